@@ -1,0 +1,44 @@
+# Shared helpers for the project's targets.
+
+set(ZELTO_WARNINGS -Wall -Wextra)
+
+# zelto_library(<name> [SHARED|STATIC] SOURCES ... LINKS ...)
+function(zelto_library name)
+  cmake_parse_arguments(ZL "SHARED;STATIC" "" "SOURCES;LINKS" ${ARGN})
+  set(kind STATIC)
+  if(ZL_SHARED)
+    set(kind SHARED)
+  endif()
+  add_library(${name} ${kind} ${ZL_SOURCES})
+  target_compile_options(${name} PRIVATE ${ZELTO_WARNINGS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ZL_LINKS})
+endfunction()
+
+# zelto_test(<name> SOURCES ... LINKS ...): one GoogleTest binary, registered with CTest.
+# Tests run on Qt's offscreen platform, with their own Zelto root and runtime folder.
+function(zelto_test name)
+  cmake_parse_arguments(ZT "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ZT_SOURCES})
+  target_compile_options(${name} PRIVATE ${ZELTO_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ZT_LINKS} GTest::gtest GTest::gmock)
+  if(NOT ZT_SOURCES MATCHES "main\\.cpp")
+    target_link_libraries(${name} PRIVATE zelto_testmain)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELTO_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    TIMEOUT 600)
+endfunction()
+
+# Adds every subfolder that has a CMakeLists.txt, so that sibling folders can grow independently.
+macro(zelto_add_subfolders)
+  file(GLOB _zelto_children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _zelto_children)
+  foreach(_child IN LISTS _zelto_children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
+      add_subdirectory(${_child})
+    endif()
+  endforeach()
+endmacro()

@@ -33,10 +33,16 @@ function(zelto_test name)
 endfunction()
 
 # Adds every subfolder that has a CMakeLists.txt, so that sibling folders can grow independently.
+# ZELTO_SKIP (a list of folders relative to the source root) leaves some out of a partial build.
+set(ZELTO_SKIP "" CACHE STRING "Folders (relative to the source root) left out of this build")
 macro(zelto_add_subfolders)
   file(GLOB _zelto_children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _zelto_children)
   foreach(_child IN LISTS _zelto_children)
+    file(RELATIVE_PATH _zelto_rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${_child})
+    if(_zelto_rel IN_LIST ZELTO_SKIP)
+      continue()
+    endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
       add_subdirectory(${_child})
     endif()

@@ -1,0 +1,53 @@
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelto;
+
+TEST(DateTime, EncodeDecodeTable)
+{
+    struct Case { int y, m, d; double serial; };
+    const Case cases[] = {
+        {1899, 12, 30, 0}, {1899, 12, 29, -1}, {1900, 1, 1, 2}, {1900, 3, 1, 61},
+        {2000, 2, 29, 36585}, {2024, 2, 29, 45351}, {9999, 12, 31, 2958465},
+    };
+    for (const Case &c : cases) {
+        EXPECT_DOUBLE_EQ(EncodeDate(c.y, c.m, c.d), c.serial) << c.y << "-" << c.m << "-" << c.d;
+        int y, m, d;
+        // The time of a day before the epoch is a fraction on the negative side (-1.75 is 29/12/1899 18:00).
+        DecodeDate(c.serial >= 0 ? c.serial + 0.75 : c.serial - 0.75, y, m, d);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(m, c.m);
+        EXPECT_EQ(d, c.d);
+    }
+}
+
+TEST(DateTime, ImpossibleDatesFail)
+{
+    const int bad[][3] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 13, 1}, {2024, 0, 1}, {2024, 4, 31}, {0, 1, 1}, {2024, 1, 0}};
+    for (const auto &b : bad)
+        EXPECT_THROW(EncodeDate(b[0], b[1], b[2]), EConvertError);
+    EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
+    EXPECT_THROW(EncodeTime(0, 60, 0, 0), EConvertError);
+}
+
+TEST(DateTime, TimeParts)
+{
+    const TDateTime t = EncodeDate(2024, 5, 17) + EncodeTime(13, 45, 30, 250);
+    int h, n, s, ms;
+    DecodeTime(t, h, n, s, ms);
+    EXPECT_EQ(h, 13);
+    EXPECT_EQ(n, 45);
+    EXPECT_EQ(s, 30);
+    EXPECT_EQ(ms, 250);
+    EXPECT_EQ(DayOfWeek(EncodeDate(2024, 5, 17)), 6);  // a Friday
+    EXPECT_EQ(ToQDateTime(t), QDateTime(QDate(2024, 5, 17), QTime(13, 45, 30, 250)));
+    EXPECT_DOUBLE_EQ(FromQDateTime(QDateTime(QDate(2024, 5, 17), QTime(13, 45, 30, 250))), t);
+    // Before the epoch the time stays a positive fraction of the day.
+    DecodeTime(-1.25, h, n, s, ms);
+    EXPECT_EQ(h, 6);
+    int y, m, d;
+    DecodeDate(-1.25, y, m, d);
+    EXPECT_EQ(d, 29);
+}

@@ -1,15 +1,17 @@
 #pragma once
-// What a client dataset needs of its connection: the application server behind it.
+// What a client dataset needs of its connection: the application server interface. SDCOMConnection
+// implements it; tests hand a double.
+
+#include "platform/remote/IAppServer.h"
 
 namespace zelto {
-
-class IAppServer;
 
 class IRemoteServer
 {
 public:
     virtual ~IRemoteServer() = default;
-    //! The server interface, connecting on first use. Fails with EDatabaseError when it cannot connect.
+    //! The server of the connection, connecting first when needed. Fails with EDatabaseError (or the
+    //! connection's own error) when it cannot be reached.
     virtual IAppServer *AppServerInterface() = 0;
 };
 

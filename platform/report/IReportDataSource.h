@@ -1,0 +1,29 @@
+#pragma once
+// The cursor a report reads its rows through: our datasets, in-memory lists, anything with rows.
+
+#include "platform/core/Variant.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zelto {
+
+class IReportDataSource
+{
+public:
+    virtual ~IReportDataSource() = default;
+
+    //! Moves to the first row (Eof() right after: no rows).
+    virtual void First() = 0;
+    virtual void Next() = 0;
+    virtual bool Eof() const = 0;
+    //! The current row's value of a field. An unknown field fails with EDatabaseError.
+    virtual Variant value(const QString &fieldName) const = 0;
+    //! The fields a designer may offer, in field order.
+    virtual QStringList fieldNames() const = 0;
+
+protected:
+    IReportDataSource() = default;
+};
+
+} // namespace zelto

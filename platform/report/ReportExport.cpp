@@ -1,0 +1,86 @@
+#include "platform/report/ReportExport.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/report/ReportRenderer.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace zelto {
+
+namespace {
+
+QPageLayout layoutOf(const TPreparedPage &page)
+{
+    const bool landscape = page.size.width() > page.size.height();
+    const QSizeF portrait = landscape ? page.size.transposed() : page.size;
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+//! Paints pages [from, to] (0-based) on a paged device, each page with its own sheet.
+void paintPages(const TPreparedReport &report, QPagedPaintDevice &device, QPainter &painter, int from, int to)
+{
+    for (int i = from; i <= to; ++i) {
+        if (i > from) {
+            device.setPageLayout(layoutOf(report.pages[i]));
+            device.newPage();
+        }
+        TReportRenderer::PaintPage(painter, report.pages[i]);
+    }
+}
+
+} // namespace
+
+void TReportExport::ToPdf(const TPreparedReport &report, const QString &fileName)
+{
+    QPdfWriter writer(fileName);
+    writer.setResolution(600);
+    writer.setTitle(report.name);
+    writer.setCreator(QStringLiteral("Zelto"));
+    if (!report.pages.isEmpty())
+        writer.setPageLayout(layoutOf(report.pages.first()));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\"").arg(fileName));
+    paintPages(report, writer, painter, 0, report.PageCount() - 1);
+    if (!painter.end())
+        throw EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\"").arg(fileName));
+}
+
+void TReportExport::Print(const TPreparedReport &report, QPrinter &printer)
+{
+    if (report.pages.isEmpty())
+        return;
+    int from = 0;
+    int to = report.PageCount() - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = std::clamp(printer.fromPage() - 1, 0, to);
+        to = std::clamp(printer.toPage() > 0 ? printer.toPage() - 1 : to, from, to);
+    }
+    printer.setFullPage(true);
+    printer.setDocName(report.name);
+    printer.setPageLayout(layoutOf(report.pages[from]));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw EInOutError(QStringLiteral("No se pudo iniciar la impresión de \"%1\"").arg(report.name));
+    paintPages(report, printer, painter, from, to);
+    painter.end();
+}
+
+bool TReportExport::PrintWithDialog(const TPreparedReport &report, QWidget *parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, std::max(1, report.PageCount()));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Print(report, printer);
+    return true;
+}
+
+} // namespace zelto

@@ -1,0 +1,83 @@
+#pragma once
+// The layout pass: reads the data sets through the bands of the definition and places every band on
+// pages. One engine serves one Prepare() call.
+
+#include "platform/report/IReportExpressionContext.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportTextTemplate.h"
+
+#include <QHash>
+#include <QVector>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zelto {
+
+class TReport;
+class TReportBand;
+class TReportMemo;
+class TReportPage;
+class TReportPicture;
+class IReportDataSource;
+
+class TReportLayoutEngine : public IReportExpressionContext
+{
+public:
+    explicit TReportLayoutEngine(TReport &report);
+    ~TReportLayoutEngine() override;
+
+    std::unique_ptr<TPreparedReport> Run();
+
+    Variant FieldValue(const QString &dataSetName, const QString &fieldName) override;
+    Variant IdentifierValue(const QString &name) override;
+    Variant CallFunction(const QString &name, const QVector<Variant> &arguments) override;
+    Variant AggregateValue(int aggregateId) override;
+
+private:
+    struct Aggregate;
+    struct RenderedBand
+    {
+        double height = 0.0;
+        QVector<TPreparedItem> items;  // y from the band's top
+    };
+
+    void compile();
+    const TReportBand *defaultAggregateBand(const TReportBand &owner) const;
+    IReportDataSource *source(const QString &dataSetName) const;
+    QVector<const TReportBand *> bandsOf(TBandKind kind, const QString &masterBandName) const;
+
+    void runPage(const TReportPage &page);
+    void runDataBand(const TReportBand &band);
+    bool matchesMaster(const TReportBand &detail, IReportDataSource &detailSource) const;
+    void closeGroups(const QVector<const TReportBand *> &groups, int from, int &openGroups);
+
+    void startPage(bool firstOfDefinition);
+    void endPage(bool last);
+    void newPage();
+    void printBand(const TReportBand &band, std::optional<bool> bold = std::nullopt);
+    RenderedBand renderBand(const TReportBand &band, std::optional<bool> bold);
+    void placeItems(const RenderedBand &rendered, double y);
+    QImage pictureImage(const TReportPicture &picture);
+    void accumulate(const TReportBand &band);
+    void resetAggregates(const TReportBand &owner);
+    void resolvePageNumbers();
+
+    TReport &m_report;
+    std::unique_ptr<TPreparedReport> m_result;
+    const TReportPage *m_pageDef = nullptr;
+    TPreparedPage *m_page = nullptr;
+    double m_y = 0.0;
+    double m_bottom = 0.0;
+    bool m_pageHasBody = false;
+    QVector<const TReportBand *> m_reprint;  // headers active while their band runs
+    int m_line = 0;
+    TDateTime m_now = 0.0;
+    QHash<const TReportMemo *, TReportTextTemplate> m_templates;
+    std::map<const TReportBand *, TReportExpression> m_conditions;
+    QHash<const TReportPicture *, QImage> m_fixedPictures;
+    std::vector<std::unique_ptr<Aggregate>> m_aggregates;
+};
+
+} // namespace zelto

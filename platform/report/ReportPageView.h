@@ -1,0 +1,31 @@
+#pragma once
+// The sheet of one laid-out page on screen, at a zoom factor (1.0: its real size on the screen).
+
+#include "platform/report/PreparedPage.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace zelto {
+
+class TReportPageView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TReportPageView(QWidget *parent = nullptr);
+
+    //! Shows the page (not owned; it must outlive the view or be replaced) at the zoom.
+    void SetPage(const TPreparedPage *page, double zoom);
+    const QImage &PageImage() const { return m_image; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static constexpr int Border = 12;
+    QImage m_image;
+};
+
+} // namespace zelto

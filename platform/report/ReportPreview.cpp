@@ -1,0 +1,181 @@
+#include "platform/report/ReportPreview.h"
+
+#include "platform/report/Report.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/ReportPageView.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace zelto {
+
+namespace {
+constexpr double kZoomStep = 1.25;
+constexpr double kMinZoom = 0.1;
+constexpr double kMaxZoom = 8.0;
+} // namespace
+
+TReportPreview::TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget *parent)
+    : QDialog(parent), m_report(report ? std::move(report) : std::make_unique<TPreparedReport>())
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(m_report->name.isEmpty() ? QStringLiteral("Vista previa") : QStringLiteral("Vista previa - %1").arg(m_report->name));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+
+    auto *toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("ToolBar"));
+    m_toolBar = toolBar;
+    toolBar->addAction(addAction(QStringLiteral("ActFirst"), QStringLiteral("Primera"), QKeySequence(Qt::CTRL | Qt::Key_Home), &TReportPreview::FirstPage));
+    toolBar->addAction(addAction(QStringLiteral("ActPrior"), QStringLiteral("Anterior"), QKeySequence(Qt::Key_PageUp), &TReportPreview::PriorPage));
+    m_pageLabel = new QLabel(toolBar);
+    m_pageLabel->setObjectName(QStringLiteral("LblPagina"));
+    m_pageLabel->setContentsMargins(8, 0, 8, 0);
+    toolBar->addWidget(m_pageLabel);
+    toolBar->addAction(addAction(QStringLiteral("ActNext"), QStringLiteral("Siguiente"), QKeySequence(Qt::Key_PageDown), &TReportPreview::NextPage));
+    toolBar->addAction(addAction(QStringLiteral("ActLast"), QStringLiteral("Última"), QKeySequence(Qt::CTRL | Qt::Key_End), &TReportPreview::LastPage));
+    toolBar->addSeparator();
+    toolBar->addAction(addAction(QStringLiteral("ActZoomIn"), QStringLiteral("Acercar"), QKeySequence::ZoomIn, &TReportPreview::ZoomIn));
+    toolBar->addAction(addAction(QStringLiteral("ActZoomOut"), QStringLiteral("Alejar"), QKeySequence::ZoomOut, &TReportPreview::ZoomOut));
+    toolBar->addAction(addAction(QStringLiteral("ActZoomFit"), QStringLiteral("Página completa"), QKeySequence(), &TReportPreview::ZoomToFit));
+    toolBar->addAction(addAction(QStringLiteral("ActZoomWidth"), QStringLiteral("Ancho de página"), QKeySequence(), &TReportPreview::ZoomToWidth));
+    toolBar->addSeparator();
+    toolBar->addAction(addAction(QStringLiteral("ActPrint"), QStringLiteral("Imprimir"), QKeySequence::Print, &TReportPreview::PrintInteractive));
+    toolBar->addAction(addAction(QStringLiteral("ActExportPdf"), QStringLiteral("Exportar a PDF"), QKeySequence(), &TReportPreview::ExportToPdfInteractive));
+
+    m_view = new TReportPageView;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("ScrollArea"));
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setWidget(m_view);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(m_scroll, 1);
+    resize(900, 700);
+    showPage();
+}
+
+TReportPreview::~TReportPreview() = default;
+
+int TReportPreview::Show(TReport &report, QWidget *parent)
+{
+    TReportPreview preview(report.Prepare(), parent);
+    return preview.exec();
+}
+
+QAction *TReportPreview::addAction(const QString &objectName, const QString &text, const QKeySequence &key,
+                                   void (TReportPreview::*slot)())
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(objectName);
+    if (!key.isEmpty())
+        action->setShortcut(key);
+    connect(action, &QAction::triggered, this, [this, slot] {
+        // Nothing may escape into the event loop: the errors of a button go to the error handler.
+        try {
+            (this->*slot)();
+        } catch (const EAbort &) {
+        } catch (const Exception &error) {
+            reportError(error);
+        }
+    });
+    QDialog::addAction(action);
+    return action;
+}
+
+void TReportPreview::showPage()
+{
+    const int count = PageCount();
+    m_view->SetPage(count > 0 ? &m_report->pages[m_pageIndex] : nullptr, m_zoom);
+    m_pageLabel->setText(count > 0 ? QStringLiteral("Página %1 de %2").arg(m_pageIndex + 1).arg(count)
+                                   : QStringLiteral("Sin páginas"));
+    findChild<QAction *>(QStringLiteral("ActFirst"))->setEnabled(m_pageIndex > 0);
+    findChild<QAction *>(QStringLiteral("ActPrior"))->setEnabled(m_pageIndex > 0);
+    findChild<QAction *>(QStringLiteral("ActNext"))->setEnabled(m_pageIndex + 1 < count);
+    findChild<QAction *>(QStringLiteral("ActLast"))->setEnabled(m_pageIndex + 1 < count);
+    findChild<QAction *>(QStringLiteral("ActPrint"))->setEnabled(count > 0);
+    findChild<QAction *>(QStringLiteral("ActExportPdf"))->setEnabled(count > 0);
+}
+
+void TReportPreview::GoToPage(int index)
+{
+    if (PageCount() == 0)
+        return;
+    const int target = std::clamp(index, 0, PageCount() - 1);
+    if (target == m_pageIndex)
+        return;
+    m_pageIndex = target;
+    showPage();
+    m_scroll->verticalScrollBar()->setValue(0);
+}
+
+void TReportPreview::FirstPage() { GoToPage(0); }
+void TReportPreview::PriorPage() { GoToPage(m_pageIndex - 1); }
+void TReportPreview::NextPage() { GoToPage(m_pageIndex + 1); }
+void TReportPreview::LastPage() { GoToPage(PageCount() - 1); }
+
+void TReportPreview::SetZoom(double zoom)
+{
+    m_zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    showPage();
+}
+
+void TReportPreview::ZoomIn() { SetZoom(m_zoom * kZoomStep); }
+void TReportPreview::ZoomOut() { SetZoom(m_zoom / kZoomStep); }
+
+void TReportPreview::ZoomToFit()
+{
+    if (PageCount() == 0)
+        return;
+    const QSizeF mm = m_report->pages[m_pageIndex].size;
+    const double dotsPerMm = logicalDpiX() / 25.4;
+    const QSize room = m_scroll->viewport()->size() - QSize(32, 32);
+    SetZoom(std::min(room.width() / (mm.width() * dotsPerMm), room.height() / (mm.height() * dotsPerMm)));
+}
+
+void TReportPreview::ZoomToWidth()
+{
+    if (PageCount() == 0)
+        return;
+    const double dotsPerMm = logicalDpiX() / 25.4;
+    const int room = m_scroll->viewport()->width() - 32 - m_scroll->verticalScrollBar()->sizeHint().width();
+    SetZoom(room / (m_report->pages[m_pageIndex].size.width() * dotsPerMm));
+}
+
+void TReportPreview::ExportToPdf(const QString &fileName)
+{
+    TReportExport::ToPdf(*m_report, fileName);
+}
+
+void TReportPreview::ExportToPdfInteractive()
+{
+    const QString suggested = (m_report->name.isEmpty() ? QStringLiteral("Informe") : m_report->name) + QStringLiteral(".pdf");
+    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar a PDF"), suggested,
+                                                          QStringLiteral("Documentos PDF (*.pdf)"));
+    if (!fileName.isEmpty())
+        ExportToPdf(fileName);
+}
+
+void TReportPreview::PrintInteractive()
+{
+    TReportExport::PrintWithDialog(*m_report, this);
+}
+
+void TReportPreview::reportError(const Exception &error)
+{
+    if (OnError)
+        OnError(error);
+    else
+        QMessageBox::warning(this, windowTitle(), error.Message());
+}
+
+} // namespace zelto

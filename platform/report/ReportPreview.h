@@ -1,0 +1,73 @@
+#pragma once
+// The preview window of a laid-out report: page view, paging, zoom, print and export to PDF.
+
+#include "platform/core/Exceptions.h"
+#include "platform/report/PreparedReport.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QScrollArea;
+
+namespace zelto {
+
+class TReport;
+class TReportPageView;
+
+class TReportPreview : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget *parent = nullptr);
+    ~TReportPreview() override;
+
+    //! Prepares the report and shows it modally. Errors of the preparation pass to the caller.
+    static int Show(TReport &report, QWidget *parent = nullptr);
+
+    const TPreparedReport &Report() const { return *m_report; }
+    int PageIndex() const { return m_pageIndex; }  //!< 0-based
+    int PageCount() const { return m_report->PageCount(); }
+    double Zoom() const { return m_zoom; }
+    TReportPageView *PageView() const { return m_view; }
+
+    void FirstPage();
+    void PriorPage();
+    void NextPage();
+    void LastPage();
+    void GoToPage(int index);
+    void ZoomIn();
+    void ZoomOut();
+    void SetZoom(double zoom);
+    //! The whole page inside the window.
+    void ZoomToFit();
+    //! The page's width across the window.
+    void ZoomToWidth();
+    //! Writes the report to a PDF file (EInOutError when it cannot).
+    void ExportToPdf(const QString &fileName);
+    //! Asks for a file name and exports; errors go to OnError.
+    void ExportToPdfInteractive();
+    //! Asks for the printer and prints; errors go to OnError.
+    void PrintInteractive();
+
+    //! Where errors of the buttons go (print, export); unset: a warning box with the message.
+    std::function<void(const Exception &error)> OnError;
+
+private:
+    void showPage();
+    void reportError(const Exception &error);
+    QAction *addAction(const QString &objectName, const QString &text, const QKeySequence &key, void (TReportPreview::*slot)());
+
+    std::unique_ptr<TPreparedReport> m_report;
+    TReportPageView *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QLabel *m_pageLabel = nullptr;
+    QWidget *m_toolBar = nullptr;
+    int m_pageIndex = 0;
+    double m_zoom = 1.0;
+};
+
+} // namespace zelto

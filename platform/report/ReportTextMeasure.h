@@ -1,0 +1,25 @@
+#pragma once
+// Text measured for the layout pass on a fixed virtual device (10 dots per mm), so that a report breaks
+// its lines the same way on screen, on paper and in a PDF, and in tests without a window.
+
+#include "platform/report/ReportFont.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zelto {
+
+class TReportTextMeasure
+{
+public:
+    //! The text broken into the lines that fit the width (mm); without word wrap only at line feeds.
+    static QStringList BreakLines(const QString &text, const TReportFont &font, double widthMm, bool wordWrap);
+    //! Distance between two baselines, mm.
+    static double LineHeight(const TReportFont &font);
+    //! Width of one line of text, mm.
+    static double TextWidth(const QString &text, const TReportFont &font);
+
+    static constexpr double DotsPerMm = 10.0;
+};
+
+} // namespace zelto

@@ -1,0 +1,114 @@
+#pragma once
+// TDtmGnLibre: the general library data module. One instance, "DtmGnLibre", lives for as long as the module
+// is loaded; every business rule reaches the calendar, number and query services through it.
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+
+#include <QChar>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+namespace zelto {
+
+//! How RedondearValor rounds to a multiple.
+enum TTipoRedondeo : std::uint8_t {
+    trNormal,     //!< to the nearest multiple, a half going up
+    trPorArriba,  //!< up
+    trPorAbajo,   //!< down
+};
+
+//! A range: [left end, right end].
+using TArrayVar = std::array<Variant, 2>;
+//! The words of a phrase.
+using TArrayPalabras = QStringList;
+
+class TDtmGnLibre : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDtmGnLibre(QObject *parent = nullptr);
+    ~TDtmGnLibre() override;
+
+    // ---- Calendar --------------------------------------------------------------------------------
+    // Calendars: "A" actual, "C" commercial (30-day months, 360-day years). Leap years are those
+    // divisible by 4, century years included, throughout the library.
+
+    //! Days from start to end, both included. 0 for a calendar other than "A" or "C".
+    std::int16_t DiasEntre(TDateTime pDTFechaIni, TDateTime pDTFechaFin, const QString &pStTipoDeCalentario) const;
+    //! As DiasEntre, but signed in the actual calendar and keeping a February start day in the commercial one.
+    std::int16_t DiasEntreConsol(TDateTime pDTFechaIni, TDateTime pDTFechaFin,
+                                 const QString &pStTipoDeCalentario) const;
+    //! Commercial month end: the month's last day becomes 30.
+    void ValidarLimFecCalCom(std::uint16_t &pWoYear, std::uint16_t &pWoMonth, std::uint16_t &pWoDay) const;
+    //! Commercial month end of a start date: only day 31 becomes 30.
+    void ValidarLimFecCalComInic(std::uint16_t &pWoYear, std::uint16_t &pWoMonth, std::uint16_t &pWoDay) const;
+    //! A date from parts that may be out of range: months carry into years, a day past the month's
+    //! end is pulled back. Fails with EConvertError when the day is still impossible.
+    TDateTime EncodeDateC(std::int16_t pSmAno, std::int16_t pSmMes, std::int16_t pSmDia) const;
+    //! Adds years ("A"/"Y"), months ("M"), days ("D") or weeks ("S"), in either case.
+    TDateTime SumaAFecha(std::int16_t pSmCantidad, QChar pChUnidad, TDateTime pTDFecha, bool pBoAjusteUnDia) const;
+    //! As SumaAFecha; with unit "D" on calendar "C" the days numbered 31 are not counted.
+    TDateTime SumaAFechaComerc(std::int16_t pSmCantidad, QChar pChUnidad, TDateTime pTDFecha, bool pBoAjusteUnDia,
+                               QChar pChTipoCalen) const;
+    //! Adds hours ("H"), minutes ("M"), seconds ("S") or milliseconds ("L") to a time of day.
+    TDateTime SumaATiempo(std::int16_t pSmCantidad, QChar pChUnidad, TDateTime pTDTiempo) const;
+    TDateTime EneroPrimero(TDateTime pDTFecha) const;
+    TDateTime DiciembreUltimo(TDateTime pDTFecha) const;
+    TDateTime PrimerDiaDelMes(TDateTime pDTFecha) const;
+    TDateTime UltimoDiaDelMes(TDateTime pDTFecha) const;
+    bool EsBisiesto(std::uint16_t Year) const;
+    std::uint16_t Year(TDateTime pTDFecha) const;
+    std::uint16_t Month(TDateTime pTDFecha) const;
+    std::uint16_t Day(TDateTime pTDFecha) const;
+    //! "ENERO" for type "C", "ENE" for any other type; empty outside 1 to 12.
+    QString NombreMes(std::int16_t pSmMes, QChar pChTipo) const;
+    //! "<d>D:<h>H:<m>M:<s>S." of the span between the two date-times.
+    QString TimeEllapsed(TDateTime pDtHorInic, TDateTime pDtHorFina) const;
+    //! Action "I" starts stopwatch pByCronometro and answers the start; "R" answers the time elapsed.
+    TDateTime Cronometro(std::uint8_t pByCronometro, QChar pChAccion);
+    void IniciarCronometro(std::uint8_t pByCronometro);
+    TDateTime GetTiempoCronometro(std::uint8_t pByCronometro);
+
+    // ---- Numbers ---------------------------------------------------------------------------------
+
+    //! Rounds to a power of ten (2: hundreds, -2: cents); negative values are cut toward zero.
+    double RedondearFloat(double pExNumero, std::int16_t pSmPotenciaDiez) const;
+    //! Rounds to a multiple of pNumeroDeRedondeo; negative values come back as they are.
+    double RedondearValor(double pNumeroARedondear, int pNumeroDeRedondeo, TTipoRedondeo pTipoRedondeo) const;
+    //! Rounds to cents looking at the third decimal.
+    double RedondearVenez(double pExNumero) const;
+    //! The number formatted with the pattern and read back.
+    double FormatearFloat(const QString &pStFormato, double pExNumero) const;
+    //! Value formatted when it is a number, else Default.
+    QString FormatFloatDef(const QString &Format, const Variant &Value, double Default) const;
+    //! Shortest general text of the number, always with "." as decimal separator.
+    QString FStFormatearFlotante(double PExValFlot) const;
+    //! Integer text, separator, and pSmDecimales decimals (rounded half away from zero).
+    QString FormatearNumero(double pExNumero, const QString &pStSeparador, std::int16_t pSmDecimales) const;
+    //! pStCadena cut ("D" keeps the left, "I" the right) or filled ("D" right-justifies, "I"
+    //! left-justifies) to exactly pSmLongitud characters; empty for any other letter.
+    QString CorregirLongitud(std::int16_t pSmLongitud, const QString &pStCadena, QChar pChTruncamiento,
+                             QChar pChRelleno, QChar pChJustificacion) const;
+    //! The common part of two ranges; [Null, Null] when they do not meet.
+    TArrayVar IntersecRangNum(const Variant &pVrRango1Izq, const Variant &pVrRango1Der, const Variant &pVrRango2Izq,
+                              const Variant &pVrRango2Der) const;
+    bool EsNumero(const Variant &pVrNumero) const;
+    bool EsFecha(const Variant &pVrFecha) const;
+    //! The words of a phrase split at blanks, without empty words.
+    TArrayPalabras SepararPalabras(const QString &pStFrase) const;
+    //! The date formatted with the pattern in lower case.
+    QString FormatearFecha(TDateTime pTDFecha, const QString &pStFormato) const;
+
+private:
+    std::int16_t contarDias(TDateTime ini, TDateTime fin, const QString &calendario, bool consolidado) const;
+
+    //! Every byte value names a stopwatch; one never started reads from 0.
+    std::array<TDateTime, 256> m_cronometros {};
+};
+
+} // namespace zelto

@@ -1,0 +1,29 @@
+#pragma once
+// Helpers shared by the library's own sources; not part of its public interface.
+
+#include "platform/core/DateTime.h"
+
+#include <cstdint>
+
+namespace zelto::gnlibre {
+
+//! Nearest whole number, a half going to the even neighbour (the processor's default rounding).
+long double RedondearAlPar(long double valor);
+
+//! Fails with EConvertError when the value is not a date-time the calendar can hold (years 1 to 9999,
+//! finite), so that no decoding works on garbage.
+void ValidarFechaHora(TDateTime valor);
+
+//! The date decoded as the calendar services use it (after ValidarFechaHora).
+struct FechaDecodificada
+{
+    int ano = 0;
+    int mes = 0;
+    int dia = 0;
+};
+FechaDecodificada Decodificar(TDateTime valor);
+
+//! Wraps a whole number to 16 bits the way a signed 16-bit result stores it.
+std::int16_t A16Bits(std::int64_t valor);
+
+} // namespace zelto::gnlibre

@@ -22,6 +22,11 @@ public:
     //! The fields a designer may offer, in field order.
     virtual QStringList fieldNames() const = 0;
 
+    //! Around one preparation of a report (EndRead also after an error): a dataset silences its
+    //! controls while the report moves its cursor, and puts the cursor back afterwards.
+    virtual void BeginRead() {}
+    virtual void EndRead() {}
+
 protected:
     IReportDataSource() = default;
 };

@@ -63,6 +63,14 @@ QStringList TReport::DataSourceNames() const
     return names;
 }
 
+QVector<IReportDataSource *> TReport::DataSources() const
+{
+    QVector<IReportDataSource *> sources;
+    for (const auto &[key, binding] : m_sources)
+        sources.append(binding.source);
+    return sources;
+}
+
 void TReport::SetVariable(const QString &name, const Variant &value)
 {
     m_variables.insert(name.toUpper(), value);

@@ -41,6 +41,7 @@ public:
     void SetDataSource(const QString &name, std::unique_ptr<IReportDataSource> source);
     IReportDataSource *DataSource(const QString &name) const;
     QStringList DataSourceNames() const;
+    QVector<IReportDataSource *> DataSources() const;
 
     //! A value for "[name]" when the value callback gives none.
     void SetVariable(const QString &name, const Variant &value);

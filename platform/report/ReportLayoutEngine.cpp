@@ -54,8 +54,34 @@ std::unique_ptr<TPreparedReport> TReportLayoutEngine::Run()
     m_result->name = m_report.Definition().name;
     m_now = Now();
     compile();
+
+    // Every source that began hears EndRead, also when a callback or a data set fails midway; then the
+    // first error is the one that reaches the caller.
+    struct ReadGuard
+    {
+        QVector<IReportDataSource *> started;
+        void finish()
+        {
+            while (!started.isEmpty())
+                started.takeLast()->EndRead();
+        }
+        ~ReadGuard()
+        {
+            while (!started.isEmpty()) {
+                try {
+                    started.takeLast()->EndRead();
+                } catch (...) {
+                }
+            }
+        }
+    } guard;
+    for (IReportDataSource *source : m_report.DataSources()) {
+        source->BeginRead();
+        guard.started.append(source);
+    }
     for (const auto &page : m_report.Definition().pages)
         runPage(*page);
+    guard.finish();
     resolvePageNumbers();
     return std::move(m_result);
 }

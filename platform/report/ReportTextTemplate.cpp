@@ -35,7 +35,11 @@ TReportTextTemplate TReportTextTemplate::Parse(const QString &text, bool allowEx
     qsizetype i = 0;
     while (allowExpressions && i < text.size()) {
         const qsizetype open = text.indexOf(QLatin1Char('['), i);
-        const qsizetype close = open < 0 ? -1 : closingBracket(text, open);
+        qsizetype close = open < 0 ? -1 : closingBracket(text, open);
+        // A quote left open inside brackets is a mistake in the expression, not literal text: let the
+        // parser name it instead of printing the brackets.
+        if (close < 0 && open >= 0)
+            close = text.indexOf(QLatin1Char(']'), open + 1);
         if (close < 0)
             break;
         literal += text.mid(i, open - i);

@@ -1,0 +1,139 @@
+// Output of laid-out pages: the PDF carries the words and the pages, the printer honours its range,
+// the preview pages and zooms.
+
+#include "ReportTestSupport.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/ReportPageView.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportRenderer.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QPrinter>
+#include <gtest/gtest.h>
+
+using namespace zelto;
+using namespace zelto::test;
+
+namespace {
+
+//! Three pages: 60 rows of 10 mm under a page header with the page number, a summary at the end.
+std::unique_ptr<TPreparedReport> threePages()
+{
+    TReport report;
+    report.Definition().name = "Listado";
+    TReportPage &page = report.Definition().AddPage();
+    TReportMemo &title = AddMemo(page.AddBand(TBandKind::PageHeader, "PageHeader1", 10), "Titulo", {0, 0, 120, 6},
+                                 "LISTADO DE PRUEBA  Página [PAGE#] de [TOTALPAGES#]");
+    title.font.bold = true;
+    TReportBand &master = page.AddBand(TBandKind::MasterData, "MasterData1", 10);
+    master.dataSetName = "Qry";
+    AddMemo(master, "Nombre", {0, 0, 100, 6}, "[Qry.NOMBRE]").frame.sides = FrameAll;
+    AddMemo(page.AddBand(TBandKind::ReportSummary, "Summary1", 8), "Total", {0, 0, 100, 6},
+            "TOTAL REGISTROS : [COUNT(MasterData1)]");
+    QVector<QVector<Variant>> rows;
+    for (int i = 1; i <= 60; ++i)
+        rows.append({Variant(QStringLiteral("Señora Número %1").arg(i))});
+    report.SetDataSource("Qry", Rows({"NOMBRE"}, rows));
+    return report.Prepare();
+}
+
+TEST(ReportOutput, PdfHoldsEveryPageWithItsWords)
+{
+    const auto prepared = threePages();
+    ASSERT_EQ(prepared->PageCount(), 3);
+    const QString fileName = QDir(privateRoot()).filePath("listado.pdf");
+    TReportExport::ToPdf(*prepared, fileName);
+
+    const QString text = PdfText(fileName);
+    const QStringList pages = text.split(QChar('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 3) << text.toStdString();
+    EXPECT_TRUE(pages[0].contains("LISTADO DE PRUEBA Página 1 de 3") || pages[0].contains("LISTADO DE PRUEBA  Página 1 de 3"))
+        << pages[0].toStdString();
+    EXPECT_TRUE(pages[0].contains("Señora Número 1\n") || pages[0].contains(QRegularExpression("Señora Número 1\\s")));
+    EXPECT_TRUE(pages[2].contains("Página 3 de 3"));
+    EXPECT_TRUE(pages[2].contains("TOTAL REGISTROS : 60")) << pages[2].toStdString();
+    EXPECT_FALSE(pages[0].contains("TOTAL REGISTROS"));
+}
+
+TEST(ReportOutput, PdfThatCannotBeWrittenIsAnInOutError)
+{
+    const auto prepared = threePages();
+    EXPECT_THROW(TReportExport::ToPdf(*prepared, QDir(privateRoot()).filePath("no/existe/x.pdf")), EInOutError);
+}
+
+TEST(ReportOutput, PrinterPrintsOnlyThePagesOfItsRange)
+{
+    const auto prepared = threePages();
+    const QString fileName = QDir(privateRoot()).filePath("impreso.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fileName);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    TReportExport::Print(*prepared, printer);
+
+    const QStringList pages = PdfText(fileName).split(QChar('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains("Página 2 de 3"));
+    EXPECT_TRUE(pages[1].contains("Página 3 de 3"));
+}
+
+TEST(ReportOutput, RenderedPageIsTheSheetWithInkOnIt)
+{
+    const auto prepared = threePages();
+    const QImage image = TReportRenderer::PageImage(prepared->pages[0], 4.0);
+    EXPECT_EQ(image.size(), QSize(840, 1188));
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
+    // The frame of the first row's cell starts at the margin (10 mm) under the 10 mm header.
+    const QColor frame = image.pixelColor(10 * 4 + 40, 20 * 4);
+    EXPECT_LT(frame.lightness(), 128);
+}
+
+TEST(ReportOutput, PreviewPagesZoomsAndExports)
+{
+    TReportPreview preview(threePages());
+    preview.resize(800, 600);
+    auto *label = preview.findChild<QLabel *>("LblPagina");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Página 1 de 3");
+    EXPECT_FALSE(preview.findChild<QAction *>("ActPrior")->isEnabled());
+
+    preview.findChild<QAction *>("ActNext")->trigger();
+    EXPECT_EQ(preview.PageIndex(), 1);
+    preview.findChild<QAction *>("ActLast")->trigger();
+    EXPECT_EQ(label->text(), "Página 3 de 3");
+    EXPECT_FALSE(preview.findChild<QAction *>("ActNext")->isEnabled());
+    preview.NextPage();
+    EXPECT_EQ(preview.PageIndex(), 2);
+
+    preview.SetZoom(1.0);
+    const QSize normal = preview.PageView()->PageImage().size();
+    preview.findChild<QAction *>("ActZoomIn")->trigger();
+    EXPECT_DOUBLE_EQ(preview.Zoom(), 1.25);
+    EXPECT_GT(preview.PageView()->PageImage().width(), normal.width());
+    preview.SetZoom(100);
+    EXPECT_DOUBLE_EQ(preview.Zoom(), 8.0);
+    preview.show();
+    preview.ZoomToWidth();
+    EXPECT_LT(preview.PageView()->PageImage().width(), 800);
+
+    const QString fileName = QDir(privateRoot()).filePath("preview.pdf");
+    preview.ExportToPdf(fileName);
+    EXPECT_TRUE(PdfText(fileName).contains("TOTAL REGISTROS : 60"));
+}
+
+TEST(ReportOutput, PreviewOfNoPagesDisablesOutput)
+{
+    TReportPreview preview(std::make_unique<TPreparedReport>());
+    EXPECT_EQ(preview.findChild<QLabel *>("LblPagina")->text(), "Sin páginas");
+    EXPECT_FALSE(preview.findChild<QAction *>("ActPrint")->isEnabled());
+    EXPECT_FALSE(preview.findChild<QAction *>("ActExportPdf")->isEnabled());
+}
+
+} // namespace

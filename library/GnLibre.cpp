@@ -1,11 +1,97 @@
-// The general library data module: its one instance and the components it owns.
+// The general library data module: its one instance, the components it owns and its own database
+// connection.
 
 #include "library/GnLibre.h"
 
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/direct/SDatabase.h"
+#include "platform/data/direct/SQuery.h"
+#include "platform/io/IniFile.h"
+#include "platform/io/ZeltoPaths.h"
+
 namespace zelto {
 
-TDtmGnLibre::TDtmGnLibre(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("DtmGnLibre")); }
+namespace {
+
+SClientDataSet *crearBusqueda(QObject *owner, const char *nombre, const char *sentencia, const char *filtro)
+{
+    auto *qry = new SClientDataSet(owner);
+    qry->SetName(QString::fromLatin1(nombre));
+    qry->SetCommandText(QString::fromLatin1(sentencia));
+    qry->SetFilter(QString::fromLatin1(filtro));
+    qry->SetFiltered(true);
+    return qry;
+}
+
+} // namespace
+
+TDtmGnLibre::TDtmGnLibre(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DtmGnLibre"));
+
+    DBGnLibre = new SDatabase(this);
+    DBGnLibre->setObjectName(QStringLiteral("DBGnLibre"));
+    DBGnLibre->AfterConnect = [this](SDatabase *sender) { DBGnLibreAfterConnect(sender); };
+
+    // The statements are those of the lookups as the server's political-division tables hold them.
+    QryPais = crearBusqueda(this, "QryPais", "select * from gn_paise", "cod_pais > 0");
+    QryDpto = crearBusqueda(this, "QryDpto", "select  cod_pais,cod_dpto,nom_mpio from gn_divip where  cod_mpio =  0",
+                            "cod_dpto > 0");
+    QryMpio = crearBusqueda(this, "QryMpio",
+                            "select   cod_pais,cod_dpto,cod_mpio,nom_mpio from gn_divip where   cod_mpio  >  0 "
+                            "and cod_loca = 0",
+                            "cod_mpio > 0");
+    QryLoca = crearBusqueda(this, "QryLoca",
+                            "select cod_pais,cod_dpto,cod_mpio,cod_loca,nom_mpio from gn_divip where cod_loca > 0",
+                            "cod_loca > 0");
+
+    QryTemporal = new SQuery(this);
+    QryTemporal->SetName(QStringLiteral("QryTemporal"));
+    QryTemporal->SetDatabase(DBGnLibre);
+
+    CargarConexion();
+}
 
 TDtmGnLibre::~TDtmGnLibre() = default;
+
+QString TDtmGnLibre::ArchivoConexion()
+{
+    return ZeltoPaths::Map(QStringLiteral("C:\\Zelto\\Version\\GnLibre.ini"));
+}
+
+void TDtmGnLibre::CargarConexion()
+{
+    DBGnLibre->Close();
+    const TIniFile ini(ArchivoConexion());
+    const QString seccion = QStringLiteral("DBGnLibre");
+    DBGnLibre->SetDriverName(ini.ReadString(seccion, QStringLiteral("DriverID"), QStringLiteral("MSSQL")).trimmed());
+    DBGnLibre->Params.Clear();
+    for (const char *clave : {"Server", "Database", "User_Name", "Password", "Port"}) {
+        const QString nombre = QString::fromLatin1(clave);
+        QString valor = ini.ReadString(seccion, nombre, QString());
+        // A SQLite database is a file: a path written the Windows way lies under the Zelto root.
+        if (nombre == QLatin1String("Database") && !valor.isEmpty() && DBGnLibre->IsSQLite())
+            valor = ZeltoPaths::Resolve(valor);
+        if (!valor.isEmpty())
+            DBGnLibre->Params.SetValue(nombre, valor);
+    }
+}
+
+void TDtmGnLibre::DBGnLibreAfterConnect(SDatabase *Sender)
+{
+    if (!Sender)
+        return;
+    const QString motor = Sender->DriverName().toUpper();
+    if (motor == QLatin1String("MSSQL")) {
+        Sender->ExecSQL(QStringLiteral("SET NOCOUNT OFF"));
+        Sender->ExecSQL(QStringLiteral("SET DATEFORMAT dmy"));
+    } else if (motor == QLatin1String("ORA")) {
+        Sender->ExecSQL(QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'"));
+    } else if (motor == QLatin1String("PG")) {
+        // Date literals written into the library's statements read day first, as on the other engines.
+        Sender->ExecSQL(QStringLiteral("SET DateStyle = 'ISO, DMY'"));
+    }
+    // SQLite keeps dates as ISO text and has no session settings to make.
+}
 
 } // namespace zelto

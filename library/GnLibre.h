@@ -9,10 +9,19 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <array>
 #include <cstdint>
 
 namespace zelto {
+
+class SClientDataSet;
+class SDatabase;
+class SQuery;
+class TDataSet;
+class TDBGrid;
+class TParams;
+class IRemoteServer;
 
 //! How RedondearValor rounds to a multiple.
 enum TTipoRedondeo : std::uint8_t {
@@ -25,6 +34,8 @@ enum TTipoRedondeo : std::uint8_t {
 using TArrayVar = std::array<Variant, 2>;
 //! The words of a phrase.
 using TArrayPalabras = QStringList;
+//! Values bound by position to the parameters of a query.
+using TArrayValores = QVector<Variant>;
 
 class TDtmGnLibre : public QObject
 {
@@ -33,6 +44,27 @@ class TDtmGnLibre : public QObject
 public:
     explicit TDtmGnLibre(QObject *parent = nullptr);
     ~TDtmGnLibre() override;
+
+    // ---- Components ------------------------------------------------------------------------------
+    // Owned by the data module (QObject children), named as their component names.
+
+    //! The library's own direct connection (logs and counters). Its settings come from the settings
+    //! file (ArchivoConexion), read when the module is created; it connects on first use.
+    SDatabase *DBGnLibre = nullptr;
+    //! Political-division lookups on the provider "DtsPTemporal", opened by the first LocalQuerys.
+    SClientDataSet *QryPais = nullptr;
+    SClientDataSet *QryDpto = nullptr;
+    SClientDataSet *QryMpio = nullptr;
+    SClientDataSet *QryLoca = nullptr;
+    //! Scratch direct query on DBGnLibre.
+    SQuery *QryTemporal = nullptr;
+
+    //! "<Zelto root>/Version/GnLibre.ini": section "DBGnLibre", keys "Server", "Database",
+    //! "User_Name", "Password" and "DriverID" (default "MSSQL"; "SQLITE" takes the database file in
+    //! "Database").
+    static QString ArchivoConexion();
+    //! Reads the connection settings of DBGnLibre again (closing it first).
+    void CargarConexion();
 
     // ---- Calendar --------------------------------------------------------------------------------
     // Calendars: "A" actual, "C" commercial (30-day months, 360-day years). Leap years are those
@@ -104,7 +136,45 @@ public:
     //! The date formatted with the pattern in lower case.
     QString FormatearFecha(TDateTime pTDFecha, const QString &pStFormato) const;
 
+    // ---- Query helpers ---------------------------------------------------------------------------
+
+    //! Binds the values by position and opens the query, unless it is open with those very values
+    //! already (then it only goes to the first record). Empty and null values leave their parameter as
+    //! it was. Fails with "No se ha asignado el parámetro %d de la consulta %s" when an input
+    //! parameter is still null.
+    void ReConsultar(SClientDataSet *pDataset, const TArrayValores &pVaParametros);
+    void ReConsultar(SQuery *pDataset, const TArrayValores &pVaParametros);
+    void ReConsultar(SClientDataSet *pDataset, const TArrayValores &pVaParametros, bool pBoForzar);
+    void ReConsultar(SQuery *pDataset, const TArrayValores &pVaParametros, bool pBoForzar);
+    //! The WHERE clause of the command text, up to (not including) its GROUP BY or ORDER BY; "" without one.
+    QString SentenciaWhere(SClientDataSet *pQry) const;
+    //! Reopens the query with its ORDER BY replaced by pStFiltro (a list of columns, each optionally
+    //! ASC or DESC), or without any when pStFiltro is blank.
+    void VerOrden(SQuery *pQuery, const QString &pStFiltro);
+    //! The dataset of the same name on the top-level component its owner names, when the owner's name
+    //! holds an underscore (a second instance of a form); else pDataset itself.
+    TDataSet *BuscarDataset(TDataSet *pDataset) const;
+    //! Index of the first column bound to the field (exact name). Fails with EListError when none is.
+    int NumeroColumna(TDBGrid *Grilla, const QString &NomCampo) const;
+    //! Names of a country, department, municipality and locality; "NO EXISTE" for codes that match
+    //! nothing (the locality stays empty for a null or 0 code).
+    void LocalQuerys(IRemoteServer *DComConnection, const Variant &Pais, const Variant &Dpto, const Variant &Mpio,
+                     const Variant &Loca, QString &NomPais, QString &NomDpto, QString &NomMpio, QString &NomLoca);
+    //! Asks the server's "DiviPol" for the names of the codes and writes them, as text, to the fields
+    //! named in pStCampos (in order) of the record being edited.
+    void DiviPol(IRemoteServer *pDcomCnction, TDataSet *pDataset, const TArrayValores &pVaValores,
+                 const QStringList &pStCampos);
+    //! Key "MSSQL" of section "VERSION" of the texts file; 65 when missing or not a number.
+    std::int16_t VersionMSSQL() const;
+    //! The date-time in the format of key "Formato", section "FormatoFechaServidor", of the texts file.
+    QString FechaServidor(TDateTime pDTFecha) const;
+    //! Session settings of each new connection of DBGnLibre, by driver.
+    void DBGnLibreAfterConnect(SDatabase *Sender);
+
 private:
+    void reConsultar(TDataSet &dataset, TParams &params, const TArrayValores &valores, bool forzar);
+    QString QuitarPrefijosMotor(const QString &pStMensaje) const;
+
     std::int16_t contarDias(TDateTime ini, TDateTime fin, const QString &calendario, bool consolidado) const;
 
     //! Every byte value names a stopwatch; one never started reads from 0.

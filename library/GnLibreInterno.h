@@ -3,6 +3,8 @@
 
 #include "platform/core/DateTime.h"
 
+#include <QString>
+
 #include <cstdint>
 
 namespace zelto::gnlibre {
@@ -25,5 +27,15 @@ FechaDecodificada Decodificar(TDateTime valor);
 
 //! Wraps a whole number to 16 bits the way a signed 16-bit result stores it.
 std::int16_t A16Bits(std::int64_t valor);
+
+//! The WHERE clause of a command text up to (not including) the character before its GROUP BY or
+//! ORDER BY (ORDER BY decides), or to its end; "" without WHERE.
+QString CortarWhere(const QString &sentencia);
+
+//! Whether the text is a list of columns (names, alias.name or positions, each optionally ASC or DESC).
+bool OrdenValido(const QString &orden);
+
+//! The message without the tags the database engines and drivers put in their errors.
+QString QuitarPrefijosMotor(const QString &mensaje);
 
 } // namespace zelto::gnlibre

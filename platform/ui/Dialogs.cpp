@@ -3,6 +3,9 @@
 #include "platform/ui/TApplication.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QVBoxLayout>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -174,6 +177,26 @@ public:
         return dialog.selectedColor();
     }
 
+    std::optional<QDate> ChooseDate(const QDate &initial, const QString &title) override
+    {
+        QDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(title.isEmpty() ? Application().Title : title);
+        auto *calendar = new QCalendarWidget(&dialog);
+        calendar->setObjectName(QStringLiteral("Calendario"));
+        calendar->setSelectedDate(initial.isValid() ? initial : QDate::currentDate());
+        calendar->setGridVisible(true);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(calendar);
+        layout->addWidget(buttons);
+        if (Application().ExecModal(dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return calendar->selectedDate();
+    }
+
 private:
     static QString startPath(const TFileDialogOptions &o)
     {
@@ -239,6 +262,11 @@ QString SelectDirectory(const QString &title, const QString &initialDir)
     return DialogService().FolderName(title, initialDir);
 }
 std::optional<QColor> ChooseColor(const QColor &initial) { return DialogService().ChooseColor(initial); }
+
+std::optional<QDate> ChooseDate(const QDate &initial, const QString &title)
+{
+    return DialogService().ChooseDate(initial, title);
+}
 
 bool ConfirmDeleteRecord()
 {

@@ -4,6 +4,7 @@
 // with a scripted one (ScriptedDialogs) that records what was shown and answers from a queue.
 
 #include <QColor>
+#include <QDate>
 #include <QFlags>
 #include <QString>
 #include <memory>
@@ -110,6 +111,8 @@ public:
     virtual QString FolderName(const QString &title, const QString &initialDir) = 0;
     //! The chosen colour, none when the user cancelled.
     virtual std::optional<QColor> ChooseColor(const QColor &initial) = 0;
+    //! The date picked on a calendar, none when the user cancelled.
+    virtual std::optional<QDate> ChooseDate(const QDate &initial, const QString &title) = 0;
 };
 
 //! The service in force (the Qt one unless a test installed another).
@@ -138,6 +141,7 @@ QString SaveFileName(const TFileDialogOptions &options);
 QString OpenFileName(const TFileDialogOptions &options);
 QString SelectDirectory(const QString &title, const QString &initialDir = QString());
 std::optional<QColor> ChooseColor(const QColor &initial);
+std::optional<QDate> ChooseDate(const QDate &initial, const QString &title = QString());
 
 //! The data controls' delete question ("¿Eliminar el registro?", OK and Cancel); true for OK.
 bool ConfirmDeleteRecord();

@@ -16,6 +16,8 @@ void ScriptedDialogs::Clear()
     m_answers.clear();
     m_files.clear();
     m_colors.clear();
+    m_dates.clear();
+    m_datesAsked = 0;
     m_fileDialogs.clear();
     m_unanswered = 0;
 }
@@ -99,6 +101,18 @@ std::optional<QColor> ScriptedDialogs::ChooseColor(const QColor &)
     if (!c.isValid())
         return std::nullopt;
     return c;
+}
+
+std::optional<QDate> ScriptedDialogs::ChooseDate(const QDate &, const QString &)
+{
+    ++m_datesAsked;
+    if (m_dates.empty())
+        return std::nullopt;
+    const QDate d = m_dates.front();
+    m_dates.pop_front();
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
 }
 
 ScriptedDialogScope::ScriptedDialogScope()

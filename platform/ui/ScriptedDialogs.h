@@ -30,6 +30,10 @@ public:
     void QueueFileName(const QString &name) { m_files.push_back(name); }
     //! Colours the colour dialog gives back; an invalid colour stands for a cancel.
     void QueueColor(const QColor &color) { m_colors.push_back(color); }
+    //! Dates the calendar gives back; an invalid date stands for a cancel (so does an empty queue).
+    void QueueDate(const QDate &date) { m_dates.push_back(date); }
+    //! How many times the calendar was asked for.
+    int DatesAsked() const { return m_datesAsked; }
 
     const QList<Shown> &Messages() const { return m_shown; }
     QStringList Texts() const;
@@ -45,6 +49,7 @@ public:
     QString OpenFileName(const TFileDialogOptions &options) override;
     QString FolderName(const QString &title, const QString &initialDir) override;
     std::optional<QColor> ChooseColor(const QColor &initial) override;
+    std::optional<QDate> ChooseDate(const QDate &initial, const QString &title) override;
 
 private:
     int answer(Shown shown, int firstButtonAnswer);
@@ -54,6 +59,8 @@ private:
     std::deque<int> m_answers;
     std::deque<QString> m_files;
     std::deque<QColor> m_colors;
+    std::deque<QDate> m_dates;
+    int m_datesAsked = 0;
     QList<TFileDialogOptions> m_fileDialogs;
     int m_unanswered = 0;
 };

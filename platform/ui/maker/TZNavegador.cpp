@@ -1,0 +1,7 @@
+#include "platform/ui/maker/TZNavegador.h"
+
+namespace zelto {
+
+TZNavegador::TZNavegador(QWidget *parent) : TDBNavigator(parent) {}
+
+} // namespace zelto

@@ -1,0 +1,173 @@
+#include "platform/ui/maker/TZQbeDialog.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/io/IniFile.h"
+#include "platform/ui/Guarded.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zelto {
+
+TZQbeDialog::TZQbeDialog(QWidget *parent, const QList<QbeCriterio> &campos, const QString &formatoFecha,
+                         const QString &alias, bool permiteGuardar, const QString &carpetaConsultas)
+    : QDialog(parent), m_formatoFecha(formatoFecha), m_alias(alias), m_carpeta(carpetaConsultas),
+      m_mensaje(new QLabel(this))
+{
+    setObjectName(QStringLiteral("DlgQbe"));
+    setWindowTitle(QStringLiteral("Query By Example"));
+
+    auto *rows = new QWidget;
+    auto *grid = new QGridLayout(rows);
+    grid->addWidget(new QLabel(QStringLiteral("<b>Campo</b>")), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("<b>Operador</b>")), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("<b>Valor</b>")), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("<b>Hasta</b>")), 0, 3);
+    for (const QbeCriterio &c : campos) {
+        const int r = int(m_filas.size()) + 1;
+        Fila f{c, new QComboBox, new QLineEdit, new QLineEdit};
+        f.operador->setObjectName("CmbOperador_" + c.campo);
+        f.valor->setObjectName("EdtValor_" + c.campo);
+        f.valor2->setObjectName("EdtValor2_" + c.campo);
+        f.operador->addItems(QbeOperadores());   // not editable: no other operator can be chosen
+        f.operador->setCurrentText(c.operador.isEmpty() ? QStringLiteral("=") : c.operador);
+        f.valor->setText(c.valor);
+        f.valor2->setText(c.valor2);
+        auto sync = [f] {
+            const QString op = f.operador->currentText();
+            f.valor->setEnabled(!QbeOperadorSinValor(op));
+            f.valor2->setEnabled(op == QLatin1String("between"));
+            f.valor->setPlaceholderText(op == QLatin1String("in") ? QStringLiteral("valor1, valor2, ...") : QString());
+        };
+        sync();
+        connect(f.operador, &QComboBox::currentTextChanged, this, sync);
+        grid->addWidget(new QLabel(c.etiqueta.isEmpty() ? c.campo : c.etiqueta), r, 0);
+        grid->addWidget(f.operador, r, 1);
+        grid->addWidget(f.valor, r, 2);
+        grid->addWidget(f.valor2, r, 3);
+        m_filas.push_back(f);
+    }
+    grid->setRowStretch(int(m_filas.size()) + 1, 1);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidget(rows);
+    scroll->setWidgetResizable(true);
+
+    m_mensaje->setObjectName(QStringLiteral("LblMensaje"));
+    m_mensaje->setWordWrap(true);
+
+    auto *buttons = new QHBoxLayout;
+    if (permiteGuardar) {
+        m_nombre = new QLineEdit(this);
+        m_nombre->setObjectName(QStringLiteral("EdtNombre"));
+        m_nombre->setPlaceholderText(QStringLiteral("Nombre de la consulta"));
+        auto *save = new QPushButton(QStringLiteral("&Guardar"), this);
+        save->setObjectName(QStringLiteral("BtnGuardar"));
+        connect(save, &QPushButton::clicked, this, guarded([this] { Guardar(m_nombre->text()); }, this));
+        buttons->addWidget(m_nombre, 1);
+        buttons->addWidget(save);
+    }
+    buttons->addStretch();
+    auto *clear = new QPushButton(QStringLiteral("&Limpiar"), this);
+    clear->setObjectName(QStringLiteral("BtnLimpiar"));
+    auto *ok = new QPushButton(QStringLiteral("&Aceptar"), this);
+    ok->setObjectName(QStringLiteral("BtnAceptar"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancelar"));
+    connect(clear, &QPushButton::clicked, this, guarded([this] { Limpiar(); }, this));
+    connect(ok, &QPushButton::clicked, this, guarded([this] { Aceptar(); }, this));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(clear);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(m_mensaje);
+    layout->addLayout(buttons);
+    resize(640, 420);
+}
+
+QList<QbeCriterio> TZQbeDialog::Criterios() const
+{
+    QList<QbeCriterio> out;
+    for (const Fila &f : m_filas) {
+        QbeCriterio c = f.base;
+        c.operador = f.operador->currentText();
+        c.valor = f.valor->isEnabled() ? f.valor->text() : QString();
+        c.valor2 = f.valor2->isEnabled() ? f.valor2->text() : QString();
+        out << c;
+    }
+    return out;
+}
+
+QString TZQbeDialog::Mensaje() const { return m_mensaje->text(); }
+
+void TZQbeDialog::mostrar(const QString &mensaje, bool error)
+{
+    m_mensaje->setStyleSheet(error ? QStringLiteral("color: #b03a2e; font-weight: bold;") : QString());
+    m_mensaje->setText(mensaje);
+}
+
+void TZQbeDialog::Aceptar()
+{
+    try {
+        m_condicion = QbeCondiciones(Criterios(), m_formatoFecha, m_alias);
+    } catch (const EConvertError &e) {
+        mostrar(e.Message(), true);
+        return;
+    }
+    accept();
+}
+
+bool TZQbeDialog::Guardar(const QString &nombre)
+{
+    if (!QbeNombreValido(nombre)) {
+        mostrar(QStringLiteral("Escriba un nombre para la consulta con letras, números, espacios, \"-\" o \"_\"."), true);
+        return false;
+    }
+    QStringList claves, valores;
+    try {
+        for (const QbeCriterio &c : Criterios()) {
+            if (!c.EnUso())
+                continue;
+            claves << (m_alias.trimmed().isEmpty() ? c.campo : m_alias.trimmed() + "." + c.campo);
+            valores << QbeValorGuardado(c, m_formatoFecha, m_alias);
+        }
+    } catch (const EConvertError &e) {
+        mostrar(e.Message(), true);
+        return false;
+    }
+    if (claves.isEmpty()) {
+        mostrar(QStringLiteral("No hay criterios para guardar."), true);
+        return false;
+    }
+    if (!QDir().mkpath(m_carpeta))
+        throw EInOutError(QStringLiteral("No se puede crear la carpeta de consultas \"%1\".").arg(m_carpeta));
+    TIniFile ini(QDir(m_carpeta).filePath(nombre.trimmed() + ".zqb"));
+    ini.EraseSection(QStringLiteral("SQL"));
+    for (int i = 0; i < claves.size(); ++i)
+        ini.WriteString(QStringLiteral("SQL"), claves[i], valores[i]);
+    ini.UpdateFile();
+    mostrar(QStringLiteral("Consulta guardada: %1").arg(nombre.trimmed()), false);
+    return true;
+}
+
+void TZQbeDialog::Limpiar()
+{
+    for (const Fila &f : m_filas) {
+        f.valor->clear();
+        f.valor2->clear();
+        f.operador->setCurrentText(QStringLiteral("="));
+    }
+    mostrar(QString(), false);
+}
+
+} // namespace zelto

@@ -1,0 +1,158 @@
+#pragma once
+// TDtmNmDipre: the pre-pensioner register's data module. It holds the client datasets of the master
+// table NM_DIPRE, its consultation history NM_DDIPR and their lookups, and the rules that act on them
+// as dataset and field event handlers.
+//
+// The datasets reach the application server through the module form's connection (SetConexion); the
+// company, the user, the scratch dataset and the report dialog's values come through the two
+// interfaces of INmDipreContexto.h; every lookup of a single row goes through DtmGnLibre's ReConsultar.
+//
+// Files: DNmDipre.cpp (datasets and wiring), DNmDipreMaestro.cpp (master rules),
+// DNmDipreHistorico.cpp (history rules), DNmDipreReportes.cpp (report run and report rows).
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "prepension/INmDipreContexto.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+namespace zelto {
+
+class IRemoteServer;
+class TDtmGnLibre;
+
+class TDtmNmDipre : public QObject
+{
+    Q_OBJECT
+
+public:
+    //! Builds the datasets with their fields and events (closed), then runs DataModuleCreate.
+    explicit TDtmNmDipre(QObject *owner = nullptr);
+    ~TDtmNmDipre() override;
+
+    // ---- What the module wires in ----------------------------------------------------------------
+
+    //! The module form's connection, given to every dataset of this module. Not owned.
+    void SetConexion(IRemoteServer *conexion);
+    IRemoteServer *Conexion() const { return m_conexion; }
+    //! The general library. Not owned. When none was given, the sibling "DtmGnLibre" of the same owner.
+    void SetGnLibre(TDtmGnLibre *gnLibre) { m_gnLibre = gnLibre; }
+    TDtmGnLibre *GnLibre() const;
+    //! The module form. Not owned.
+    void SetContexto(INmDipreContexto *contexto) { m_contexto = contexto; }
+    INmDipreContexto *Contexto() const { return m_contexto; }
+    //! The report options dialog. Not owned.
+    void SetReporteContexto(INmDipreReporteContexto *reporte) { m_reporte = reporte; }
+    INmDipreReporteContexto *ReporteContexto() const { return m_reporte; }
+
+    // ---- Components (owned by the data module; objectName = component name) ----------------------
+
+    SClientDataSet *QryNmDipre = nullptr;      //!< master rows (DtsPNmDipre)
+    SClientDataSet *QryNmDdipr = nullptr;      //!< history of the current master row (DtsPNmDdipr)
+    SClientDataSet *QryNmDdiprIns = nullptr;   //!< the history row of one date (DtsPNmDdiprIns)
+    SClientDataSet *QryNmContr = nullptr;      //!< one contract (DtsPNmContr)
+    SClientDataSet *QryNmContrNro = nullptr;   //!< an employee's contracts in states A, P, J, B (DtsPNmContrNro)
+    SClientDataSet *QryNmCuent = nullptr;      //!< a contract's pension-fund affiliations (DtsPNmCuent)
+    SClientDataSet *QryNmEntid = nullptr;      //!< one pension fund (DtsPNmEntid)
+    SClientDataSet *QryBiEmple = nullptr;      //!< one employee (DtsPBiEmple)
+    SClientDataSet *QryBiCargo = nullptr;      //!< one position (DtsPBiCargo)
+    SClientDataSet *QryGnEmpre = nullptr;      //!< the current company (DtsPGnEmprel)
+    SClientDataSet *QryNmRereg = nullptr;      //!< one pension regime (DtsPQryNmRereg)
+    SClientDataSet *QryNmDipreRpt = nullptr;   //!< report rows (DtsPNmDipreRpt)
+    TDataSource *DtsNmDDipr = nullptr;         //!< presents QryNmDdipr to the detail grid
+
+    //! The condition part of the report query, cut from the master query's command text.
+    QString gStWhere;
+
+    // ---- Master rules (DNmDipreMaestro.cpp) -------------------------------------------------------
+
+    //! Installs QryNmDipreAfterScroll as the master dataset's AfterScroll handler.
+    void DataModuleCreate(QObject *Sender);
+    void QryNmDipreNewRecord(TDataSet *DataSet);
+    void QryNmDipreAfterEdit(TDataSet *DataSet);
+    void QryNmDipreAfterScroll(TDataSet *DataSet);
+    //! Refuses to delete a master row that still has history.
+    void QryNmDipreBeforeDelete(TDataSet *DataSet);
+    void QryNmDipreCalcFields(TDataSet *DataSet);
+    //! A new identification on a row without contract number must have a qualifying contract.
+    void QryNmDipreCOD_EMPLValidate(TField *Sender);
+    //! A changed identification brings in the contract number and internal code of its first contract.
+    void QryNmDipreCOD_EMPLChange(TField *Sender);
+    void QryNmDipreReconcileError(TDataSet *DataSet, const EReconcileError &E, TUpdateKind UpdateKind,
+                                  TReconcileAction &Action);
+
+    // ---- History rules (DNmDipreHistorico.cpp) ----------------------------------------------------
+
+    //! The next consecutive number of a master row's history: the stored maximum plus 1, or 1.
+    std::int32_t CalculaRMT(double pCodEmpr, const QString &pNroCont);
+    void QryNmDdiprNewRecord(TDataSet *DataSet);
+    void QryNmDdiprInsNewRecord(TDataSet *DataSet);
+    void QryNmDdiprAfterEdit(TDataSet *DataSet);
+    void QryNmDdiprInsAfterEdit(TDataSet *DataSet);
+    void QryNmDdiprCalcFields(TDataSet *DataSet);
+    //! Computes SEM_COZE, the weeks from the contract start to the consultation date being accepted.
+    void QryNmDdiprFEC_CONSValidate(TField *Sender);
+    void QryNmDdiprInsFEC_CONSValidate(TField *Sender);
+    //! Records (or renews) the consultation of the current report row at the cut-off date, when the
+    //! report dialog asks for it.
+    void Actualizarhistorico();
+
+    // ---- Reports (DNmDipreReportes.cpp) -----------------------------------------------------------
+
+    void GenerarReporte();
+    void QryNmDipreRptCalcFields(TDataSet *DataSet);
+    void frxRptEstandarGetValue(const QString &VarName, Variant &Value);
+    void frxRptPrepensionGetValue(const QString &VarName, Variant &Value);
+    void frxRptPenCompartidoGetValue(const QString &VarName, Variant &Value);
+
+    // ---- Shared helpers of the rules --------------------------------------------------------------
+
+    //! The current company code as an integer; EConvertError with a clear message when the module form
+    //! holds none or not a number.
+    int CodigoEmpresa() const;
+    //! The user code of the module form.
+    QString CodigoUsuario() const;
+    //! The server's date-time (remote function BuscarFechaServidor).
+    TDateTime FechaServidor();
+    //! ReConsultar of the general library: loads a lookup dataset for its parameter values, in order.
+    void ReConsultar(SClientDataSet *pDataset, const QVector<Variant> &pVaParametros);
+    //! Whole years of a 360-day calendar from the day after the birth date to `fecha`; Null when the
+    //! span does not fit the library's 16-bit day count.
+    Variant EdadComercial(TDateTime fechaNacimiento, TDateTime fecha) const;
+    //! Weeks from the contract start to `fecha`, truncated to tenths, exactly (currency); fails with a
+    //! clear message when the span does not fit the 16-bit day count.
+    Currency SemanasCotizadas(TDateTime inicioContrato, TDateTime fecha) const;
+    //! The text of an affiliation regime code: "C" "Ley 100", "E" "Pensionado Empresa", else empty.
+    static QString TextoRegimen(const QString &regAfil);
+
+private:
+    INmDipreContexto &contexto() const;
+    void crearDatasets();
+    void conectarEventos();
+    //! Audit columns of a row entering insert ("A") or edit ("M").
+    void marcarAuditoria(TDataSet *dataSet, const QString &estado);
+    //! Reloads QryNmDdipr for a master row; leaves it open (even when the row has no identification).
+    void cargarHistorico(TDataSet *maestro);
+    //! The qualifying contracts of an employee, first row current; false when there is none.
+    bool buscarContratos(const Variant &codEmpl);
+    //! New history row filled from `origen` (the master row or the report row).
+    void nuevoHistorico(TDataSet *historico, TDataSet *origen);
+    //! SEM_COZE of a history row from its contract and the new consultation date.
+    void calcularSemanas(TField *fecCons);
+
+    IRemoteServer *m_conexion = nullptr;
+    TDtmGnLibre *m_gnLibre = nullptr;
+    INmDipreContexto *m_contexto = nullptr;
+    INmDipreReporteContexto *m_reporte = nullptr;
+};
+
+//! The text of an identification for SQL: a plain decimal number ("12345678", "1.5"); EConvertError
+//! when it is not a finite number.
+QString NumeroSql(double valor);
+
+} // namespace zelto

@@ -1,0 +1,175 @@
+// Rules of the master dataset QryNmDipre: new rows, audit, the identification and its contract, the
+// history that follows the current row, the delete guard and the columns shown beside each row.
+
+#include "prepension/DNmDipre.h"
+
+#include "platform/core/Exceptions.h"
+
+namespace zelto {
+
+namespace {
+
+const QString SinContrato = QStringLiteral(
+    "El Empleado NO tiene Contrato en los Estados Áctivo, Pensionado, Beneficiario ò Jubilado");
+const QString ConDetalle = QStringLiteral("El Registro tiene Detalle, se deben borrar antes del Registro");
+
+bool vacio(const TField &campo)
+{
+    return campo.IsNull() || campo.AsString().trimmed().isEmpty();
+}
+
+void limpiar(TDataSet *ds, std::initializer_list<const char *> campos)
+{
+    for (const char *c : campos)
+        ds->FieldByName(QString::fromUtf8(c)).Clear();
+}
+
+} // namespace
+
+void TDtmNmDipre::DataModuleCreate(QObject *)
+{
+    QryNmDipre->AfterScroll = [this](TDataSet *d) { QryNmDipreAfterScroll(d); };
+}
+
+void TDtmNmDipre::QryNmDipreNewRecord(TDataSet *DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("COD_EMPR")).AsInteger = CodigoEmpresa();
+    marcarAuditoria(DataSet, QStringLiteral("A"));
+    DataSet->FieldByName(QStringLiteral("SEM_COTO")).AsCurrency = Currency();
+}
+
+void TDtmNmDipre::QryNmDipreAfterEdit(TDataSet *DataSet)
+{
+    marcarAuditoria(DataSet, QStringLiteral("M"));
+}
+
+bool TDtmNmDipre::buscarContratos(const Variant &codEmpl)
+{
+    ReConsultar(QryNmContrNro, {Variant(CodigoEmpresa()), codEmpl});
+    return !QryNmContrNro->IsEmpty();
+}
+
+void TDtmNmDipre::QryNmDipreCOD_EMPLValidate(TField *Sender)
+{
+    TDataSet *ds = Sender->DataSet();
+    // A cleared identification has nothing to look up; the required check refuses it at the post.
+    if (Sender->IsNull() || !vacio(ds->FieldByName(QStringLiteral("NRO_CONT"))))
+        return;
+    if (!buscarContratos(Sender->Value()))
+        throw Exception(SinContrato);
+    ds->FieldByName(QStringLiteral("NRO_CONT")).AsString = QryNmContrNro->FieldByName(QStringLiteral("nro_cont")).AsString;
+    ds->FieldByName(QStringLiteral("COD_INTE")).Value = QryNmContrNro->FieldByName(QStringLiteral("cod_inte")).Value();
+}
+
+void TDtmNmDipre::QryNmDipreCOD_EMPLChange(TField *Sender)
+{
+    if (Sender->IsNull())
+        return;
+    TDataSet *ds = Sender->DataSet();
+    if (!buscarContratos(Sender->Value()))
+        throw Exception(SinContrato);
+    ds->FieldByName(QStringLiteral("NRO_CONT")).AsString = QryNmContrNro->FieldByName(QStringLiteral("nro_cont")).AsString;
+    ds->FieldByName(QStringLiteral("COD_INTE")).Value = QryNmContrNro->FieldByName(QStringLiteral("cod_inte")).Value();
+}
+
+void TDtmNmDipre::cargarHistorico(TDataSet *maestro)
+{
+    QryNmDdipr->Close();
+    QryNmDdipr->Params.ParamByName(QStringLiteral("COD_EMPR")).AsSmallInt = CodigoEmpresa();
+    QryNmDdipr->Params.ParamByName(QStringLiteral("COD_EMPL")).Value = maestro->FieldByName(QStringLiteral("COD_EMPL")).Value();
+    QryNmDdipr->Params.ParamByName(QStringLiteral("NRO_CONT")).Value = maestro->FieldByName(QStringLiteral("NRO_CONT")).Value();
+    QryNmDdipr->Open();
+}
+
+void TDtmNmDipre::QryNmDipreAfterScroll(TDataSet *DataSet)
+{
+    // A new row shows no history.
+    if (DataSet->FieldByName(QStringLiteral("COD_EMPL")).IsNull()) {
+        QryNmDdipr->Close();
+        return;
+    }
+    cargarHistorico(DataSet);
+}
+
+void TDtmNmDipre::QryNmDipreBeforeDelete(TDataSet *DataSet)
+{
+    cargarHistorico(DataSet);
+    if (!QryNmDdipr->IsEmpty())
+        throw Exception(ConDetalle);
+}
+
+void TDtmNmDipre::QryNmDipreCalcFields(TDataSet *DataSet)
+{
+    TField &codEmpl = DataSet->FieldByName(QStringLiteral("COD_EMPL"));
+    if (!codEmpl.IsNull()) {
+        const Variant empresa(CodigoEmpresa());
+
+        ReConsultar(QryBiEmple, {empresa, codEmpl.Value()});
+        if (QryBiEmple->IsEmpty()) {
+            limpiar(DataSet, {"DtfNombrePen", "DtfApellidos", "DtfEdad"});
+        } else {
+            DataSet->FieldByName(QStringLiteral("DtfNombrePen")).AsString =
+                QryBiEmple->FieldByName(QStringLiteral("nom_empl")).AsString;
+            DataSet->FieldByName(QStringLiteral("DtfApellidos")).AsString =
+                QryBiEmple->FieldByName(QStringLiteral("ape_empl")).AsString;
+            TField &nacimiento = QryBiEmple->FieldByName(QStringLiteral("fec_naci"));
+            if (nacimiento.IsNull())
+                DataSet->FieldByName(QStringLiteral("DtfEdad")).Clear();
+            else
+                DataSet->FieldByName(QStringLiteral("DtfEdad")).Value =
+                    EdadComercial(nacimiento.AsDateTime(), FechaServidor());
+        }
+
+        TField &nroCont = DataSet->FieldByName(QStringLiteral("NRO_CONT"));
+        bool conContrato = false;
+        if (!vacio(nroCont)) {
+            ReConsultar(QryNmContr, {empresa, codEmpl.Value(), nroCont.Value()});
+            conContrato = !QryNmContr->IsEmpty();
+        }
+        if (!conContrato) {
+            limpiar(DataSet, {"DtfFec_Ingr", "DtfNmbFondoAFP", "DtfNmbCargo"});
+        } else {
+            DataSet->FieldByName(QStringLiteral("DtfFec_Ingr")).Value = QryNmContr->FieldByName(QStringLiteral("fec_ingr")).Value();
+
+            TField &codCarg = QryNmContr->FieldByName(QStringLiteral("cod_carg"));
+            TField &cargo = DataSet->FieldByName(QStringLiteral("DtfNmbCargo"));
+            if (vacio(codCarg)) {
+                cargo.Clear();
+            } else {
+                ReConsultar(QryBiCargo, {empresa, codCarg.Value()});
+                if (QryBiCargo->IsEmpty())
+                    cargo.Clear();
+                else
+                    cargo.AsString = QryBiCargo->FieldByName(QStringLiteral("nom_carg")).AsString;
+            }
+
+            // The fund of the newest affiliation, always looked up under branch 0.
+            TField &fondo = DataSet->FieldByName(QStringLiteral("DtfNmbFondoAFP"));
+            ReConsultar(QryNmCuent, {empresa, codEmpl.Value(), nroCont.Value()});
+            if (QryNmCuent->IsEmpty()) {
+                fondo.Clear();
+            } else {
+                ReConsultar(QryNmEntid, {empresa, QryNmCuent->FieldByName(QStringLiteral("cod_enti")).Value(), Variant(0)});
+                if (QryNmEntid->IsEmpty())
+                    fondo.Clear();
+                else
+                    fondo.AsString = QryNmEntid->FieldByName(QStringLiteral("nom_enti")).AsString;
+            }
+        }
+    }
+
+    TField &regimen = DataSet->FieldByName(QStringLiteral("DtfREF_AFIL"));
+    const QString texto = TextoRegimen(DataSet->FieldByName(QStringLiteral("REG_AFIL")).AsString);
+    if (texto.isEmpty())
+        regimen.Clear();
+    else
+        regimen.AsString = texto;
+}
+
+void TDtmNmDipre::QryNmDipreReconcileError(TDataSet *DataSet, const EReconcileError &E, TUpdateKind UpdateKind,
+                                           TReconcileAction &Action)
+{
+    QryNmDipre->SevenReconcileError(DataSet, E, UpdateKind, Action);
+}
+
+} // namespace zelto

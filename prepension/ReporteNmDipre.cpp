@@ -1,0 +1,62 @@
+#include "prepension/ReporteNmDipre.h"
+
+namespace zelto {
+
+QString CondicionReporte(const QString &commandText, int codigoEmpresa)
+{
+    // Searched without regard to case in the text itself: upper-casing first could change the length
+    // of the text and so the place where the condition starts.
+    const qsizetype where = commandText.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
+    if (where < 0)
+        return QStringLiteral("AND D.COD_EMPR = %1").arg(codigoEmpresa);
+    QString condicion = QStringLiteral("AND ") + commandText.mid(where + 6);
+    condicion.replace(QLatin1String("AND "), QLatin1String("AND D."));
+    condicion.replace(QLatin1String("NM_DIPRE"), QLatin1String("D"));
+    return condicion;
+}
+
+QString TextoBaseReporte(bool compartido)
+{
+    static const QString comun = QStringLiteral(
+        "  SELECT D.COD_EMPL, D.NRO_CONT, D.COD_INTE, D.REG_AFIL, D.SEM_COTO, E.COD_REGI,c.ind_acti,c.cod_carg, "
+        "c.fec_ingr  FROM NM_DIPRE D, NM_EMREG E, nm_contr C  WHERE D.COD_EMPR = E.COD_EMPR AND D.COD_EMPL = "
+        "E.COD_EMPL AND D.NRO_CONT = E.NRO_CONT    AND D.COD_EMPR = C.COD_EMPR AND D.COD_EMPL = C.COD_EMPL AND "
+        "D.NRO_CONT = C.NRO_CONT    AND E.COD_EMPR = C.COD_EMPR AND E.COD_EMPL = C.COD_EMPL AND E.NRO_CONT = "
+        "C.NRO_CONT    AND E.NRO_CONT = C.NRO_CONT  AND C.ind_acti ");
+    return comun + (compartido ? QStringLiteral("in (") : QStringLiteral("= "));
+}
+
+QString TextoConsultaReporte(TTipoReporteNmDipre tipo, const QString &condicion)
+{
+    if (tipo == TTipoReporteNmDipre::PenCompartido)
+        return TextoBaseReporte(true) + QStringLiteral("'P'") + QStringLiteral(",") + QStringLiteral("'J'")
+             + QStringLiteral(",") + QStringLiteral("'B'") + QStringLiteral(")") + condicion;
+    return TextoBaseReporte(false) + QStringLiteral("'A'") + condicion;
+}
+
+Currency SemanasDeDias(int dias)
+{
+    // days / 7 × 10 is never within a rounding error of a whole number unless it is one, so the integer
+    // quotient (truncating toward zero) is the whole part the rule asks for.
+    const std::int64_t decimas = static_cast<std::int64_t>(dias) * 10 / 7;
+    return Currency::FromScaled(decimas * (Currency::Scale / 10));
+}
+
+QString CumpleRequisitos(const std::optional<TRequisitosRegimen> &regimen, const QString &sexo,
+                         const Variant &edad, Currency totalSemanas)
+{
+    const QString no = QStringLiteral("NO");
+    if (!regimen || Currency::FromInt(regimen->semanasRequeridas) > totalSemanas)
+        return no;
+    const int anos = edad.IsClear() ? 0 : edad.ToInt();
+    int minima = 0;
+    if (sexo == QLatin1String("F"))
+        minima = regimen->edadMinimaMujer;
+    else if (sexo == QLatin1String("M"))
+        minima = regimen->edadMinimaHombre;
+    else
+        return no;
+    return anos >= minima ? QStringLiteral("SI") : no;
+}
+
+} // namespace zelto

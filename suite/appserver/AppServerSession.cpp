@@ -1,0 +1,361 @@
+#include "suite/appserver/AppServerSession.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "suite/appserver/Providers.h"
+#include "suite/appserver/Resolver.h"
+#include "suite/appserver/SqlText.h"
+#include "suite/appserver/SqlValues.h"
+#include "suite/db/DatabasePaths.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace zelto {
+
+namespace {
+
+// PostgreSQL type codes of result columns the catalog cannot name (expressions).
+TFieldType postgresResultType(const QSqlField &f, int &size)
+{
+    size = 0;
+    switch (f.typeID()) {
+    case 21: return TFieldType::ftSmallint;
+    case 23: return TFieldType::ftInteger;
+    case 20: return TFieldType::ftLargeint;
+    case 700:
+    case 701: return TFieldType::ftFloat;
+    case 1700: return f.precision() >= 1 && f.precision() <= 4 ? TFieldType::ftCurrency : TFieldType::ftFloat;
+    case 1082: return TFieldType::ftDate;
+    case 1114:
+    case 1184: return TFieldType::ftDateTime;
+    case 1083: return TFieldType::ftTime;
+    case 16: return TFieldType::ftBoolean;
+    case 17: return TFieldType::ftBlob;
+    case 1042: size = f.length() > 0 ? f.length() : 0; return TFieldType::ftFixedChar;
+    case 1043: size = f.length() > 0 ? f.length() : 0; return TFieldType::ftString;
+    default: return TFieldType::ftUnknown;
+    }
+}
+
+// The type of an expression column from the values it holds.
+TFieldType typeFromValues(const QVector<QVector<QVariant>> &rows, int column, int &size)
+{
+    bool anyInt = false, anyDouble = false, anyText = false, anyBytes = false, wide = false;
+    int longest = 0;
+    for (const QVector<QVariant> &row : rows) {
+        const QVariant &v = row.at(column);
+        if (v.isNull())
+            continue;
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            anyInt = true;
+            if (v.toLongLong() > std::numeric_limits<int>::max() || v.toLongLong() < std::numeric_limits<int>::min())
+                wide = true;
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            anyDouble = true;
+            break;
+        case QMetaType::QByteArray:
+            anyBytes = true;
+            break;
+        default:
+            anyText = true;
+            longest = std::max(longest, static_cast<int>(v.toString().size()));
+            break;
+        }
+    }
+    size = 0;
+    if (anyBytes && !anyText)
+        return TFieldType::ftBlob;
+    if (!anyText && anyDouble)
+        return TFieldType::ftFloat;
+    if (!anyText && anyInt)
+        return wide ? TFieldType::ftLargeint : TFieldType::ftInteger;
+    if (longest > 8000)
+        return TFieldType::ftMemo;
+    size = std::max(longest, anyText ? 1 : 255);
+    return TFieldType::ftString;
+}
+
+} // namespace
+
+AppServerSession::AppServerSession(ServerDatabase database)
+    : m_settings(std::move(database)),
+      m_defaultSqlitePath(m_settings.engine == SqlEngine::SQLite ? m_settings.databaseName : QString()),
+      m_connectionName(QStringLiteral("zelto-appserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+AppServerSession::~AppServerSession()
+{
+    closeDatabase();
+}
+
+void AppServerSession::closeDatabase()
+{
+    m_catalog.reset();
+    m_db.close();
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+    m_open = false;
+}
+
+QSqlDatabase &AppServerSession::database()
+{
+    if (!m_open) {
+        closeDatabase();
+        QSqlDatabase db;
+        if (m_settings.engine == SqlEngine::SQLite) {
+            const QString path = m_settings.databaseName.isEmpty() ? DefaultDatabasePath() : m_settings.databaseName;
+            // Opening a missing file would create an empty database; say what is wrong instead.
+            if (!QFileInfo(path).isFile())
+                throw EDatabaseError(QStringLiteral("No existe la base de datos %1. Créela con zelto-demodb o indique otra con Set_Appserver.").arg(path));
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+            db.setDatabaseName(m_settings.databaseName);
+            db.setHostName(m_settings.host);
+            db.setPort(m_settings.port);
+            db.setUserName(m_settings.userName);
+            db.setPassword(m_settings.password);
+        }
+        m_db = db;
+        if (!db.open()) {
+            const QString message = SqlErrorText(db.lastError());
+            db = QSqlDatabase();
+            closeDatabase();
+            throw EDatabaseError(QStringLiteral("No se pudo abrir la base de datos: %1").arg(message));
+        }
+        try {
+            PrepareSession(db);
+        } catch (...) {
+            db = QSqlDatabase();
+            closeDatabase();
+            throw;
+        }
+        m_catalog = std::make_unique<DatabaseCatalog>(db, m_settings.engine);
+        m_open = true;
+    }
+    return m_db;
+}
+
+QString AppServerSession::engineServerName() const
+{
+    if (m_settings.engine == SqlEngine::PostgreSQL)
+        return m_settings.host.isEmpty() ? QStringLiteral("localhost") : m_settings.host;
+    return QStringLiteral("LOCAL");
+}
+
+void AppServerSession::requireLogin(const QString &what) const
+{
+    if (!m_loggedIn)
+        throw EDatabaseError(QStringLiteral("Debe iniciar sesión en el servidor de aplicaciones (ProgramLogin) antes de %1.").arg(what));
+}
+
+void AppServerSession::logout()
+{
+    m_loggedIn = false;
+    m_user.clear();
+    m_type.clear();
+    m_program.clear();
+    m_companies.clear();
+    m_company = 0;
+    m_loginRow = 0;
+    m_lastCommand.clear();
+}
+
+QSqlQuery AppServerSession::runStatement(const QString &commandText,
+                                         const std::function<Variant(const QString &, TFieldType &)> &valueOf)
+{
+    const PreparedText prepared = PrepareCommandText(commandText);
+    QSqlDatabase &db = database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Exact decimals from PostgreSQL; SQLite keeps its own number types.
+    q.setNumericalPrecisionPolicy(m_settings.engine == SqlEngine::PostgreSQL ? QSql::HighPrecision : QSql::LowPrecisionDouble);
+    if (!q.prepare(prepared.text))
+        throw EDatabaseError(SqlErrorText(q.lastError()));
+    for (int i = 0; i < prepared.parameters.size(); ++i) {
+        TFieldType hint = TFieldType::ftUnknown;
+        const Variant value = valueOf(prepared.parameters.at(i), hint);
+        q.bindValue(i, SqlFromVariant(m_settings.engine, value, hint));
+    }
+    if (!q.exec())
+        throw EDatabaseError(SqlErrorText(q.lastError()));
+    return q;
+}
+
+QSqlQuery AppServerSession::execInternal(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw EDatabaseError(SqlErrorText(q.lastError()));
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec())
+        throw EDatabaseError(SqlErrorText(q.lastError()));
+    return q;
+}
+
+QDateTime AppServerSession::serverNow()
+{
+    if (m_settings.engine == SqlEngine::PostgreSQL) {
+        QSqlQuery q(database());
+        if (q.exec(QStringLiteral("SELECT LOCALTIMESTAMP")) && q.next())
+            return q.value(0).toDateTime();
+        throw EDatabaseError(QStringLiteral("No se pudo leer la fecha del servidor: %1").arg(SqlErrorText(q.lastError())));
+    }
+    return QDateTime::currentDateTime();
+}
+
+DataPacket AppServerSession::open(const QString &providerName, const QString &commandText, const ParamValues &params)
+{
+    requireLogin(QStringLiteral("abrir el proveedor %1").arg(providerName));
+    const ProviderDef *provider = FindProvider(providerName);
+    if (!provider)
+        throw EDatabaseError(QStringLiteral("El proveedor %1 no existe en el servidor de aplicaciones.").arg(providerName));
+    const QString keyword = FirstKeyword(PrepareCommandText(commandText).text);
+    if (keyword != QLatin1String("SELECT") && keyword != QLatin1String("WITH"))
+        throw EDatabaseError(QStringLiteral("El proveedor %1 solo ejecuta consultas (SELECT); la sentencia empieza con \"%2\".")
+                                 .arg(provider->name, keyword));
+
+    QSqlQuery q = runStatement(commandText, [&](const QString &name, TFieldType &hint) -> Variant {
+        for (const ParamValue &p : params) {
+            QString pname = p.name.trimmed();
+            if (pname.startsWith(QLatin1Char(':')))
+                pname.remove(0, 1);
+            if (pname.compare(name, Qt::CaseInsensitive) == 0) {
+                hint = p.type;
+                return p.value;
+            }
+        }
+        throw EDatabaseError(QStringLiteral("No se ha asignado el parámetro %1 de la consulta del proveedor %2.").arg(name, provider->name));
+    });
+
+    const QSqlRecord record = q.record();
+    QVector<QVector<QVariant>> raw;
+    while (q.next()) {
+        QVector<QVariant> row(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row[i] = q.value(i);
+        raw << row;
+    }
+    if (q.lastError().isValid())
+        throw EDatabaseError(SqlErrorText(q.lastError()));
+
+    DataPacket packet;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        FieldDef def;
+        def.name = f.name();
+        def.flags = ProviderFlag::pfNone;
+        const TableInfo *origin = f.tableName().isEmpty() ? nullptr : m_catalog->table(f.tableName());
+        const ColumnInfo *column = origin ? origin->column(f.name()) : nullptr;
+        if (column) {
+            def.type = column->type;
+            def.size = column->size;
+            const bool stored = provider->table.isEmpty() || origin->name == provider->table;
+            const QStringList keys = !provider->table.isEmpty() && !provider->keyColumns.isEmpty() ? provider->keyColumns : origin->keyColumns;
+            if (stored) {
+                def.required = column->required;
+                def.flags = ProviderFlag::pfInUpdate;
+                if (keys.contains(column->name, Qt::CaseInsensitive))
+                    def.flags |= ProviderFlags(ProviderFlag::pfInWhere) | ProviderFlag::pfInKey;
+            }
+        } else {
+            int size = 0;
+            TFieldType type = m_settings.engine == SqlEngine::PostgreSQL ? postgresResultType(f, size) : TFieldType::ftUnknown;
+            if (type == TFieldType::ftUnknown || ((type == TFieldType::ftString || type == TFieldType::ftFixedChar) && size == 0)) {
+                const TFieldType fromValues = typeFromValues(raw, i, size);
+                if (type == TFieldType::ftUnknown)
+                    type = fromValues;
+            }
+            def.type = type;
+            def.size = size;
+        }
+        packet.fields << def;
+    }
+    packet.rows.reserve(raw.size());
+    for (const QVector<QVariant> &row : raw) {
+        QVector<Variant> values(row.size());
+        for (int i = 0; i < row.size(); ++i)
+            values[i] = VariantFromSql(row.at(i), packet.fields.at(i).type);
+        packet.rows << values;
+    }
+    m_lastCommand.insert(provider->name.toUpper(), commandText);
+    return packet;
+}
+
+QVector<ApplyError> AppServerSession::apply(const QString &providerName, const Delta &delta, int maxErrors)
+{
+    requireLogin(QStringLiteral("guardar cambios en el proveedor %1").arg(providerName));
+    const ProviderDef *provider = FindProvider(providerName);
+    if (!provider)
+        throw EDatabaseError(QStringLiteral("El proveedor %1 no existe en el servidor de aplicaciones.").arg(providerName));
+    if (provider->readOnly)
+        throw EDatabaseError(QStringLiteral("El proveedor %1 es de solo consulta; no guarda cambios.").arg(provider->name));
+
+    QString tableName = provider->table;
+    const QString named = delta.tableName.trimmed().toUpper();
+    if (!named.isEmpty()) {
+        if (!provider->table.isEmpty() && named != provider->table)
+            throw EDatabaseError(QStringLiteral("El proveedor %1 solo guarda en la tabla %2, no en %3.").arg(provider->name, provider->table, named));
+        tableName = named;
+    }
+    if (tableName.isEmpty())
+        tableName = FirstTableOf(m_lastCommand.value(provider->name.toUpper()));
+    if (tableName.isEmpty())
+        throw EDatabaseError(QStringLiteral("No se sabe en qué tabla guardar los cambios del proveedor %1: abra antes su consulta o indique la tabla.")
+                                 .arg(provider->name));
+    database();
+    ResolveTarget target;
+    target.table = m_catalog->table(tableName);
+    if (!target.table)
+        throw EDatabaseError(QStringLiteral("La tabla %1 no existe en la base de datos.").arg(tableName));
+    target.keyColumns = !provider->table.isEmpty() && !provider->keyColumns.isEmpty() ? provider->keyColumns : target.table->keyColumns;
+    return ApplyDelta(database(), m_settings.engine, target, delta, maxErrors);
+}
+
+Variant AppServerSession::call(const QString &function, QVector<Variant> &byRefArgs)
+{
+    struct Entry
+    {
+        const char *name;
+        RemoteFunction method;
+        bool beforeLogin;
+    };
+    static const Entry functions[] = {
+        {"ProgramLogin", &AppServerSession::ProgramLogin, true},
+        {"EmitirSesion", &AppServerSession::EmitirSesion, true},
+        {"Set_Appserver", &AppServerSession::Set_Appserver, true},
+        {"BuscarFechaServidor", &AppServerSession::BuscarFechaServidor, false},
+        {"AsignaEmpresa", &AppServerSession::AsignaEmpresa, false},
+        {"ActualizarSalidas", &AppServerSession::ActualizarSalidas, false},
+        {"EjecutarSQL", &AppServerSession::EjecutarSQL, false},
+        {"DiviPol", &AppServerSession::DiviPol, false},
+        {"BuscarPathProgramaArreglo", &AppServerSession::BuscarPathProgramaArreglo, false},
+    };
+    for (const Entry &e : functions) {
+        if (function.trimmed().compare(QLatin1String(e.name), Qt::CaseInsensitive) != 0)
+            continue;
+        if (!e.beforeLogin)
+            requireLogin(QStringLiteral("llamar a %1").arg(QLatin1String(e.name)));
+        return (this->*e.method)(byRefArgs);
+    }
+    throw EDatabaseError(QStringLiteral("La función remota %1 no existe en el servidor de aplicaciones.").arg(function));
+}
+
+} // namespace zelto

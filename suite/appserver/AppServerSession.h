@@ -1,0 +1,101 @@
+#pragma once
+// One session of the application server: its own database connection, the logged-in user, the
+// company he works on, the providers and the remote functions. Nothing but the log-in functions
+// answers before a login succeeds.
+
+#include "platform/remote/IAppServer.h"
+#include "suite/appserver/DatabaseCatalog.h"
+#include "suite/db/Schema.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace zelto {
+
+//! Where a session's data lives.
+struct ServerDatabase
+{
+    SqlEngine engine = SqlEngine::SQLite;
+    QString databaseName;      //!< SQLite: the file path (empty: the default file); PostgreSQL: the database
+    QString host;              //!< PostgreSQL only
+    int port = 5432;
+    QString userName;
+    QString password;          //!< from the server's settings, never from code
+};
+
+class AppServerSession : public IAppServer
+{
+public:
+    explicit AppServerSession(ServerDatabase database);
+    ~AppServerSession() override;
+    AppServerSession(const AppServerSession &) = delete;
+    AppServerSession &operator=(const AppServerSession &) = delete;
+
+    DataPacket open(const QString &provider, const QString &commandText, const ParamValues &params) override;
+    QVector<ApplyError> apply(const QString &provider, const Delta &delta, int maxErrors) override;
+    Variant call(const QString &function, QVector<Variant> &byRefArgs) override;
+
+    bool loggedIn() const { return m_loggedIn; }
+    QString userCode() const { return m_user; }
+    int currentCompany() const { return m_company; }
+
+    //! How long a session text issued by EmitirSesion stays valid when the caller names no time.
+    static constexpr int DefaultSessionMinutes = 12 * 60;
+
+private:
+    using RemoteFunction = Variant (AppServerSession::*)(QVector<Variant> &);
+
+    void requireLogin(const QString &what) const;
+    QSqlDatabase &database();
+    void closeDatabase();
+    void logout();
+    QString engineServerName() const;
+
+    // Log-in (AppServerLogin.cpp).
+    Variant ProgramLogin(QVector<Variant> &args);
+    Variant EmitirSesion(QVector<Variant> &args);
+    Variant Set_Appserver(QVector<Variant> &args);
+    //! Whether the user exists, is not blocked and the password matches; otherwise the reason.
+    bool checkPassword(const QString &user, const QString &password, QString &refusal, bool &blocked, QString &type);
+    //! The stored permission text of the session's user on a program and company; false when none
+    //! is stored (or it does not belong to that company and user type). `text` then denies everything.
+    bool permissionText(const QString &program, int company, QString &text);
+
+    // Remote functions of a logged-in session (AppServerFunctions.cpp).
+    Variant BuscarFechaServidor(QVector<Variant> &args);
+    Variant AsignaEmpresa(QVector<Variant> &args);
+    Variant ActualizarSalidas(QVector<Variant> &args);
+    Variant EjecutarSQL(QVector<Variant> &args);
+    Variant DiviPol(QVector<Variant> &args);
+    Variant BuscarPathProgramaArreglo(QVector<Variant> &args);
+
+    //! Runs one statement with its ":NAME" parameters bound from `valueOf`; the prepared query is
+    //! returned positioned before its first row.
+    QSqlQuery runStatement(const QString &commandText, const std::function<Variant(const QString &, TFieldType &)> &valueOf);
+    //! Runs an internal statement with positional values (the server's own texts).
+    QSqlQuery execInternal(const QString &sql, const QVariantList &values);
+    //! The current server date-time.
+    QDateTime serverNow();
+
+    ServerDatabase m_settings;
+    QString m_defaultSqlitePath;             // what Set_Appserver("LOCAL", "") returns to
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    std::unique_ptr<DatabaseCatalog> m_catalog;
+    bool m_open = false;
+
+    bool m_loggedIn = false;
+    QString m_user;
+    QString m_type;
+    QString m_program;
+    QList<int> m_companies;
+    int m_company = 0;
+    qint64 m_loginRow = 0;
+    QHash<QString, QString> m_lastCommand;   // provider (upper case) -> last command text opened
+};
+
+} // namespace zelto

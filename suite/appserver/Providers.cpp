@@ -1,0 +1,46 @@
+#include "suite/appserver/Providers.h"
+
+namespace zelto {
+
+const QVector<ProviderDef> &ProviderDefinitions()
+{
+    static const QStringList dipreKey = {"COD_EMPR", "COD_EMPL", "NRO_CONT"};
+    static const QStringList ddiprKey = {"COD_EMPR", "COD_EMPL", "NRO_CONT", "RMT_EMPL"};
+    static const QVector<ProviderDef> list = {
+        // Pre-pensioners: the master and its history are written, everything else is looked up.
+        {"DtsPNmDipre", "NM_DIPRE", dipreKey, false},
+        {"DtsPNmDdipr", "NM_DDIPR", ddiprKey, false},
+        {"DtsPNmDdiprIns", "NM_DDIPR", ddiprKey, false},
+        {"DtsPNmContr", "NM_CONTR", dipreKey, true},
+        {"DtsPNmContrNro", "NM_CONTR", dipreKey, true},
+        {"DtsPNmCuent", "NM_CUENT", {}, true},
+        {"DtsPNmEntid", "NM_ENTID", {}, true},
+        {"DtsPBiEmple", "BI_EMPLE", {"COD_EMPR", "COD_EMPL"}, true},
+        {"DtsPBiCargo", "BI_CARGO", {"COD_EMPR", "COD_CARG"}, true},
+        {"DtsPGnEmprel", "GN_EMPRE", {"COD_EMPR"}, true},
+        {"DtsPQryNmRereg", "NM_REREG", {"COD_EMPR", "COD_REGI"}, true},
+        {"DtsPNmDipreRpt", "NM_DIPRE", dipreKey, true},
+        // Framework and tools.
+        {"DtsGnEmpre", "GN_EMPRE", {"COD_EMPR"}, true},
+        {"DtsPGnUempr", "GN_UEMPR", {"COD_USUA", "COD_EMPR"}, true},
+        {"DtsPExpExcel", "", {}, true},
+        {"DtsPCWord", "GN_CWORD", {"FOR_CWOR", "RMT_CWOR"}, false},
+        {"DtsPDRepo", "GN_DREPO", {"FOR_DREP", "RMT_DREP"}, false},
+        {"DtsPGnDloge", "GN_DLOGE", {}, true},
+        {"DtsPTemporal", "", {}, false},
+        // The maker's notes and change-log components.
+        {"DtsPGnNotas", "GN_NOTAS", {"RMT_NOTA"}, false},
+        {"DtsPGnLogds", "GN_LOGDS", {"RMT_LOGD"}, false},
+    };
+    return list;
+}
+
+const ProviderDef *FindProvider(const QString &name)
+{
+    for (const ProviderDef &p : ProviderDefinitions())
+        if (p.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+} // namespace zelto

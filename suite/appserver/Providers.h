@@ -1,0 +1,25 @@
+#pragma once
+// The providers the server publishes: a name, the table its rows are stored to and its key columns.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace zelto {
+
+struct ProviderDef
+{
+    QString name;
+    //! The table deltas are stored to; empty for free-query providers, which store to the table the
+    //! delta names or, failing that, the first table of the last command text opened on them.
+    QString table;
+    QStringList keyColumns;   //!< empty: the table's primary key
+    bool readOnly = false;    //!< lookups: opening only
+};
+
+//! Every provider, in a fixed order.
+const QVector<ProviderDef> &ProviderDefinitions();
+//! The provider of that name (case-insensitive), or nullptr.
+const ProviderDef *FindProvider(const QString &name);
+
+} // namespace zelto

@@ -1,0 +1,227 @@
+#include "suite/appserver/Resolver.h"
+
+#include "platform/core/Exceptions.h"
+#include "suite/appserver/SqlValues.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zelto {
+
+namespace {
+
+struct BoundColumn
+{
+    int field;                 // index into the delta's fields and values
+    const ColumnInfo *column;
+};
+
+class RowResolver
+{
+public:
+    RowResolver(QSqlDatabase &db, SqlEngine engine, const ResolveTarget &target, const Delta &delta)
+        : m_db(db), m_engine(engine), m_table(*target.table), m_delta(delta)
+    {
+        for (int i = 0; i < delta.fields.size(); ++i) {
+            if (const ColumnInfo *c = m_table.column(delta.fields.at(i).name))
+                m_columns << BoundColumn{i, c};
+        }
+        // The key: fields the delta marks as key; else the provider's key columns; else the fields the
+        // delta marks for the where clause.
+        for (const BoundColumn &b : m_columns)
+            if (delta.fields.at(b.field).flags.testFlag(ProviderFlag::pfInKey))
+                m_key << b;
+        if (m_key.isEmpty()) {
+            for (const QString &name : target.keyColumns) {
+                bool found = false;
+                for (const BoundColumn &b : m_columns)
+                    if (b.column->name.compare(name, Qt::CaseInsensitive) == 0) {
+                        m_key << b;
+                        found = true;
+                    }
+                if (!found) {
+                    m_key.clear();
+                    break;
+                }
+            }
+        }
+        if (m_key.isEmpty())
+            for (const BoundColumn &b : m_columns)
+                if (delta.fields.at(b.field).flags.testFlag(ProviderFlag::pfInWhere))
+                    m_key << b;
+    }
+
+    //! Stores one row; throws EDatabaseError with the database's message when it is refused.
+    void store(const DeltaRow &row)
+    {
+        switch (row.kind) {
+        case DeltaRow::Insert:
+            insert(row);
+            break;
+        case DeltaRow::Update:
+            update(row);
+            break;
+        case DeltaRow::Delete:
+            remove(row);
+            break;
+        }
+    }
+
+private:
+    static const Variant &valueAt(const QVector<Variant> &values, int index)
+    {
+        static const Variant empty;
+        return index < values.size() ? values.at(index) : empty;
+    }
+
+    bool writable(const BoundColumn &b) const { return m_delta.fields.at(b.field).flags.testFlag(ProviderFlag::pfInUpdate); }
+
+    void requireKey() const
+    {
+        if (m_key.isEmpty())
+            throw EDatabaseError(QStringLiteral("No se puede ubicar el registro en la tabla %1: la modificación no indica columnas llave.").arg(m_table.name));
+    }
+
+    // "K1 = ? AND K2 IS NULL ..." with the old values of the key.
+    QString whereClause(const DeltaRow &row, QVariantList &values) const
+    {
+        QStringList parts;
+        for (const BoundColumn &b : m_key) {
+            const Variant &old = valueAt(row.oldValues, b.field);
+            if (old.IsEmpty())
+                throw EDatabaseError(QStringLiteral("Falta el valor original de la columna llave %1.").arg(b.column->name));
+            if (old.IsNull()) {
+                parts << b.column->name + QStringLiteral(" IS NULL");
+            } else {
+                parts << b.column->name + QStringLiteral(" = ?");
+                values << SqlFromVariant(m_engine, old, b.column->type);
+            }
+        }
+        return parts.join(QStringLiteral(" AND "));
+    }
+
+    void run(const QString &text, const QVariantList &values, bool oneRow)
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(text))
+            throw EDatabaseError(SqlErrorText(q.lastError()));
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        if (!q.exec())
+            throw EDatabaseError(SqlErrorText(q.lastError()));
+        if (oneRow) {
+            const int affected = q.numRowsAffected();
+            if (affected == 0)
+                throw EDatabaseError(QStringLiteral("El registro no existe en la tabla %1 o fue modificado por otro usuario.").arg(m_table.name));
+            if (affected > 1)
+                throw EDatabaseError(QStringLiteral("La llave no identifica un único registro de la tabla %1 (%2 registros).").arg(m_table.name).arg(affected));
+        }
+    }
+
+    void insert(const DeltaRow &row)
+    {
+        QStringList names;
+        QStringList marks;
+        QVariantList values;
+        for (const BoundColumn &b : m_columns) {
+            const Variant &v = valueAt(row.newValues, b.field);
+            if (!writable(b) || v.IsEmpty())
+                continue;
+            names << b.column->name;
+            marks << QStringLiteral("?");
+            values << SqlFromVariant(m_engine, v, b.column->type);
+        }
+        if (names.isEmpty())
+            throw EDatabaseError(QStringLiteral("El registro nuevo de la tabla %1 no tiene valores.").arg(m_table.name));
+        run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table.name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            values, false);
+    }
+
+    void update(const DeltaRow &row)
+    {
+        QStringList sets;
+        QVariantList values;
+        for (const BoundColumn &b : m_columns) {
+            // An unassigned new value means the column did not change.
+            const Variant &v = valueAt(row.newValues, b.field);
+            if (!writable(b) || v.IsEmpty())
+                continue;
+            sets << b.column->name + QStringLiteral(" = ?");
+            values << SqlFromVariant(m_engine, v, b.column->type);
+        }
+        if (sets.isEmpty())
+            return;
+        requireKey();
+        const QString where = whereClause(row, values);
+        run(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table.name, sets.join(QStringLiteral(", ")), where), values, true);
+    }
+
+    void remove(const DeltaRow &row)
+    {
+        requireKey();
+        QVariantList values;
+        const QString where = whereClause(row, values);
+        run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table.name, where), values, true);
+    }
+
+    QSqlDatabase &m_db;
+    SqlEngine m_engine;
+    const TableInfo &m_table;
+    const Delta &m_delta;
+    QVector<BoundColumn> m_columns;
+    QVector<BoundColumn> m_key;
+};
+
+// Runs a statement of the transaction's own bookkeeping.
+void control(QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery q(db);
+    if (!q.exec(statement))
+        throw EDatabaseError(SqlErrorText(q.lastError()));
+}
+
+} // namespace
+
+QVector<ApplyError> ApplyDelta(QSqlDatabase &db, SqlEngine engine, const ResolveTarget &target, const Delta &delta, int maxErrors)
+{
+    QVector<ApplyError> errors;
+    if (delta.rows.isEmpty())
+        return errors;
+    if (!target.table)
+        throw EDatabaseError(QStringLiteral("No se encontró la tabla donde guardar los cambios."));
+    RowResolver resolver(db, engine, target, delta);
+    if (!db.transaction())
+        throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(SqlErrorText(db.lastError())));
+    try {
+        for (int i = 0; i < delta.rows.size(); ++i) {
+            // A savepoint per row: PostgreSQL refuses every statement after an error in the transaction,
+            // and the remaining rows must still be tried to report their own errors.
+            control(db, QStringLiteral("SAVEPOINT zelto_fila"));
+            try {
+                resolver.store(delta.rows.at(i));
+                control(db, QStringLiteral("RELEASE SAVEPOINT zelto_fila"));
+            } catch (const Exception &e) {
+                control(db, QStringLiteral("ROLLBACK TO SAVEPOINT zelto_fila"));
+                control(db, QStringLiteral("RELEASE SAVEPOINT zelto_fila"));
+                errors << ApplyError{i, e.Message()};
+                if (maxErrors >= 0 && errors.size() > maxErrors)
+                    break;
+            }
+        }
+        if (!errors.isEmpty()) {
+            db.rollback();
+            return errors;
+        }
+        if (!db.commit()) {
+            const QString message = SqlErrorText(db.lastError());
+            db.rollback();
+            errors << ApplyError{-1, message};
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return errors;
+}
+
+} // namespace zelto

@@ -1,0 +1,33 @@
+#pragma once
+// Reading the command texts clients send: one statement only, and ":NAME" parameters turned into
+// positional markers so every value is bound, never written into the text.
+
+#include <QString>
+#include <QStringList>
+
+namespace zelto {
+
+struct PreparedText
+{
+    QString text;              //!< the statement with each ":NAME" replaced by "?"
+    QStringList parameters;    //!< the parameter names in the order of their markers (repeats kept)
+    QStringList distinctNames() const;  //!< names in order of first appearance, case-insensitive
+};
+
+//! Checks that the text is one statement (a ";" outside quotes and comments may only be followed by
+//! blanks and comments), drops a trailing ";", and replaces the named parameters. Fails with
+//! EDatabaseError for an empty text, a second statement or an unterminated quote or comment.
+PreparedText PrepareCommandText(const QString &commandText);
+
+//! The first keyword of the statement, upper case ("SELECT", "WITH", "DELETE", ...), skipping blanks,
+//! comments and opening parentheses.
+QString FirstKeyword(const QString &statement);
+
+//! The first table named after the first FROM of a statement (upper case, schema prefix dropped), or
+//! empty when there is none. Used to find the table a free query's rows are stored to.
+QString FirstTableOf(const QString &statement);
+
+//! Whether a text is a plain SQL identifier (letters, digits and "_", not starting with a digit).
+bool IsPlainIdentifier(const QString &name);
+
+} // namespace zelto

@@ -1,0 +1,172 @@
+#include "suite/appserver/SqlValues.h"
+
+#include "platform/core/DateTime.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+namespace zelto {
+
+namespace {
+
+QVariant nullFor(TFieldType hint)
+{
+    if (IsIntegerFieldType(hint))
+        return QVariant(QMetaType(QMetaType::LongLong));
+    if (hint == TFieldType::ftFloat || hint == TFieldType::ftCurrency || hint == TFieldType::ftBCD)
+        return QVariant(QMetaType(QMetaType::Double));
+    if (hint == TFieldType::ftBlob || hint == TFieldType::ftGraphic)
+        return QVariant(QMetaType(QMetaType::QByteArray));
+    return QVariant(QMetaType(QMetaType::QString));
+}
+
+QVariant currencyValue(SqlEngine engine, Currency c)
+{
+    // PostgreSQL reads the decimal text exactly; SQLite stores numbers as doubles anyway.
+    if (engine == SqlEngine::PostgreSQL)
+        return c.ToPlainString();
+    return c.ToDouble();
+}
+
+QVariant dateValue(SqlEngine engine, TDateTime dt)
+{
+    return DateTimeToSql(engine, ToQDateTime(dt));
+}
+
+} // namespace
+
+QVariant SqlFromVariant(SqlEngine engine, const Variant &value, TFieldType hint)
+{
+    if (value.IsClear())
+        return nullFor(hint);
+    if (IsStringFieldType(hint))
+        return value.ToString();
+    if (IsIntegerFieldType(hint))
+        return QVariant::fromValue<qlonglong>(value.ToInt64());
+    if (hint == TFieldType::ftFloat)
+        return value.ToDouble();
+    if (hint == TFieldType::ftCurrency || hint == TFieldType::ftBCD)
+        return currencyValue(engine, value.ToCurrency());
+    if (IsDateTimeFieldType(hint))
+        return dateValue(engine, value.ToDateTime());
+    if (hint == TFieldType::ftBoolean)
+        return engine == SqlEngine::SQLite ? QVariant(value.ToBool() ? 1 : 0) : QVariant(value.ToBool());
+    if (hint == TFieldType::ftBlob || hint == TFieldType::ftGraphic)
+        return value.ToBytes();
+
+    // No usable hint: the variant's own type decides.
+    if (value.IsBlob())
+        return value.ToBytes();
+    if (value.IsDate())
+        return dateValue(engine, value.ToDateTime());
+    if (value.IsBoolean())
+        return engine == SqlEngine::SQLite ? QVariant(value.ToBool() ? 1 : 0) : QVariant(value.ToBool());
+    if (value.VarType() == varCurrency)
+        return currencyValue(engine, value.ToCurrency());
+    if (value.IsOrdinal())
+        return QVariant::fromValue<qlonglong>(value.ToInt64());
+    if (value.IsFloat())
+        return value.ToDouble();
+    return value.ToString();
+}
+
+bool CurrencyFromDecimalText(const QString &text, Currency &out)
+{
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        return false;
+    bool negative = false;
+    if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) {
+        negative = s.startsWith(QLatin1Char('-'));
+        s.remove(0, 1);
+    }
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? s : s.left(dot);
+    const QString fraction = dot < 0 ? QString() : s.mid(dot + 1);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return false;
+    for (const QChar c : whole + fraction)
+        if (!c.isDigit() || c.unicode() > 127)
+            return false;
+    if (whole.size() > 15)
+        return false;
+    qint64 scaled = whole.isEmpty() ? 0 : whole.toLongLong() * Currency::Scale;
+    const QString four = (fraction + QStringLiteral("0000")).left(4);
+    scaled += four.toLongLong();
+    if (fraction.size() > 4 && fraction.at(4) >= QLatin1Char('5'))
+        scaled += 1;
+    out = Currency::FromScaled(negative ? -scaled : scaled);
+    return true;
+}
+
+Variant VariantFromSql(const QVariant &value, TFieldType type)
+{
+    if (!value.isValid() || value.isNull())
+        return Variant::Null();
+    switch (type) {
+    case TFieldType::ftSmallint:
+        return Variant::FromSmallint(static_cast<std::int16_t>(value.toInt()));
+    case TFieldType::ftInteger:
+        return Variant(value.toInt());
+    case TFieldType::ftWord:
+        return Variant::FromWord(static_cast<std::uint16_t>(value.toUInt()));
+    case TFieldType::ftLargeint:
+    case TFieldType::ftAutoInc:
+        return Variant(static_cast<std::int64_t>(value.toLongLong()));
+    case TFieldType::ftFloat:
+        return Variant(value.toDouble());
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD: {
+        Currency c;
+        if (value.metaType().id() == QMetaType::QString && CurrencyFromDecimalText(value.toString(), c))
+            return Variant(c);
+        return Variant(Currency::FromDouble(value.toDouble()));
+    }
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTime: {
+        const QDateTime dt = SqlToDateTime(value);
+        // A text the server cannot read as a date is handed over as it is rather than lost.
+        return dt.isValid() ? Variant::FromDate(FromQDateTime(dt)) : Variant(value.toString());
+    }
+    case TFieldType::ftBoolean:
+        if (value.metaType().id() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toUpper();
+            return Variant(s == QLatin1String("S") || s == QLatin1String("T") || s == QLatin1String("TRUE") || s == QLatin1String("1"));
+        }
+        return Variant(value.toBool());
+    case TFieldType::ftBlob:
+    case TFieldType::ftGraphic:
+        return Variant(value.toByteArray());
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString:
+    case TFieldType::ftMemo:
+        return Variant(value.toString());
+    default:
+        break;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+        return Variant(value.toInt());
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return Variant(static_cast<std::int64_t>(value.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Variant(value.toDouble());
+    case QMetaType::Bool:
+        return Variant(value.toBool());
+    case QMetaType::QByteArray:
+        return Variant(value.toByteArray());
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return Variant::FromDate(FromQDateTime(SqlToDateTime(value)));
+    default:
+        return Variant(value.toString());
+    }
+}
+
+} // namespace zelto

@@ -1,0 +1,26 @@
+#pragma once
+// Values between the database driver and the client: what to bind for a variant, and the variant of
+// a column value of a given client type.
+
+#include "platform/core/Variant.h"
+#include "platform/data/FieldTypes.h"
+#include "suite/db/Schema.h"
+
+#include <QVariant>
+
+namespace zelto {
+
+//! The value to bind for a variant. `hint` is the type of the column or parameter it goes to
+//! (ftUnknown: bound by the variant's own type). Empty and Null bind NULL; dates bind as the engine
+//! stores them. Fails with EConvertError / EVariantError when the value does not read as the hint.
+QVariant SqlFromVariant(SqlEngine engine, const Variant &value, TFieldType hint);
+
+//! The variant of a column value read as `type`: Null for NULL, dates as date variants, currency
+//! columns as Currency (exactly, from the decimal text when the driver gives one).
+Variant VariantFromSql(const QVariant &value, TFieldType type);
+
+//! Currency from a decimal text ("-12.5", "1300.0000"), exactly; rounds half away from zero beyond
+//! four places. Returns false when the text is not a decimal number.
+bool CurrencyFromDecimalText(const QString &text, Currency &out);
+
+} // namespace zelto

@@ -1,0 +1,15 @@
+#pragma once
+// Where the suite's embedded database lives.
+
+#include <QString>
+
+namespace zelto {
+
+//! The Zelto root: the setting ZELTO_ROOT (environment), else "~/Zelto".
+QString ZeltoRootFolder();
+//! "<Zelto root>/Datos/zelto.db", the database the in-process server opens when told no other.
+QString DefaultDatabasePath();
+//! "<Zelto root>/demo.ini", where the demo generator documents the demo users' credentials.
+QString DefaultDemoSettingsPath();
+
+} // namespace zelto

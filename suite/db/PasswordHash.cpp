@@ -1,0 +1,91 @@
+#include "suite/db/PasswordHash.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <QByteArray>
+#include <sodium.h>
+
+namespace zelto {
+
+namespace {
+
+void ensureSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw EOutOfResources(QStringLiteral("No se pudo iniciar la biblioteca criptográfica (libsodium)."));
+}
+
+// Wipes the UTF-8 copy of a password once it has been used.
+class SecretBytes
+{
+public:
+    explicit SecretBytes(const QString &text) : m_bytes(text.toUtf8()) {}
+    ~SecretBytes() { sodium_memzero(m_bytes.data(), static_cast<size_t>(m_bytes.size())); }
+    SecretBytes(const SecretBytes &) = delete;
+    SecretBytes &operator=(const SecretBytes &) = delete;
+    const char *data() const { return m_bytes.constData(); }
+    unsigned long long size() const { return static_cast<unsigned long long>(m_bytes.size()); }
+
+private:
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+QString HashPassword(const QString &password, HashCost cost)
+{
+    ensureSodium();
+    SecretBytes secret(password);
+    char out[crypto_pwhash_STRBYTES];
+    const bool minimal = cost == HashCost::Minimal;
+    if (crypto_pwhash_str_alg(out, secret.data(), secret.size(),
+                              minimal ? crypto_pwhash_argon2id_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              minimal ? crypto_pwhash_argon2id_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw EOutOfResources(QStringLiteral("No hay memoria suficiente para calcular la clave cifrada."));
+    return QString::fromLatin1(out);
+}
+
+bool VerifyPassword(const QString &hash, const QString &password)
+{
+    ensureSodium();
+    if (password.isEmpty() || !hash.startsWith(QLatin1String("$argon2id$")))
+        return false;
+    const QByteArray stored = hash.toLatin1();
+    if (stored.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    SecretBytes secret(password);
+    return crypto_pwhash_str_verify(stored.constData(), secret.data(), secret.size()) == 0;
+}
+
+QString RandomPassword(int length)
+{
+    ensureSodium();
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    const uint32_t count = sizeof(alphabet) - 1;
+    QString out;
+    for (int i = 0; i < length; ++i)
+        out += QLatin1Char(alphabet[randombytes_uniform(count)]);
+    return out;
+}
+
+QString RandomToken()
+{
+    ensureSodium();
+    unsigned char bytes[32];
+    randombytes_buf(bytes, sizeof bytes);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes).toHex());
+}
+
+QString TokenDigest(const QString &token)
+{
+    ensureSodium();
+    const QByteArray data = token.toUtf8();
+    unsigned char digest[32];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char *>(data.constData()),
+                       static_cast<unsigned long long>(data.size()), nullptr, 0);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex());
+}
+
+} // namespace zelto

@@ -1,0 +1,539 @@
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "suite/appserver/AppServerSession.h"
+#include "suite/appserver/InProcessServer.h"
+#include "suite/db/DemoFixture.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace zelto;
+
+namespace {
+
+const QString kPassword = QStringLiteral("clave-prueba");
+
+QString templatePath() { return test::privateRoot() + QStringLiteral("/plantilla.db"); }
+
+// Each test works on its own copy of one seeded file, so that writes of one test never reach another.
+class AppServerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QFile::exists(templatePath()))
+            db::CreateDemoFile(templatePath(), db::FixtureOptions(kPassword));
+    }
+
+    void SetUp() override
+    {
+        m_path = test::privateRoot() + QStringLiteral("/%1.db").arg(QUuid::createUuid().toString(QUuid::Id128));
+        ASSERT_TRUE(QFile::copy(templatePath(), m_path));
+        m_server = appserver::CreateInProcessServer(m_path);
+    }
+
+    void TearDown() override
+    {
+        m_server.reset();
+        QFile::remove(m_path);
+    }
+
+    static QVector<Variant> request(const QString &user, const QString &password, int company, const QString &session = QString())
+    {
+        return {session, user, password, QStringLiteral("D"), company, QStringLiteral("ZNmDipre"), QStringLiteral("127.0.0.1"),
+                QStringLiteral("LOCAL")};
+    }
+
+    //! ProgramLogin; the result array in `result`, the error text in `error`.
+    int login(const QString &user, const QString &password, int company, Variant &result, QString &error,
+              const QString &session = QString())
+    {
+        QVector<Variant> args = {Variant(request(user, password, company, session)), Variant(), QString()};
+        const int code = m_server->call(QStringLiteral("ProgramLogin"), args).ToInt();
+        result = args[1];
+        error = args[2].DisplayText();
+        return code;
+    }
+
+    Variant loginOk(const QString &user = QStringLiteral("DEMO"), int company = 1)
+    {
+        Variant result;
+        QString error;
+        EXPECT_NE(login(user, kPassword, company, result, error), 1) << error.toStdString();
+        return result;
+    }
+
+    QString issueSession(const QString &user, const QString &password)
+    {
+        QVector<Variant> args = {user, password, QString(), QString()};
+        EXPECT_EQ(m_server->call(QStringLiteral("EmitirSesion"), args).ToInt(), 0) << args[3].DisplayText().toStdString();
+        return args[2].DisplayText();
+    }
+
+    //! A value read straight from the file, bypassing the server.
+    QVariant scalar(const QString &sql)
+    {
+        const QString name = QUuid::createUuid().toString();
+        QVariant out;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_path);
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            if (q.next())
+                out = q.value(0);
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out;
+    }
+
+    ParamValues dipreKey(int company, double employee, const QString &contract)
+    {
+        return {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant::FromSmallint(static_cast<std::int16_t>(company))},
+                {QStringLiteral("COD_EMPL"), TFieldType::ftFloat, Variant(employee)},
+                {QStringLiteral("NRO_CONT"), TFieldType::ftFixedChar, Variant(contract)}};
+    }
+
+    QString m_path;
+    std::unique_ptr<IAppServer> m_server;
+};
+
+TEST_F(AppServerTest, LoginRefusesBadCredentialsWithAReasonAndAcceptsGoodOnes)
+{
+    struct Case
+    {
+        const char *user;
+        QString password;
+        int code;
+        const char *reason;  // part of the error text
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"DEMO", QStringLiteral("otra-clave"), 1, "Usuario o clave incorrectos.", false},
+        {"NADIE", kPassword, 1, "Usuario o clave incorrectos.", false},
+        {"DEMO", QString(), 1, "Usuario o clave incorrectos.", false},
+        {"", kPassword, 1, "No se indicó el usuario", false},
+        {"BLOQUEO", kPassword, 1, "acceso suspendido", true},
+        // Accepted without a session text from the menu: code 2, the module then asks for the hand-off.
+        {"DEMO", kPassword, 2, "", false},
+        {"demo", kPassword, 2, "", false},
+    };
+    for (const Case &c : cases) {
+        Variant result;
+        QString error;
+        const int code = login(QString::fromUtf8(c.user), c.password, 1, result, error);
+        EXPECT_EQ(code, c.code) << c.user;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.user << ": " << error.toStdString();
+        ASSERT_TRUE(result.IsArray());
+        EXPECT_EQ(result.ArrayCount(), 16);
+        EXPECT_EQ(result[4].ToBool(), c.blocked) << c.user;
+        if (c.code == 1) {
+            EXPECT_EQ(result[3].DisplayText(), error);
+            // Nothing answers after a refused login, even when an earlier login had succeeded.
+            QVector<Variant> none;
+            EXPECT_THROW(m_server->call(QStringLiteral("BuscarFechaServidor"), none), EDatabaseError) << c.user;
+        }
+    }
+}
+
+TEST_F(AppServerTest, LoginWithTheMenuSessionTextNeedsNoHandOff)
+{
+    const QString session = issueSession(QStringLiteral("DEMO"), kPassword);
+    ASSERT_EQ(session.size(), 64);
+    Variant result;
+    QString error;
+    EXPECT_EQ(login(QStringLiteral("DEMO"), kPassword, 1, result, error, session), 0) << error.toStdString();
+    // A text nobody issued, or one issued to another user, needs the hand-off.
+    EXPECT_EQ(login(QStringLiteral("DEMO"), kPassword, 1, result, error, QStringLiteral("ab12")), 2);
+    const QString other = issueSession(QStringLiteral("AUDITOR"), kPassword);
+    EXPECT_EQ(login(QStringLiteral("DEMO"), kPassword, 1, result, error, other), 2);
+    // Issuing a session text checks the password too.
+    QVector<Variant> args = {QStringLiteral("DEMO"), QStringLiteral("mala"), QString(), QString()};
+    EXPECT_EQ(m_server->call(QStringLiteral("EmitirSesion"), args).ToInt(), 1);
+    EXPECT_TRUE(args[2].DisplayText().isEmpty());
+}
+
+TEST_F(AppServerTest, LoginAnswersPermissionsCompaniesAndSessionValuesOfEachDemoUser)
+{
+    struct Case
+    {
+        const char *user;
+        int company;
+        const char *permission;
+        const char *codes;
+        bool anyCompany;
+    };
+    const Case cases[] = {
+        {"DEMO", 1, "1DSSSSSSSSS", "0,1,2,3", true},
+        {"DEMO", 0, "0DSSSSSSSSS", "0,1,2,3", true},
+        {"ANALISTA", 1, "1CSSNSSNNSN", "1,2", true},
+        {"ANALISTA", 2, "2CSNNSNNNNN", "1,2", true},
+        // A company the user may not work on: the permissions of his first real company.
+        {"ANALISTA", 3, "1CSSNSSNNSN", "1,2", true},
+        {"AUDITOR", 2, "2ANNNSSNNNN", "1,2,3", true},
+        {"SINEMPR", 1, "1CNNNNNNNNN", "", false},
+    };
+    for (const Case &c : cases) {
+        const Variant r = loginOk(QString::fromUtf8(c.user), c.company);
+        ASSERT_TRUE(r.IsArray()) << c.user;
+        EXPECT_EQ(r[0].DisplayText(), "SQLITE");
+        EXPECT_FALSE(r[1].DisplayText().isEmpty());
+        EXPECT_EQ(r[11].DisplayText(), QString::fromUtf8(c.permission)) << c.user << " " << c.company;
+        EXPECT_EQ(r[7].DisplayText(), QString::fromUtf8(c.codes)) << c.user;
+        EXPECT_EQ(r[8].DisplayText().split(',').size(), QString::fromUtf8(c.codes).split(',').size()) << c.user;
+        EXPECT_EQ(r[6].ToBool(), c.anyCompany) << c.user;
+        EXPECT_EQ(r[13].DisplayText(), "yyyy-MM-dd");
+        EXPECT_EQ(r[14].ToInt(), 1);
+        EXPECT_FALSE(r[15].ToBool());
+    }
+}
+
+TEST_F(AppServerTest, NothingButLoginAnswersBeforeALoginSucceeds)
+{
+    EXPECT_THROW(m_server->open(QStringLiteral("DtsPNmDipre"), QStringLiteral("SELECT * FROM NM_DIPRE"), {}), EDatabaseError);
+    EXPECT_THROW(m_server->apply(QStringLiteral("DtsPNmDipre"), Delta(), -1), EDatabaseError);
+    for (const char *function : {"BuscarFechaServidor", "AsignaEmpresa", "ActualizarSalidas", "EjecutarSQL", "DiviPol",
+                                 "BuscarPathProgramaArreglo"}) {
+        QVector<Variant> args(5);
+        try {
+            m_server->call(QString::fromLatin1(function), args);
+            ADD_FAILURE() << function << " answered before the login";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains("ProgramLogin")) << e.Message().toStdString();
+        }
+    }
+    loginOk();
+    QVector<Variant> none;
+    EXPECT_TRUE(m_server->call(QStringLiteral("BuscarFechaServidor"), none).IsDate());
+    EXPECT_THROW(m_server->call(QStringLiteral("NoExiste"), none), EDatabaseError);
+}
+
+TEST_F(AppServerTest, ProviderOpensWithParametersAndAnswersMetadata)
+{
+    loginOk();
+    const QVariant company = scalar("SELECT COD_EMPR FROM NM_DDIPR ORDER BY COD_EMPL LIMIT 1");
+    const QVariant employee = scalar("SELECT COD_EMPL FROM NM_DDIPR ORDER BY COD_EMPL LIMIT 1");
+    const QVariant contract = scalar("SELECT NRO_CONT FROM NM_DDIPR ORDER BY COD_EMPL LIMIT 1");
+    const int expected = scalar(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE COD_EMPL = %1 AND NRO_CONT = '%2'")
+                                    .arg(employee.toDouble(), 0, 'f', 0)
+                                    .arg(contract.toString()))
+                             .toInt();
+    ASSERT_GT(expected, 0);
+
+    const QString text = QStringLiteral("SELECT * FROM NM_DDIPR \nWHERE COD_EMPR  =:COD_EMPR\n    AND  COD_EMPL  =:COD_EMPL\n"
+                                        "    AND  NRO_CONT =:NRO_CONT");
+    const DataPacket p = m_server->open(QStringLiteral("DtsPNmDdipr"), text,
+                                        dipreKey(company.toInt(), employee.toDouble(), contract.toString()));
+    ASSERT_EQ(p.rows.size(), expected);
+
+    struct Meta
+    {
+        const char *name;
+        TFieldType type;
+        int size;
+        bool required;
+        bool key;
+    };
+    const Meta meta[] = {
+        {"ACT_USUA", TFieldType::ftString, 8, true, false},      {"ACT_HORA", TFieldType::ftDateTime, 0, true, false},
+        {"ACT_ESTA", TFieldType::ftFixedChar, 1, true, false},   {"COD_EMPR", TFieldType::ftSmallint, 0, true, true},
+        {"COD_EMPL", TFieldType::ftFloat, 0, true, true},        {"NRO_CONT", TFieldType::ftFixedChar, 12, true, true},
+        {"RMT_EMPL", TFieldType::ftInteger, 0, true, true},      {"FEC_CONS", TFieldType::ftDateTime, 0, true, false},
+        {"SEM_COZE", TFieldType::ftCurrency, 0, true, false},    {"SEM_COTO", TFieldType::ftCurrency, 0, true, false},
+    };
+    ASSERT_EQ(p.fields.size(), static_cast<int>(std::size(meta)));
+    for (int i = 0; i < p.fields.size(); ++i) {
+        const FieldDef &f = p.fields.at(i);
+        EXPECT_EQ(f.name, QString::fromLatin1(meta[i].name));
+        EXPECT_EQ(f.type, meta[i].type) << meta[i].name;
+        EXPECT_EQ(f.size, meta[i].size) << meta[i].name;
+        EXPECT_EQ(f.required, meta[i].required) << meta[i].name;
+        EXPECT_EQ(f.flags.testFlag(ProviderFlag::pfInKey), meta[i].key) << meta[i].name;
+        EXPECT_TRUE(f.flags.testFlag(ProviderFlag::pfInUpdate)) << meta[i].name;
+    }
+    const QVector<Variant> &row = p.rows.first();
+    EXPECT_EQ(row[p.indexOf("COD_EMPR")].VarType(), varSmallint);
+    EXPECT_TRUE(row[p.indexOf("FEC_CONS")].IsDate());
+    EXPECT_EQ(row[p.indexOf("SEM_COZE")].VarType(), varCurrency);
+    EXPECT_EQ(row[p.indexOf("NRO_CONT")].ToString().trimmed(), contract.toString().trimmed());
+
+    // An expression column gets its type from the values; a join keeps each column's own type.
+    const DataPacket j = m_server->open(QStringLiteral("DtsPTemporal"),
+                                        "select n.cod_empl, b.nom_empl, count(*) as cuantos from nm_contr n, bi_emple b "
+                                        "where n.cod_empr = b.cod_empr and n.cod_empl = b.cod_empl and n.cod_empr = :COD_EMPR "
+                                        "group by n.cod_empl, b.nom_empl",
+                                        {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
+    ASSERT_FALSE(j.rows.isEmpty());
+    EXPECT_EQ(j.fields[1].type, TFieldType::ftFixedChar);
+    EXPECT_EQ(j.fields[1].size, 25);
+    EXPECT_EQ(j.fields[2].type, TFieldType::ftInteger);
+}
+
+TEST_F(AppServerTest, ProviderRefusesOtherStatementsTwoCommandsAndMissingParameters)
+{
+    loginOk();
+    const struct
+    {
+        const char *provider;
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"DtsPNmDipre", "SELECT * FROM NM_DIPRE; DELETE FROM NM_DIPRE", "más de una instrucción"},
+        {"DtsPTemporal", "DELETE FROM NM_DIPRE", "solo ejecuta consultas"},
+        {"DtsPTemporal", "SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR", "No se ha asignado el parámetro COD_EMPR"},
+        {"DtsPNoExiste", "SELECT 1", "no existe"},
+        {"DtsPTemporal", "SELECT * FROM TABLA_QUE_NO_EXISTE", "TABLA_QUE_NO_EXISTE"},
+    };
+    for (const auto &c : cases) {
+        try {
+            m_server->open(QString::fromLatin1(c.provider), QString::fromUtf8(c.text), {});
+            ADD_FAILURE() << c.text;
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message))) << e.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NM_DIPRE").toInt() > 0, true);
+}
+
+// A delta of NM_DIPRE rows with the flags the client dataset sends: every column stored, the key
+// columns locate the row.
+Delta dipreDelta(const DataPacket &structure)
+{
+    Delta d;
+    d.fields = structure.fields;
+    return d;
+}
+
+QVector<Variant> dipreValues(const DataPacket &p, int company, double employee, const QString &contract, const QString &user,
+                             double weeks)
+{
+    QVector<Variant> v(p.fields.size());
+    v[p.indexOf("ACT_USUA")] = user;
+    v[p.indexOf("ACT_HORA")] = Variant::FromDate(EncodeDate(2025, 2, 3) + 0.5);
+    v[p.indexOf("ACT_ESTA")] = QStringLiteral("A");
+    v[p.indexOf("COD_EMPR")] = Variant::FromSmallint(static_cast<std::int16_t>(company));
+    v[p.indexOf("COD_EMPL")] = employee;
+    v[p.indexOf("NRO_CONT")] = contract;
+    v[p.indexOf("REG_AFIL")] = QStringLiteral("C");
+    v[p.indexOf("SEM_COTO")] = Variant(Currency::FromDouble(weeks));
+    v[p.indexOf("COD_INTE")] = Variant::Null();
+    v[p.indexOf("CAS_CONT")] = Variant::Null();
+    return v;
+}
+
+TEST_F(AppServerTest, ResolverInsertsUpdatesAndDeletesByKey)
+{
+    loginOk();
+    const DataPacket structure = m_server->open(QStringLiteral("DtsPNmDipre"), QStringLiteral("SELECT * FROM NM_DIPRE WHERE 1=0"), {});
+    ASSERT_EQ(structure.fields.size(), 10);
+
+    Delta insert = dipreDelta(structure);
+    insert.rows << DeltaRow{DeltaRow::Insert, {}, dipreValues(structure, 2, 99000001, QStringLiteral("X1"), "DEMO", 10.5)};
+    insert.rows << DeltaRow{DeltaRow::Insert, {}, dipreValues(structure, 2, 99000001, QStringLiteral("X2"), "DEMO", 20)};
+    EXPECT_TRUE(m_server->apply(QStringLiteral("DtsPNmDipre"), insert, 0).isEmpty());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPL = 99000001").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT ACT_HORA FROM NM_DIPRE WHERE NRO_CONT = 'X1'").toString(), "2025-02-03 12:00:00");
+
+    const DataPacket read = m_server->open(QStringLiteral("DtsPNmDipre"),
+                                           QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR AND COD_EMPL = :COD_EMPL AND NRO_CONT = :NRO_CONT"),
+                                           dipreKey(2, 99000001, QStringLiteral("X1")));
+    ASSERT_EQ(read.rows.size(), 1);
+    // CHAR(12) keys come back as stored; the resolver locates the row with the value it read.
+    Delta update = dipreDelta(read);
+    QVector<Variant> changed(read.fields.size());
+    changed[read.indexOf("SEM_COTO")] = Variant(Currency::FromDouble(1234.5));
+    changed[read.indexOf("ACT_ESTA")] = QStringLiteral("M");
+    update.rows << DeltaRow{DeltaRow::Update, read.rows.first(), changed};
+    EXPECT_TRUE(m_server->apply(QStringLiteral("DtsPNmDipre"), update, 0).isEmpty());
+    EXPECT_DOUBLE_EQ(scalar("SELECT SEM_COTO FROM NM_DIPRE WHERE NRO_CONT = 'X1'").toDouble(), 1234.5);
+    EXPECT_EQ(scalar("SELECT ACT_ESTA FROM NM_DIPRE WHERE NRO_CONT = 'X1'").toString(), "M");
+    EXPECT_EQ(scalar("SELECT SEM_COTO FROM NM_DIPRE WHERE NRO_CONT = 'X2'").toDouble(), 20.0);
+
+    Delta remove = dipreDelta(read);
+    remove.rows << DeltaRow{DeltaRow::Delete, read.rows.first(), {}};
+    EXPECT_TRUE(m_server->apply(QStringLiteral("DtsPNmDipre"), remove, 0).isEmpty());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPL = 99000001").toInt(), 1);
+
+    // The same delete again finds no row: refused, not reported as done.
+    const QVector<ApplyError> again = m_server->apply(QStringLiteral("DtsPNmDipre"), remove, 0);
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_TRUE(again[0].message.contains("no existe")) << again[0].message.toStdString();
+}
+
+TEST_F(AppServerTest, ARefusedRowRollsBackTheWholeApplyWithTheDatabaseMessage)
+{
+    loginOk();
+    const DataPacket structure = m_server->open(QStringLiteral("DtsPNmDipre"), QStringLiteral("SELECT * FROM NM_DIPRE WHERE 1=0"), {});
+    const int before = scalar("SELECT COUNT(*) FROM NM_DIPRE").toInt();
+    const int company = scalar("SELECT COD_EMPR FROM NM_DIPRE LIMIT 1").toInt();
+    const double employee = scalar("SELECT COD_EMPL FROM NM_DIPRE LIMIT 1").toDouble();
+    const QString contract = scalar("SELECT NRO_CONT FROM NM_DIPRE LIMIT 1").toString();
+
+    Delta d = dipreDelta(structure);
+    d.rows << DeltaRow{DeltaRow::Insert, {}, dipreValues(structure, 3, 99000002, QStringLiteral("Y1"), "DEMO", 1)};
+    // Same company, employee and contract as an existing row.
+    d.rows << DeltaRow{DeltaRow::Insert, {}, dipreValues(structure, company, employee, contract, "DEMO", 2)};
+    // A required column left empty.
+    QVector<Variant> noUser = dipreValues(structure, 3, 99000002, QStringLiteral("Y3"), "DEMO", 3);
+    noUser[structure.indexOf("ACT_USUA")] = Variant::Null();
+    d.rows << DeltaRow{DeltaRow::Insert, {}, noUser};
+
+    const QVector<ApplyError> errors = m_server->apply(QStringLiteral("DtsPNmDipre"), d, -1);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0].row, 1);
+    EXPECT_TRUE(errors[0].message.contains("UNIQUE constraint failed")) << errors[0].message.toStdString();
+    EXPECT_EQ(errors[1].row, 2);
+    EXPECT_TRUE(errors[1].message.contains("NOT NULL")) << errors[1].message.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NM_DIPRE").toInt(), before);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPL = 99000002").toInt(), 0);
+
+    // maxErrors 0 stops at the first refusal.
+    EXPECT_EQ(m_server->apply(QStringLiteral("DtsPNmDipre"), d, 0).size(), 1);
+    // Read-only providers store nothing.
+    EXPECT_THROW(m_server->apply(QStringLiteral("DtsPBiEmple"), d, 0), EDatabaseError);
+}
+
+TEST_F(AppServerTest, EjecutarSqlBindsTheValuesInOrderAndRefusesWhatItMustNot)
+{
+    loginOk();
+    const auto run = [&](const QVector<Variant> &statement, Variant &result, QString &error) {
+        QVector<Variant> args = {Variant(statement), Variant(), QString()};
+        const int code = m_server->call(QStringLiteral("EjecutarSQL"), args).ToInt();
+        result = args[1];
+        error = args[2].DisplayText();
+        return code;
+    };
+    Variant result;
+    QString error;
+    const int rows = scalar("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPR = 1").toInt();
+    ASSERT_EQ(run({QStringLiteral("UPDATE NM_DIPRE SET ACT_USUA = :PST_COD_USUA, ACT_HORA = :PDT_ACT_HORA, ACT_ESTA = :PST_ACT_ESTA "
+                                  "WHERE COD_EMPR = 1 AND ACT_USUA <> :PST_COD_USUA"),
+                   QStringLiteral("DEMO"), Variant::FromDate(EncodeDate(2025, 3, 4)), QStringLiteral("M")},
+                  result, error),
+              0)
+        << error.toStdString();
+    EXPECT_EQ(result.ToInt(), rows);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPR = 1 AND ACT_USUA = 'DEMO' AND ACT_ESTA = 'M' "
+                     "AND ACT_HORA = '2025-03-04 00:00:00'").toInt(),
+              rows);
+
+    ASSERT_EQ(run({QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE WHERE COD_EMPR > :P")}, result, error), 1);
+    EXPECT_TRUE(error.contains("No se ha asignado el parámetro P")) << error.toStdString();
+    ASSERT_EQ(run({QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE WHERE COD_EMPR > :P ORDER BY 1"), 1}, result, error), 0);
+    ASSERT_TRUE(result.IsArray());
+    EXPECT_EQ(result.ArrayCount(), 2);
+    EXPECT_EQ(result[0][0].ToInt(), 2);
+
+    const struct
+    {
+        const char *text;
+        const char *message;
+    } refused[] = {
+        {"DELETE FROM NM_DDIPR; DELETE FROM NM_DIPRE", "más de una instrucción"},
+        {"DROP TABLE NM_DIPRE", "no está permitida"},
+        {"ATTACH DATABASE '/tmp/x.db' AS x", "no está permitida"},
+        {"DELETE FROM NM_DIPRE", "FOREIGN KEY"},
+    };
+    for (const auto &c : refused) {
+        EXPECT_EQ(run({QString::fromUtf8(c.text)}, result, error), 1) << c.text;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << error.toStdString();
+    }
+    EXPECT_GT(scalar("SELECT COUNT(*) FROM NM_DIPRE").toInt(), 0);
+
+    // An auditor only reads.
+    loginOk(QStringLiteral("AUDITOR"));
+    EXPECT_EQ(run({QStringLiteral("DELETE FROM NM_DDIPR")}, result, error), 1);
+    EXPECT_TRUE(error.contains("auditor")) << error.toStdString();
+    EXPECT_EQ(run({QStringLiteral("SELECT 1")}, result, error), 0);
+}
+
+TEST_F(AppServerTest, DiviPolNamesTheDivisionsOfTheCodes)
+{
+    loginOk();
+    const struct
+    {
+        QVector<Variant> codes;
+        QStringList names;
+    } cases[] = {
+        {{1, 5, 1, 2}, {"COLOMBIA", "ANTIOQUIA", "MEDELLÍN", "LAURELES"}},
+        {{1, 5, 1, 0}, {"COLOMBIA", "ANTIOQUIA", "MEDELLÍN", "MEDELLÍN"}},
+        {{1, 5, 88, 0}, {"COLOMBIA", "ANTIOQUIA", "BELLO", "BELLO"}},
+        {{1, 5, 1, 9}, {"COLOMBIA", "ANTIOQUIA", "MEDELLÍN", "NO EXISTE"}},
+        {{1, 5, 2, 0}, {"COLOMBIA", "ANTIOQUIA", "NO EXISTE", ""}},
+        {{77, 1, 1}, {"NO EXISTE", "NO EXISTE", "NO EXISTE"}},
+    };
+    for (const auto &c : cases) {
+        QVector<Variant> args = {Variant(c.codes), Variant(QVector<Variant>()), QString()};
+        ASSERT_EQ(m_server->call(QStringLiteral("DiviPol"), args).ToInt(), 0) << args[2].DisplayText().toStdString();
+        QStringList names;
+        for (const Variant &v : args[1].Items())
+            names << v.DisplayText();
+        EXPECT_EQ(names, c.names);
+    }
+    QVector<Variant> bad = {Variant(QVector<Variant>{QStringLiteral("x"), 1, 1}), Variant(), QString()};
+    EXPECT_EQ(m_server->call(QStringLiteral("DiviPol"), bad).ToInt(), 1);
+    EXPECT_TRUE(bad[2].DisplayText().contains("no es un número"));
+}
+
+TEST_F(AppServerTest, CompanyAndProgramPathsFollowTheUsersRights)
+{
+    loginOk(QStringLiteral("ANALISTA"), 1);
+    QVector<Variant> company = {Variant(QVector<Variant>{2})};
+    EXPECT_NO_THROW(m_server->call(QStringLiteral("AsignaEmpresa"), company));
+    QVector<Variant> foreign = {Variant(QVector<Variant>{3})};
+    EXPECT_THROW(m_server->call(QStringLiteral("AsignaEmpresa"), foreign), EDatabaseError);
+
+    const auto paths = [&](const QString &credentials, const QString &user) {
+        QVector<Variant> args = {Variant(QVector<Variant>{QStringLiteral("\"ZBiEmple\",\"ZNmContr\",\"ZNoExis\"")}), credentials,
+                                 QStringLiteral("C"), user, Variant()};
+        m_server->call(QStringLiteral("BuscarPathProgramaArreglo"), args);
+        return args[4][0].DisplayText();
+    };
+    EXPECT_EQ(paths(QStringLiteral("ANALISTA ") + kPassword + QStringLiteral(" 1C"), QStringLiteral("ANALISTA")),
+              "ZBiEmple=libZBiEmple.so,ZNmContr=libZNmContr.so");
+    EXPECT_THROW(paths(QStringLiteral("ANALISTA mala 1C"), QStringLiteral("ANALISTA")), EDatabaseError);
+    EXPECT_THROW(paths(QStringLiteral("DEMO ") + kPassword + QStringLiteral(" 1D"), QStringLiteral("DEMO")), EDatabaseError);
+
+    QVector<Variant> exit = {QStringLiteral("ZNmDipre")};
+    m_server->call(QStringLiteral("ActualizarSalidas"), exit);
+    EXPECT_FALSE(scalar("SELECT FEC_SALI FROM GN_INGRE WHERE COD_USUA = 'ANALISTA' ORDER BY RMT_INGR DESC LIMIT 1").isNull());
+}
+
+TEST_F(AppServerTest, SetAppserverChoosesTheDatabase)
+{
+    std::unique_ptr<IAppServer> server = appserver::CreateInProcessServer();
+    QVector<Variant> missing = {QStringLiteral("LOCAL"), test::privateRoot() + QStringLiteral("/no-existe.db")};
+    EXPECT_THROW(server->call(QStringLiteral("Set_Appserver"), missing), EDatabaseError);
+    EXPECT_FALSE(QFile::exists(missing[1].DisplayText()));
+    QVector<Variant> network = {QStringLiteral("SOCKET"), QStringLiteral("servidor")};
+    EXPECT_THROW(server->call(QStringLiteral("Set_Appserver"), network), EDatabaseError);
+    QVector<Variant> local = {QStringLiteral("LOCAL"), m_path};
+    EXPECT_NO_THROW(server->call(QStringLiteral("Set_Appserver"), local));
+    QVector<Variant> args = {Variant(request(QStringLiteral("DEMO"), kPassword, 1)), Variant(), QString()};
+    EXPECT_EQ(server->call(QStringLiteral("ProgramLogin"), args).ToInt(), 2);
+}
+
+TEST_F(AppServerTest, AnEmptyComputerNameReachesTheInProcessServer)
+{
+    appserver::RegisterInProcessTransport();
+    SDCOMConnection connection;
+    ASSERT_EQ(connection.Kind(), SDCOMConnection::TransportKind::InProcess);
+    const Variant login = appserver::LoginForTest(connection, m_path, QStringLiteral("DEMO"), kPassword, 1);
+    EXPECT_EQ(login[11].DisplayText(), "1DSSSSSSSSS");
+    EXPECT_TRUE(connection.AppServer().Call(QStringLiteral("BuscarFechaServidor")).IsDate());
+    const DataPacket p = connection.AppServerInterface()->open(QStringLiteral("DtsPNmDipre"),
+                                                               QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 1"), {});
+    EXPECT_EQ(p.rows.size(), scalar("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPR = 1").toInt());
+    // Another connection is another session: not logged in.
+    SDCOMConnection other;
+    EXPECT_THROW(other.AppServer().Call(QStringLiteral("BuscarFechaServidor")), EDatabaseError);
+}
+
+} // namespace

@@ -49,6 +49,8 @@ TDtmGnLibre::TDtmGnLibre(QObject *parent) : QObject(parent)
     QryTemporal->SetName(QStringLiteral("QryTemporal"));
     QryTemporal->SetDatabase(DBGnLibre);
 
+    crearComponentesLog();
+
     CargarConexion();
 }
 

@@ -6,7 +6,9 @@
 #include "platform/core/Variant.h"
 
 #include <QChar>
+#include <QFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -21,6 +23,7 @@ class SQuery;
 class TDataSet;
 class TDBGrid;
 class TParams;
+class TClientDataSet;
 class IRemoteServer;
 
 //! How RedondearValor rounds to a multiple.
@@ -171,7 +174,111 @@ public:
     //! Session settings of each new connection of DBGnLibre, by driver.
     void DBGnLibreAfterConnect(SDatabase *Sender);
 
+    // ---- Process error log ------------------------------------------------------------------------
+    // A process opens a context (InicLog / InicLogCache, or the client-only InicLog), writes messages and
+    // shows them at the end (GenerarRptError). The context lives until the next InicLog.
+
+    bool gBoCacheLogErrores = false;     //!< rows are collected and written in batches
+    std::int16_t gSmCodigoEmpresa = 0;
+    std::int32_t gInRmtLogP = 0;         //!< process log number
+    std::int32_t gInRmtThrd = 0;         //!< thread number of the writer
+    QString gStCodUsua;                  //!< once set, kept by later InicLog calls
+    QString gStCodProg;
+    TDateTime gDtFecProc = 0;
+    bool gBoIndErro = false;             //!< a message was written since the log was opened
+    QString gStTituloRpt;
+    QString gStRptDefinicion;
+    //! The error text file GrabarTitulo writes to; opened on the first title at ArchivoErrores().
+    QFile gTxArcErro;
+
+    // Components of the log (owned by the data module).
+    SQuery *QryGnProgr = nullptr;
+    SQuery *QryGnDlogeCount = nullptr;
+    SQuery *QryGnDlogeIns = nullptr;
+    SQuery *QryUpdGnDloge = nullptr;
+    SQuery *QryInsGnDloge = nullptr;
+    SQuery *QryInsGnDlogeCache = nullptr;
+    TClientDataSet *CdsRptErrores = nullptr;   //!< client-side messages: TXT_ERRO, 1024 characters
+    TClientDataSet *CdsRptErrorAux = nullptr;  //!< messages received as a data packet: TEX_EROR memo
+    SClientDataSet *QryGnDloge = nullptr;      //!< the stored lines for the report ("DtsPGnDloge")
+
+    //! Opens a database log context on pDataBase. pStSqlQbe is not used.
+    void InicLog(const QString &pStNomProg, std::int16_t pSmCodigoEmpresa, std::int32_t pInSessionID,
+                 SDatabase *pDataBase, const QString &pStCodUsua, TDateTime pDtFecProc, const QString &pStSqlQbe,
+                 std::int32_t pInThreadID);
+    //! Opens a client-only log.
+    void InicLog();
+    //! As InicLog, collecting the rows and writing them 50 at a time (and at AplicarLogCache).
+    void InicLogCache(const QString &pStNomProg, std::int16_t pSmCodigoEmpresa, std::int32_t pInSessionID,
+                      SDatabase *pDataBase, const QString &pStCodUsua, TDateTime pDtFecProc,
+                      const QString &pStSqlQbe, std::int32_t pInThreadID);
+    //! A message with a code ("<b>code</b>  message") to GN_DLOGE.
+    void GrabarLog(const Variant &pVaCodigo, const QString &pStMenErro);
+    //! A plain message to GN_DLOGE.
+    void GrabarLogQ2(const QString &pStMenErro);
+    //! A coded message to the client list only.
+    void GrabarLogCli(const Variant &pVaCodigo, const QString &pStMenErro);
+    void GrabarLogQ2Cli(const QString &pStMenErro);
+    //! Writes the cached rows; on failure they stay pending for a later attempt.
+    void AplicarLogCache();
+    //! Adds the messages of a data packet (rows with the memo TEX_EROR) to the client list.
+    void CopiarErrores(const QString &pStErrores);
+    //! A title line in the error text file.
+    void GrabarTitulo(const QString &pStMenErro);
+    //! pDtHorFina = now.
+    void CerrarLog(TDateTime pDtHorInic, TDateTime &pDtHorFina);
+    //! Deletes a run's log detail (GN_DLOGE) and header (GN_LOGPR) through the server.
+    void LimpiarLogErrores(IRemoteServer *pDcomCnction, std::int16_t pSmCodEmpr, std::int32_t pInSessionID,
+                           const QString &pStCodUsua, const QString &pStCodProg);
+    //! Deletes a run's process register (GN_RGPRO) through the server.
+    void LimpiarRegistroProc(IRemoteServer *pDcomCnction, std::int16_t pSmCodEmpr, std::int32_t pInSessionID,
+                             const QString &pStCodUsua, const QString &pStCodProg);
+    //! Opens QryGnDloge for the run on the connection of pQryGnEmpre and shows the error report.
+    void GenerarRptError(std::int32_t pInSessionID, TClientDataSet *pQryGnEmpre, bool pBoCliente);
+    //! The report's variables.
+    void RptErroresGetValue(const QString &VarName, Variant &Value) const;
+    //! The file of GrabarTitulo: "<Zelto root>/Logs/<program>_<log number>.txt".
+    QString ArchivoErrores() const;
+    //! The code as the log writes it: a number with the format "0", else its text ("" for null).
+    QString TextoCodigo(const Variant &pVaCodigo) const;
+
+    // ---- Process flags log ------------------------------------------------------------------------
+
+    QFile gTxArcBand;
+    bool gBoBanderasAbierto = false;
+    //! The flags insert, on DBGnLibre; exists from InicBanderas to CerrarBanderas.
+    QPointer<SQuery> gQrTemporalB;
+    //! The sequence request of the flags: [company, "GN_DLOGF", "RMT_FLAG"].
+    Variant gDataIB;
+
+    //! Opens (appending) the flags file, creating its folder, and prepares the flags insert.
+    void InicBanderas(const QString &pStArchivoBanderas, SDatabase *pDataBase, const QString &pStCodUsua,
+                      TDateTime pDtFecProc);
+    //! One flag: a line of the flags file and a numbered row of GN_DLOGF.
+    void GenerarBandera(const QString &pStMenBand);
+    void CerrarBanderas(TDateTime pDtHorInic, TDateTime pDtHorFina);
+
+    // ---- Sequence numbers and files --------------------------------------------------------------
+
+    //! The next running number of a table's column for a company, from the counter table GN_CORMT
+    //! (never behind the numbers the table already holds). pDataIn: [company, table, column].
+    int GenerarRMT(const Variant &pDataIn);
+    //! "<folder><name>_001<ext>", or the first higher number that does not exist; with pBoUseExist an
+    //! existing one that no program holds is reused.
+    QString GenerarSecuenciaArchivo(const QString &pStFileName, bool pBoUseExist);
+    //! pStFileName + a random "000".."099" + "." + pStFileExt that does not exist or can be written.
+    void GenerarSecuenciaArchivo(const QString &pStFileName, const QString &pStFileExt, QString &pStArchivoError);
+    //! The file exists and cannot be opened exclusively (another program holds it).
+    bool ArchivoenUso(const QString &pStFileName) const;
+
 private:
+    void crearComponentesLog();
+    void abrirContexto(const QString &pStNomProg, std::int16_t pSmCodigoEmpresa, std::int32_t pInSessionID,
+                       SDatabase *pDataBase, const QString &pStCodUsua, TDateTime pDtFecProc,
+                       std::int32_t pInThreadID);
+    void prepararListaCliente();
+    void grabarEnBase(const QString &texto, bool cortar);
+    void agregarCliente(const QString &texto);
     void reConsultar(TDataSet &dataset, TParams &params, const TArrayValores &valores, bool forzar);
     QString QuitarPrefijosMotor(const QString &pStMensaje) const;
 

@@ -2,6 +2,8 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <cmath>
 
 namespace zelto::gnlibre {
@@ -41,6 +43,13 @@ FechaDecodificada Decodificar(TDateTime valor)
 std::int16_t A16Bits(std::int64_t valor)
 {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(valor) & 0xFFFFu));
+}
+
+QString NombreProgramaEjecutable()
+{
+    QString nombre = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    nombre.remove(QStringLiteral(".exe"), Qt::CaseInsensitive);
+    return nombre;
 }
 
 } // namespace zelto::gnlibre

@@ -38,4 +38,7 @@ bool OrdenValido(const QString &orden);
 //! The message without the tags the database engines and drivers put in their errors.
 QString QuitarPrefijosMotor(const QString &mensaje);
 
+//! The running program's file name without ".exe" (every occurrence, any case).
+QString NombreProgramaEjecutable();
+
 } // namespace zelto::gnlibre

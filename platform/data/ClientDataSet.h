@@ -100,15 +100,20 @@ public:
 protected:
     void InternalOpen() override;
     void InternalClose() override;
-    void InternalStore(TUpdateKind kind, const QVector<Variant> &oldValues,
-                       const QVector<Variant> &newValues) override;
-    void InternalStoreDelete(const QVector<Variant> &oldValues) override;
+    TStoreResult InternalStore(TUpdateKind kind, const QVector<Variant> &oldValues,
+                               const QVector<Variant> &newValues) override;
+    TStoreResult InternalStoreDelete(const QVector<Variant> &oldValues) override;
     void InternalRefresh() override;
 
     //! Applies a one-row delta at once and runs the reconcile rules; throws to refuse.
-    void applyNow(TUpdateKind kind, const QVector<Variant> &oldValues, const QVector<Variant> &newValues);
+    TStoreResult applyNow(TUpdateKind kind, const QVector<Variant> &oldValues, const QVector<Variant> &newValues);
 
 private:
+    DataPacket fetchPacket();
+    void dropPendingPacket();
+    //! Runs the reconcile event for a refused change and answers the action taken.
+    TReconcileAction reconcile(const QString &message, TUpdateKind kind);
+
     QString m_commandText;
     QString m_providerName;
     IRemoteServer *m_remoteServer = nullptr;

@@ -194,7 +194,7 @@ public:
     bool IsEmpty() const { return RecordCount() == 0; }
     //! The posted records that pass the filter (the record being inserted is not counted until posted).
     int RecordCount() const;
-    //! 1-based position of the current record; 0 when empty (or inserting a not yet posted record at the end).
+    //! 1-based position of the current record; 0 when empty and while inserting.
     int RecNo() const;
     void SetRecNo(int recNo);
     bool Bof() const { return m_bof; }
@@ -355,12 +355,19 @@ protected:
     //! "Falta el proveedor de datos o el paquete de datos".
     virtual void InternalOpen();
     virtual void InternalClose() {}
-    //! Stores the active record (kind ukInsert or ukModify) before it becomes the row; throw to refuse
-    //! (the dataset then stays in dsInsert/dsEdit). Base: nothing (in memory).
-    virtual void InternalStore(TUpdateKind kind, const QVector<Variant> &oldValues,
-                               const QVector<Variant> &newValues);
-    //! Stores the deletion of the current record; throw to refuse (the record stays). Base: nothing.
-    virtual void InternalStoreDelete(const QVector<Variant> &oldValues);
+    //! What becomes of a change once InternalStore/InternalStoreDelete returns.
+    enum TStoreResult {
+        srStored,   //!< stored already: nothing to log
+        srLog,      //!< keep it in the change log (cached updates)
+        srCancel,   //!< undo it locally (an inserted record goes, an edit is dropped, a deleted record stays)
+    };
+    //! Stores the active record (kind ukInsert or ukModify; data-field values in data-field order) before
+    //! it becomes the row; throw to refuse (the dataset then stays in dsInsert/dsEdit with the values).
+    //! Base: srLog when LogChanges, else srStored.
+    virtual TStoreResult InternalStore(TUpdateKind kind, const QVector<Variant> &oldValues,
+                                       const QVector<Variant> &newValues);
+    //! Stores the deletion of the current record; throw to refuse (the record stays). Base as InternalStore.
+    virtual TStoreResult InternalStoreDelete(const QVector<Variant> &oldValues);
     //! Re-fetches for Refresh. Base: InternalClose + InternalOpen keeping the fields.
     virtual void InternalRefresh();
     virtual bool InternalCanModify() const { return true; }
@@ -381,6 +388,18 @@ protected:
     void UndoRowChange(std::int64_t rowId);
     const QVector<std::int64_t> &ChangeOrder() const { return m_changeOrder; }
     void DataEvent(TDataEvent event, TField *field = nullptr, int info = 0);
+    //! Rebuilds the visible rows after the change log was merged or undone (keeping the current record
+    //! when it is still there) and tells the controls.
+    void ResyncView();
+    //! The dataset's own row id of a view row (-1 when out of range).
+    std::int64_t RowIdOf(int viewRow) const;
+    //! Sets a value the database generated (an autoinc key) without events: in the record being posted
+    //! (during InternalStore) or in a stored row by id.
+    void SetBufferValue(int fieldIndex, const Variant &value);
+    void SetRowValue(std::int64_t rowId, int fieldIndex, const Variant &value);
+    //! Opens (with the events of Open) an empty dataset on FieldDefs or the fields defined in code,
+    //! without calling InternalOpen (CreateDataSet).
+    void OpenEmpty();
     //! Raises EDatabaseError "<name>: <message>" (or just the message when the dataset has no name).
     [[noreturn]] void DatabaseError(const QString &message) const;
 
@@ -404,12 +423,20 @@ private:
     void fieldChanged(TField *field);
     Variant oldValueOf(int fieldIndex) const;
 
-    void doOpen();
-    void finishOpen();
+    void checkInactive() const;
+    void checkCanModify() const;
+    std::unique_ptr<TField> makeField(const FieldDef &def);
+    void bindFields();
     void setState(TDataSetState state);
-    void beginInsertAppend(bool append);
-    void endInsertAppend();
+    void insertRecord(bool append);
+    void postNewRecord(bool append, const QVector<Variant> &values);
+    void removeInsertedPlaceholder();
+    void cancelSilently();
+    void calcCurrentQuietly();
+    void refilter();
     void checkRequiredFields();
+    //! Runs a store, handing an EDatabaseError to OnPostError/OnDeleteError (retry, abort or fail).
+    TStoreResult storeWithRetry(const TDataSetErrorEvent &onError, const std::function<TStoreResult()> &store);
     void calcBuffer(QVector<Variant> &buffer, bool &valid);
     void calcCurrent();
     void rebuildView(bool keepCurrent);
@@ -424,10 +451,10 @@ private:
                     TLocateOptions options);
     QVector<int> fieldIndexes(const QString &fieldNames) const;
     void sortView();
-    void rememberFilter();
 
     TDataSetState m_state = dsInactive;
     std::vector<Row> m_rows;               // every record ever loaded since open (ids are indexes)
+    QVector<std::int64_t> m_order;         // every live row id in dataset order (before filter and index)
     QVector<std::int64_t> m_view;          // visible row ids in order
     int m_cursor = -1;                     // index into m_view
     bool m_bof = true;
@@ -439,6 +466,8 @@ private:
     bool m_bufferCalcValid = false;
     std::int64_t m_editId = -1;            // row being edited (dsEdit) or the inserted placeholder
     int m_insertViewIndex = -1;
+    int m_cursorBeforeInsert = -1;
+    bool m_creating = false;               // CreateDataSet: open empty from the definitions
     bool m_modified = false;
     TDataSetState m_calcSavedState = dsInactive;
     const QVector<Variant> *m_calcRow = nullptr;   // row read in dsCalcFields / dsFilter

@@ -89,6 +89,8 @@ public:
     std::function<void()> OnEditingChange;
     std::function<void()> OnUpdateData;     //!< write the control's text into the field
     std::function<void()> OnActiveChange;
+    //! The bound field asks for the focus (a required field left empty on post).
+    std::function<void()> OnFocusControl;
 
 protected:
     void ActiveChanged() override;
@@ -136,6 +138,7 @@ private:
     friend class TDataSet;
     friend class TDataLink;
     void dataEvent(TDataEvent event, TField *field, int info);
+    void dataSetDestroyed(TDataSet *dataSet);
     void addLink(TDataLink *link);
     void removeLink(TDataLink *link);
     void notifyLinks(TDataEvent event, TField *field, int info);

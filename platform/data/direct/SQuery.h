@@ -76,9 +76,9 @@ public:
 protected:
     void InternalOpen() override;
     void InternalClose() override;
-    void InternalStore(TUpdateKind kind, const QVector<Variant> &oldValues,
-                       const QVector<Variant> &newValues) override;
-    void InternalStoreDelete(const QVector<Variant> &oldValues) override;
+    TStoreResult InternalStore(TUpdateKind kind, const QVector<Variant> &oldValues,
+                               const QVector<Variant> &newValues) override;
+    TStoreResult InternalStoreDelete(const QVector<Variant> &oldValues) override;
     bool InternalCanModify() const override;
 
 private:
@@ -94,6 +94,7 @@ private:
     QString m_updateTableName;
     QString m_keyFields;
     QString m_lastApplyError;
+    int m_autoFieldIndex = -1;   // Fields index of the column the database numbers on insert
 };
 
 //! The field type of a declared column type, and its size ("VARCHAR(40)" -> ftString, 40).

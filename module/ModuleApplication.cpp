@@ -1,0 +1,221 @@
+#include "module/ModuleApplication.h"
+
+#include "module/DepurarCondiciones.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Formatting.h"
+#include "suite/appserver/InProcessServer.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <new>
+
+namespace zelto {
+
+namespace {
+
+constexpr int kCicloMaximo = 200;
+
+} // namespace
+
+ModuleApplication &ModuleApplication::Instance()
+{
+    static ModuleApplication instance;
+    return instance;
+}
+
+ModuleApplication::ModuleApplication() = default;
+
+ModuleApplication::~ModuleApplication() { Finalizar(); }
+
+bool ModuleApplication::Proteger(const std::function<void()> &accion)
+{
+    try {
+        accion();
+        return true;
+    } catch (const EAbort &) {
+        return false;
+    } catch (const Exception &e) {
+        Reportar(e.Message());
+    } catch (const std::bad_alloc &) {
+        Reportar(QStringLiteral("Memoria insuficiente."));
+    } catch (const std::exception &e) {
+        Reportar(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        Reportar(QStringLiteral("Error desconocido en el módulo."));
+    }
+    return false;
+}
+
+void ModuleApplication::AsegurarAplicacion()
+{
+    // The host owns the application; a host without one still gets working windows.
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "ZNmDipre";
+    static char *argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    m_creoQApplication = true;
+}
+
+const RegistroServidor &ModuleApplication::Registro()
+{
+    if (!m_registro) {
+        m_registro = std::make_unique<RegistroServidor>(RegistroServidor::Leer());
+        if (!m_registro->Advertencia.isEmpty())
+            Reportar(m_registro->Advertencia);
+    }
+    return *m_registro;
+}
+
+QObject *ModuleApplication::Objeto(ModuleObjects::TObjeto objeto) const { return m_objetos.at(objeto); }
+
+QWidget *ModuleApplication::FormaModulo() const { return m_formaExportada; }
+
+void ModuleApplication::Reportar(const QString &message)
+{
+    m_ultimoError = message;
+    const auto &hook = ModuleObjects::MostrarError();
+    if (hook)
+        hook(message);
+}
+
+QObject *ModuleApplication::Crear(ModuleObjects::TObjeto objeto)
+{
+    const ModuleObjects::TFabrica &fabrica = ModuleObjects::Fabrica(objeto);
+    if (!fabrica.Crear)
+        return nullptr;
+    QObject *o = fabrica.Crear(m_aplicacion.get());
+    if (!o)
+        return nullptr;
+    const QString nombre = ModuleObjects::Nombre(objeto);
+    m_objetos[objeto] = o;
+    if (m_ciclo.size() >= kCicloMaximo)
+        m_ciclo.removeFirst();
+    m_ciclo << QLatin1Char('+') + nombre;
+    QObject::connect(o, &QObject::destroyed, [this, nombre] {
+        if (m_ciclo.size() >= kCicloMaximo)
+            m_ciclo.removeFirst();
+        m_ciclo << QLatin1Char('-') + nombre;
+    });
+    if (fabrica.Creado)
+        fabrica.Creado(o);
+    return o;
+}
+
+void ModuleApplication::Liberar(ModuleObjects::TObjeto objeto)
+{
+    QPointer<QObject> o = m_objetos[objeto];
+    m_objetos[objeto] = nullptr;
+    if (!o)
+        return;
+    if (auto *w = qobject_cast<QWidget *>(o.data())) {
+        if (objeto == ModuleObjects::FrmNmDipre)
+            w->close();  // the form's close handling runs before it goes
+    }
+    delete o.data();
+}
+
+std::uint32_t ModuleApplication::Cargar(const TArgumentosCarga &a)
+{
+    if (m_cargado) {
+        Reportar(QStringLiteral("El módulo ya está cargado; la nueva carga no cambia nada."));
+        return m_formaExportada ? static_cast<std::uint32_t>(m_formaExportada->winId()) : 0;
+    }
+    AsegurarAplicacion();
+    m_cargado = true;
+    m_ciclo.clear();
+    // The module form's connection reaches the in-process server under the alternative registration.
+    appserver::RegisterInProcessTransport();
+
+    // Every launch value is in place before any object exists: the form's start-up reads them.
+    m_parametros.Servidor = a.Servidor;
+    m_parametros.Usuario = a.Usuario;
+    m_parametros.Clave = a.Clave;
+    m_parametros.Permisos = a.Permisos;
+    m_parametros.Condiciones = a.Condiciones;
+    m_parametros.Sesion = a.Sesion;
+    if (!Trim(m_parametros.Condiciones).isEmpty())
+        m_parametros.Condiciones = DepurarCondiciones(m_parametros.Condiciones);
+    m_parametros.Protocolo = a.Protocolo;
+    Registro();
+    SepararInfoMenu(a.InfoMenu, m_parametros.VersionMenu, m_parametros.FechaMenu);
+
+    if (!m_aplicacion) {
+        m_aplicacion = std::make_unique<QObject>();
+        m_aplicacion->setObjectName(QStringLiteral("ZNmDipre"));
+    }
+    for (auto objeto : {ModuleObjects::DtmGnLibre, ModuleObjects::DtmNmDipre, ModuleObjects::FrmNmDipre,
+                        ModuleObjects::Captura, ModuleObjects::FrmMenuReporte}) {
+        // An object that fails to start is reported; the host still gets its window handle.
+        Proteger([&] {
+            QObject *o = Crear(objeto);
+            if (objeto == ModuleObjects::FrmNmDipre) {
+                m_formaExportada = qobject_cast<QWidget *>(o);
+                // The module form is visible from creation; its start-up runs as it is first shown.
+                if (m_formaExportada && !m_formaExportada->isVisible())
+                    m_formaExportada->show();
+            }
+        });
+    }
+    return m_formaExportada ? static_cast<std::uint32_t>(m_formaExportada->winId()) : 0;
+}
+
+void ModuleApplication::Descargar()
+{
+    for (auto objeto : {ModuleObjects::FrmMenuReporte, ModuleObjects::Captura, ModuleObjects::FrmNmDipre,
+                        ModuleObjects::DtmNmDipre, ModuleObjects::DtmGnLibre, ModuleObjects::FormaMaestro}) {
+        if (objeto == ModuleObjects::FrmNmDipre)
+            m_formaExportada = nullptr;
+        // One object failing to go does not keep the others.
+        Proteger([&] { Liberar(objeto); });
+    }
+    m_cargado = false;
+}
+
+void ModuleApplication::CrearFormaBase(std::uint32_t handle)
+{
+    AsegurarAplicacion();
+    m_handleAplicacion = handle;
+    if (!m_aplicacion) {
+        m_aplicacion = std::make_unique<QObject>();
+        m_aplicacion->setObjectName(QStringLiteral("ZNmDipre"));
+    }
+    // A second call replaces the base form rather than leave the first one behind.
+    Liberar(ModuleObjects::FormaMaestro);
+    Crear(ModuleObjects::FormaMaestro);
+}
+
+void ModuleApplication::CambiarAltura(int alto)
+{
+    if (m_formaExportada && ModuleObjects::CambiarAltura())
+        ModuleObjects::CambiarAltura()(m_formaExportada, alto);
+}
+
+void ModuleApplication::CambiarTamano(int alto, int ancho)
+{
+    if (m_formaExportada && ModuleObjects::CambiarTamano())
+        ModuleObjects::CambiarTamano()(m_formaExportada, alto, ancho);
+}
+
+void ModuleApplication::CambiarTamano(const QString &alto, const QString &ancho)
+{
+    const int a = StrToInt(alto);
+    const int b = StrToInt(ancho);
+    CambiarTamano(a, b);
+}
+
+void ModuleApplication::Finalizar()
+{
+    if (QCoreApplication::instance())
+        Descargar();
+    m_aplicacion.reset();
+    m_parametros.Clear();
+    m_registro.reset();
+    if (m_creoQApplication) {
+        delete QCoreApplication::instance();
+        m_creoQApplication = false;
+    }
+}
+
+} // namespace zelto

@@ -1,0 +1,108 @@
+#include "module/ModuleObjects.h"
+
+#include "library/GnLibre.h"
+
+#include <QWidget>
+#include <QtGlobal>
+
+namespace zelto {
+
+namespace {
+
+//! A maximum of 0 or less leaves the side free, as a zero constraint does in the forms.
+int restriccion(int valor) { return valor > 0 ? valor : QWIDGETSIZE_MAX; }
+
+std::array<ModuleObjects::TFabrica, ModuleObjects::Cantidad> &fabricas()
+{
+    static std::array<ModuleObjects::TFabrica, ModuleObjects::Cantidad> all = [] {
+        std::array<ModuleObjects::TFabrica, ModuleObjects::Cantidad> a;
+        for (int i = 0; i < ModuleObjects::Cantidad; ++i)
+            a[i] = ModuleObjects::Predeterminada(static_cast<ModuleObjects::TObjeto>(i));
+        return a;
+    }();
+    return all;
+}
+
+} // namespace
+
+QString ModuleObjects::Nombre(TObjeto objeto)
+{
+    switch (objeto) {
+    case DtmGnLibre: return QStringLiteral("DtmGnLibre");
+    case DtmNmDipre: return QStringLiteral("DtmNmDipre");
+    case FrmNmDipre: return QStringLiteral("FrmNmDipre");
+    case Captura: return QStringLiteral("Captura");
+    case FrmMenuReporte: return QStringLiteral("FrmMenuReporte");
+    case FormaMaestro: return QStringLiteral("frmFormaMaestro");
+    case Cantidad: break;
+    }
+    return QString();
+}
+
+ModuleObjects::TFabrica ModuleObjects::Predeterminada(TObjeto objeto)
+{
+    TFabrica f;
+    switch (objeto) {
+    case DtmGnLibre:
+        f.Crear = [](QObject *owner) -> QObject * { return new TDtmGnLibre(owner); };
+        return f;
+    default:
+        // The layer that owns this object has not plugged its class in yet.
+        return Sustituto(objeto);
+    }
+}
+
+ModuleObjects::TFabrica ModuleObjects::Sustituto(TObjeto objeto)
+{
+    TFabrica f;
+    const bool dataModule = objeto == DtmGnLibre || objeto == DtmNmDipre;
+    f.Crear = [objeto, dataModule](QObject *owner) -> QObject * {
+        QObject *o = nullptr;
+        if (dataModule) {
+            o = new QObject(owner);
+        } else {
+            auto *w = new QWidget();
+            if (objeto == FrmNmDipre || objeto == FormaMaestro)
+                w->resize(866, 554);
+            o = w;
+        }
+        o->setObjectName(Nombre(objeto));
+        return o;
+    };
+    return f;
+}
+
+ModuleObjects::TFabrica &ModuleObjects::Fabrica(TObjeto objeto) { return fabricas().at(objeto); }
+
+void ModuleObjects::Restablecer()
+{
+    for (int i = 0; i < Cantidad; ++i)
+        fabricas()[i] = Predeterminada(static_cast<TObjeto>(i));
+}
+
+std::function<void(QWidget *, int)> &ModuleObjects::CambiarAltura()
+{
+    static std::function<void(QWidget *, int)> hook = [](QWidget *form, int alto) {
+        form->setMaximumHeight(restriccion(alto - 18));
+    };
+    return hook;
+}
+
+std::function<void(QWidget *, int, int)> &ModuleObjects::CambiarTamano()
+{
+    static std::function<void(QWidget *, int, int)> hook = [](QWidget *form, int alto, int ancho) {
+        form->setMaximumHeight(restriccion(alto - 18));
+        form->setMaximumWidth(restriccion(ancho - 2));
+    };
+    return hook;
+}
+
+std::function<void(const QString &)> &ModuleObjects::MostrarError()
+{
+    static std::function<void(const QString &)> hook = [](const QString &message) {
+        qWarning("ZNmDipre: %s", qUtf8Printable(message));
+    };
+    return hook;
+}
+
+} // namespace zelto

@@ -1,0 +1,68 @@
+#include "suite/host/ArranqueMenu.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/io/IniFile.h"
+#include "suite/db/DatabasePaths.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace zelto {
+
+TOpcionesMenu LeerOpciones(const QStringList &argumentos)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Menú de Zelto HCM: ingreso, programas del usuario y su ventana."));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Ingresa con el usuario de demostración (demo.ini) y abre el módulo de inmediato."));
+    const QCommandLineOption base(QStringLiteral("base-datos"), QStringLiteral("Archivo SQLite del protocolo LOCAL."),
+                                  QStringLiteral("archivo"));
+    const QCommandLineOption condiciones(QStringLiteral("condiciones"),
+                                         QStringLiteral("Condiciones de lanzamiento del programa (por ejemplo \"AND COD_EMPL = 5\")."),
+                                         QStringLiteral("texto"));
+    const QCommandLineOption empresa(QStringLiteral("empresa"), QStringLiteral("Empresa a seleccionar."), QStringLiteral("codigo"));
+    const QCommandLineOption programa(QStringLiteral("programa"), QStringLiteral("Programa a abrir después del ingreso."),
+                                      QStringLiteral("codigo"));
+    const QCommandLineOption carpeta(QStringLiteral("carpeta-programas"),
+                                     QStringLiteral("Carpeta de las bibliotecas de los programas (por omisión, la del menú)."),
+                                     QStringLiteral("carpeta"));
+    parser.addOptions({demo, base, condiciones, empresa, programa, carpeta});
+    if (!parser.parse(argumentos))
+        throw Exception(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        throw Exception(QStringLiteral("Argumento no reconocido: \"%1\".").arg(parser.positionalArguments().first()));
+
+    TOpcionesMenu o;
+    o.Demo = parser.isSet(demo);
+    o.BaseDatos = parser.value(base);
+    o.Condiciones = parser.value(condiciones);
+    o.Programa = parser.value(programa).trimmed();
+    o.CarpetaProgramas = parser.value(carpeta);
+    if (parser.isSet(empresa)) {
+        bool ok = false;
+        o.Empresa = parser.value(empresa).trimmed().toInt(&ok);
+        if (!ok || o.Empresa < 0)
+            throw Exception(QStringLiteral("La empresa \"%1\" no es un número válido.").arg(parser.value(empresa)));
+    }
+    return o;
+}
+
+TDatosDemo LeerDatosDemo()
+{
+    TDatosDemo d;
+    d.Archivo = DefaultDemoSettingsPath();
+    if (!QFileInfo::exists(d.Archivo))
+        throw Exception(QStringLiteral("No existe el archivo de demostración \"%1\"; créelo con zelto-demodb.").arg(d.Archivo));
+    const TIniFile ini(d.Archivo);
+    const QString seccion = QStringLiteral("Demo");
+    d.BaseDatos = ini.ReadString(seccion, QStringLiteral("BaseDatos"), QString()).trimmed();
+    d.Usuario = ini.ReadString(seccion, QStringLiteral("Usuario"), QString()).trimmed();
+    d.Clave = ini.ReadString(seccion, QStringLiteral("Clave"), QString());
+    d.Empresa = ini.ReadInteger(seccion, QStringLiteral("Empresa"), 1);
+    d.Programa = ini.ReadString(seccion, QStringLiteral("Programa"), QStringLiteral("ZNmDipre")).trimmed();
+    if (d.Usuario.isEmpty() || d.Clave.isEmpty())
+        throw Exception(QStringLiteral("El archivo de demostración \"%1\" no tiene el usuario y la clave de la sección [Demo].").arg(d.Archivo));
+    return d;
+}
+
+} // namespace zelto

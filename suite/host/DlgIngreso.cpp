@@ -1,0 +1,74 @@
+#include "suite/host/DlgIngreso.h"
+
+#include "platform/core/Exceptions.h"
+#include "suite/host/SesionMenu.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zelto {
+
+TDlgIngreso::TDlgIngreso(TSesionMenu &sesion, QWidget *parent)
+    : QDialog(parent), m_sesion(sesion), m_usuario(new QLineEdit(this)), m_clave(new QLineEdit(this)),
+      m_mensaje(new QLabel(this)), m_ingresar(nullptr)
+{
+    setObjectName(QStringLiteral("DlgIngreso"));
+    setWindowTitle(QStringLiteral("Zelto HCM - Ingreso"));
+    m_usuario->setObjectName(QStringLiteral("EdtUsuario"));
+    m_usuario->setMaxLength(8);
+    m_clave->setObjectName(QStringLiteral("EdtClave"));
+    m_clave->setEchoMode(QLineEdit::Password);
+    m_mensaje->setObjectName(QStringLiteral("LblMensaje"));
+    m_mensaje->setWordWrap(true);
+    m_mensaje->setStyleSheet(QStringLiteral("color: #b00000"));
+
+    auto *formulario = new QFormLayout;
+    formulario->addRow(QStringLiteral("&Usuario:"), m_usuario);
+    formulario->addRow(QStringLiteral("&Clave:"), m_clave);
+    auto *botones = new QDialogButtonBox(this);
+    m_ingresar = botones->addButton(QStringLiteral("&Ingresar"), QDialogButtonBox::AcceptRole);
+    m_ingresar->setObjectName(QStringLiteral("BtnIngresar"));
+    m_ingresar->setDefault(true);
+    botones->addButton(QStringLiteral("&Salir"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BtnSalir"));
+    connect(botones, &QDialogButtonBox::accepted, this, &TDlgIngreso::Ingresar);
+    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *principal = new QVBoxLayout(this);
+    auto *titulo = new QLabel(QStringLiteral("GESTIÓN Y ADMÓN. DE REC. HUMANOS"), this);
+    QFont f = titulo->font();
+    f.setBold(true);
+    titulo->setFont(f);
+    principal->addWidget(titulo);
+    principal->addLayout(formulario);
+    principal->addWidget(m_mensaje);
+    principal->addWidget(botones);
+}
+
+QString TDlgIngreso::Mensaje() const { return m_mensaje->text(); }
+
+void TDlgIngreso::Ingresar()
+{
+    m_mensaje->clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_sesion.Ingresar(m_usuario->text(), m_clave->text());
+        QApplication::restoreOverrideCursor();
+        m_clave->clear();
+        accept();
+        return;
+    } catch (const Exception &e) {
+        m_mensaje->setText(e.Message());
+    } catch (const std::exception &e) {
+        m_mensaje->setText(QString::fromLocal8Bit(e.what()));
+    }
+    QApplication::restoreOverrideCursor();
+    m_clave->clear();
+    m_clave->setFocus();
+}
+
+} // namespace zelto

@@ -1,0 +1,177 @@
+#include "suite/host/FrmMenuZelto.h"
+
+#include "platform/core/Exceptions.h"
+#include "suite/host/ContenedorModulo.h"
+#include "suite/host/SesionMenu.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace zelto {
+
+TFrmMenuZelto::TFrmMenuZelto(TSesionMenu &sesion, QString carpetaProgramas, QWidget *parent)
+    : QMainWindow(parent), m_sesion(sesion), m_carpetaProgramas(std::move(carpetaProgramas))
+{
+    setObjectName(QStringLiteral("FrmMenuZelto"));
+    setWindowTitle(QStringLiteral("Zelto HCM - Menú"));
+    resize(900, 640);
+    MostrarMensaje = [this](const QString &texto) { QMessageBox::warning(this, windowTitle(), texto); };
+
+    auto *central = new QWidget(this);
+    auto *principal = new QVBoxLayout(central);
+    principal->setContentsMargins(4, 4, 4, 4);
+
+    auto *barra = new QHBoxLayout;
+    barra->addWidget(new QLabel(QStringLiteral("Usuario: %1").arg(m_sesion.Usuario()), central));
+    barra->addSpacing(16);
+    barra->addWidget(new QLabel(QStringLiteral("&Empresa:"), central));
+    m_empresas = new QComboBox(central);
+    m_empresas->setObjectName(QStringLiteral("CmbEmpresa"));
+    for (const TSesionMenu::TEmpresa &e : m_sesion.Empresas())
+        m_empresas->addItem(QStringLiteral("%1 - %2").arg(e.Codigo).arg(e.Nombre), e.Codigo);
+    barra->addWidget(m_empresas, 1);
+    principal->addLayout(barra);
+
+    m_paginas = new QStackedWidget(central);
+    auto *paginaProgramas = new QWidget(m_paginas);
+    auto *disposicionProgramas = new QVBoxLayout(paginaProgramas);
+    disposicionProgramas->setContentsMargins(0, 0, 0, 0);
+    m_programas = new QTreeWidget(paginaProgramas);
+    m_programas->setObjectName(QStringLiteral("LstProgramas"));
+    m_programas->setRootIsDecorated(false);
+    m_programas->setHeaderLabels({QStringLiteral("Programa"), QStringLiteral("Nombre"), QStringLiteral("Permisos")});
+    m_programas->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    disposicionProgramas->addWidget(m_programas);
+    m_abrir = new QPushButton(QStringLiteral("&Abrir programa"), paginaProgramas);
+    m_abrir->setObjectName(QStringLiteral("BtnAbrir"));
+    disposicionProgramas->addWidget(m_abrir, 0, Qt::AlignRight);
+    m_paginas->addWidget(paginaProgramas);
+
+    auto *paginaModulo = new QWidget(m_paginas);
+    auto *disposicionModulo = new QVBoxLayout(paginaModulo);
+    disposicionModulo->setContentsMargins(0, 0, 0, 0);
+    auto *barraModulo = new QHBoxLayout;
+    m_programaAbierto = new QLabel(paginaModulo);
+    barraModulo->addWidget(m_programaAbierto, 1);
+    auto *cerrar = new QPushButton(QStringLiteral("&Cerrar programa"), paginaModulo);
+    cerrar->setObjectName(QStringLiteral("BtnCerrarPrograma"));
+    barraModulo->addWidget(cerrar);
+    disposicionModulo->addLayout(barraModulo);
+    m_contenedor = new TContenedorModulo(paginaModulo);
+    m_contenedor->AlCambiarTamano = [this](int alto, int ancho) { m_modulo.CambiarTamano(alto, ancho); };
+    disposicionModulo->addWidget(m_contenedor, 1);
+    m_paginas->addWidget(paginaModulo);
+    principal->addWidget(m_paginas, 1);
+    setCentralWidget(central);
+
+    connect(m_empresas, &QComboBox::currentIndexChanged, this, &TFrmMenuZelto::LlenarProgramas);
+    connect(m_abrir, &QPushButton::clicked, this, &TFrmMenuZelto::AbrirSeleccionado);
+    connect(m_programas, &QTreeWidget::itemActivated, this, &TFrmMenuZelto::AbrirSeleccionado);
+    connect(cerrar, &QPushButton::clicked, this, &TFrmMenuZelto::CerrarPrograma);
+
+    if (m_sesion.Empresas().isEmpty())
+        statusBar()->showMessage(QStringLiteral("El Usuario \"%1\" no tiene permisos para la(s) empresa(s) del sistema.")
+                                     .arg(m_sesion.Usuario()));
+    LlenarProgramas();
+}
+
+TFrmMenuZelto::~TFrmMenuZelto() { CerrarPrograma(); }
+
+bool TFrmMenuZelto::SeleccionarEmpresa(int codigo)
+{
+    const int i = m_empresas->findData(codigo);
+    if (i < 0)
+        return false;
+    m_empresas->setCurrentIndex(i);
+    return true;
+}
+
+void TFrmMenuZelto::LlenarProgramas()
+{
+    m_programas->clear();
+    if (m_empresas->currentIndex() < 0)
+        return;
+    try {
+        for (const TSesionMenu::TPrograma &p : m_sesion.Programas(m_empresas->currentData().toInt())) {
+            auto *item = new QTreeWidgetItem(m_programas, {p.Codigo, p.Nombre, p.Permisos});
+            item->setData(0, Qt::UserRole, p.Codigo);
+        }
+        if (m_programas->topLevelItemCount() > 0)
+            m_programas->setCurrentItem(m_programas->topLevelItem(0));
+    } catch (const Exception &e) {
+        MostrarMensaje(e.Message());
+    }
+}
+
+void TFrmMenuZelto::AbrirSeleccionado()
+{
+    if (QTreeWidgetItem *item = m_programas->currentItem())
+        AbrirPrograma(item->data(0, Qt::UserRole).toString());
+}
+
+bool TFrmMenuZelto::AbrirPrograma(const QString &codigo)
+{
+    if (m_modulo.Lanzado()) {
+        MostrarMensaje(QStringLiteral("Cierre el programa abierto antes de abrir otro."));
+        return false;
+    }
+    if (m_empresas->currentIndex() < 0) {
+        MostrarMensaje(QStringLiteral("El Usuario \"%1\" no tiene permisos para la(s) empresa(s) del sistema.").arg(m_sesion.Usuario()));
+        return false;
+    }
+    TValoresLanzamiento valores;
+    try {
+        valores = m_sesion.Lanzamiento(codigo, m_empresas->currentData().toInt(), m_condiciones);
+        m_modulo.Abrir(TModuloZelto::ArchivoDePrograma(codigo, m_carpetaProgramas));
+        EntregarParametros(m_sesion.ValorEntrega(codigo));
+        const std::uint32_t handle = m_modulo.Lanzar(valores);
+        valores.Limpiar();
+        m_paginas->setCurrentIndex(1);
+        m_programaAbierto->setText(QStringLiteral("Programa %1").arg(codigo));
+        if (!m_contenedor->Incrustar(handle)) {
+            CerrarPrograma();
+            MostrarMensaje(QStringLiteral("El programa %1 no devolvió una ventana; se cerró.").arg(codigo));
+            return false;
+        }
+        return true;
+    } catch (const Exception &e) {
+        valores.Limpiar();
+        m_modulo.Cerrar();
+        m_paginas->setCurrentIndex(0);
+        MostrarMensaje(e.Message());
+        return false;
+    }
+}
+
+void TFrmMenuZelto::CerrarPrograma()
+{
+    const bool lanzado = m_modulo.Lanzado();
+    m_contenedor->Soltar();
+    m_modulo.Cerrar();
+    // A hand-off the program never took must not open the next one.
+    if (lanzado) {
+        try {
+            EntregarParametros(QString());
+        } catch (const Exception &) {
+        }
+    }
+    m_paginas->setCurrentIndex(0);
+}
+
+void TFrmMenuZelto::closeEvent(QCloseEvent *event)
+{
+    CerrarPrograma();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace zelto

@@ -1,0 +1,66 @@
+#pragma once
+// The menu window: the user's companies, the programs he may open with his permission text on the
+// chosen company, and the area where an opened program's window lives. Closing the program or the
+// window unloads the module.
+
+#include "suite/host/ModuloZelto.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+
+namespace zelto {
+
+class TContenedorModulo;
+class TSesionMenu;
+
+class TFrmMenuZelto : public QMainWindow
+{
+    Q_OBJECT
+public:
+    //! `carpetaProgramas`: where the programs' libraries are (empty: beside the menu).
+    TFrmMenuZelto(TSesionMenu &sesion, QString carpetaProgramas = QString(), QWidget *parent = nullptr);
+    ~TFrmMenuZelto() override;
+
+    //! Conditions handed to the next program opened (from the command line).
+    void SetCondiciones(const QString &condiciones) { m_condiciones = condiciones; }
+    //! Selects a company by code; false when the user has no such company.
+    bool SeleccionarEmpresa(int codigo);
+    //! Opens a program of the list on the selected company. A failure is shown and the menu stays;
+    //! answers whether the program's window is in.
+    bool AbrirPrograma(const QString &codigo);
+    //! Closes the open program (the module is unloaded). Harmless when none is open.
+    void CerrarPrograma();
+
+    TModuloZelto &Modulo() { return m_modulo; }
+    TContenedorModulo *Contenedor() const { return m_contenedor; }
+    QTreeWidget *ListaProgramas() const { return m_programas; }
+    //! Where messages for the user go (a message box unless a test replaces it).
+    std::function<void(const QString &texto)> MostrarMensaje;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void LlenarProgramas();
+    void AbrirSeleccionado();
+
+    TSesionMenu &m_sesion;
+    QString m_carpetaProgramas;
+    QString m_condiciones;
+    TModuloZelto m_modulo;
+    QComboBox *m_empresas;
+    QTreeWidget *m_programas;
+    QStackedWidget *m_paginas;
+    TContenedorModulo *m_contenedor;
+    QLabel *m_programaAbierto;
+    QPushButton *m_abrir;
+};
+
+} // namespace zelto

@@ -1,0 +1,66 @@
+// zelto: the suite's menu application.
+#include "platform/core/Exceptions.h"
+#include "suite/host/ArranqueMenu.h"
+#include "suite/host/DlgIngreso.h"
+#include "suite/host/FrmMenuZelto.h"
+#include "suite/host/SesionMenu.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <cstdio>
+#include <memory>
+
+using namespace zelto;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zelto"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Zelto HCM"));
+
+    TOpcionesMenu opciones;
+    TDatosDemo demo;
+    try {
+        opciones = LeerOpciones(QApplication::arguments());
+        if (opciones.Demo) {
+            demo = LeerDatosDemo();
+            if (opciones.BaseDatos.isEmpty())
+                opciones.BaseDatos = demo.BaseDatos;
+            if (opciones.Empresa < 0)
+                opciones.Empresa = demo.Empresa;
+            if (opciones.Programa.isEmpty())
+                opciones.Programa = demo.Programa;
+        }
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "zelto: %s\n", qUtf8Printable(e.Message()));
+        return 2;
+    }
+
+    TSesionMenu sesion(opciones.BaseDatos);
+    bool ingresado = false;
+    TDlgIngreso ingreso(sesion);
+    if (opciones.Demo) {
+        try {
+            sesion.Ingresar(demo.Usuario, demo.Clave);
+            ingresado = true;
+        } catch (const Exception &e) {
+            // The demo credentials did not work: the user may still log in by hand.
+            QMessageBox::warning(nullptr, QStringLiteral("Zelto HCM"), e.Message());
+            ingreso.EdtUsuario()->setText(demo.Usuario);
+        }
+        demo.Clave.fill(QChar(u'\0'));
+        demo.Clave.clear();
+    }
+    if (!ingresado && ingreso.exec() != QDialog::Accepted)
+        return 0;
+
+    TFrmMenuZelto menu(sesion, opciones.CarpetaProgramas);
+    menu.SetCondiciones(opciones.Condiciones);
+    if (opciones.Empresa >= 0)
+        menu.SeleccionarEmpresa(opciones.Empresa);
+    menu.show();
+    if (!opciones.Programa.isEmpty())
+        menu.AbrirPrograma(opciones.Programa);
+    return app.exec();
+}

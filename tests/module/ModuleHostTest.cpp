@@ -1,0 +1,242 @@
+// The module as the menu application reaches it: libZNmDipre.so mapped by TModuloZelto (the loader of
+// `zelto`), every call through the exported functions, the launch values from a real menu session on a
+// demo database.
+#include "platform/io/ZeltoPaths.h"
+#include "suite/db/DemoFixture.h"
+#include "suite/host/ContenedorModulo.h"
+#include "suite/host/ModuloZelto.h"
+#include "suite/host/SesionMenu.h"
+#include "suite/siblings/BstrText.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace zelto;
+
+namespace {
+
+const QString kClave = QStringLiteral("clave-de-prueba");
+const QString kGuidDcom = QStringLiteral("{6C1F2A40-3B7E-4D21-9A5C-0E8F71B2C3D4}");
+const QString kGuidAlterno = QStringLiteral("{A94E07D2-58C1-4F3B-B6E2-7D10C5A9E831}");
+
+QString raiz() { return ZeltoPaths::Root(); }
+QString baseDatos() { return raiz() + QStringLiteral("/Datos/zelto.db"); }
+
+class ModuleHost : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QDir().mkpath(raiz() + QStringLiteral("/Version"));
+        QFile ini(raiz() + QStringLiteral("/Version/Servidores.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Text));
+        ini.write(QStringLiteral("[ZNmDipre]\nServidorDCOM=%1\nServidorAlterno=%2\n").arg(kGuidDcom, kGuidAlterno).toUtf8());
+        ini.close();
+        QDir().mkpath(raiz() + QStringLiteral("/Datos"));
+        db::CreateDemoFile(baseDatos(), db::FixtureOptions(kClave));
+    }
+
+    void SetUp() override { modulo.Abrir(TModuloZelto::ArchivoDePrograma(QStringLiteral("ZNmDipre"))); }
+    void TearDown() override
+    {
+        // Whatever a test left loaded goes before the library is unmapped (a second unload is harmless).
+        if (modulo.Abierto())
+            x().ZOpUnLoadDll();
+        modulo.Cerrar();
+    }
+
+    const TModuloZelto::TExportaciones &x() const { return modulo.Exportaciones(); }
+
+    QString estado(const char16_t *nombre) const
+    {
+        char16_t buffer[512];
+        const int n = x().ZNmDipreEstado(nombre, buffer, 512);
+        EXPECT_GE(n, 0) << QString::fromUtf16(nombre).toStdString();
+        return n < 0 ? QStringLiteral("<desconocido>") : QString::fromUtf16(buffer);
+    }
+
+    //! The launch values a logged-in menu session hands over for ZNmDipre on company 1.
+    static TValoresLanzamiento valores(const QString &condiciones = QString())
+    {
+        TSesionMenu sesion(baseDatos());
+        sesion.Ingresar(QStringLiteral("demo"), kClave);
+        return sesion.Lanzamiento(QStringLiteral("ZNmDipre"), 1, condiciones);
+    }
+
+    TModuloZelto modulo;
+};
+
+const QString kOrden = QStringLiteral("DtmGnLibre,DtmNmDipre,FrmNmDipre,Captura,FrmMenuReporte");
+
+TEST_F(ModuleHost, EveryExportIsThereAndTheServerTextsNeedNoLoad)
+{
+    ASSERT_NE(x().ZNmDipreEstado, nullptr);
+    EXPECT_EQ(estado(u"Cargado"), QStringLiteral("N"));
+
+    const char16_t *texto = nullptr;
+    x().getServerPublicTW(&texto);
+    ASSERT_NE(texto, nullptr);
+    EXPECT_EQ(QString::fromUtf16(texto), QStringLiteral("3b9d07c4e2a16f58"));
+    x().getServerNameNetW(&texto);
+    EXPECT_EQ(QString::fromUtf16(texto), QStringLiteral("ZNmDipreBD.ZNmDipre"));
+    x().getServerGuidNetW(&texto);
+    EXPECT_EQ(QString::fromUtf16(texto), kGuidAlterno);
+
+    // The BSTR family: a variable that already holds a string gets it released and a new one.
+    BSTR valor = QStringToBstr(QStringLiteral("anterior"));
+    x().getServerGuidNet(&valor);
+    EXPECT_EQ(BstrToQString(valor), kGuidAlterno);
+    x().getServerNameNet(&valor);
+    EXPECT_EQ(BstrToQString(valor), QStringLiteral("ZNmDipreBD.ZNmDipre"));
+    x().getServerPublicT(&valor);
+    EXPECT_EQ(BstrToQString(valor), QStringLiteral("3b9d07c4e2a16f58"));
+    SysFreeString(valor);
+    EXPECT_EQ(modulo.ServidorToken(), QStringLiteral("3b9d07c4e2a16f58"));
+
+    EXPECT_EQ(estado(u"ServidorDCOM.GUID"), kGuidDcom);
+    EXPECT_EQ(estado(u"ServidorDCOM.ProgID"), QStringLiteral("ZNmDipre.ZNmDipreDmr"));
+    EXPECT_EQ(x().ZNmDipreEstado(u"NoExiste", nullptr, 0), -1);
+
+    // Resizes and the unload call before any load do nothing.
+    x().CambiarTamano(600, 800);
+    x().CambiarAltura(600);
+    x().CambiarTamanoW(u"600", u"800");
+    x().ZOpUnLoadDll();
+    EXPECT_EQ(estado(u"AltoMaximo"), QString());
+    EXPECT_EQ(estado(u"Objetos"), QString());
+}
+
+TEST_F(ModuleHost, LoadCreatesTheObjectsInOrderAndUnloadReleasesThemInReverse)
+{
+    TValoresLanzamiento v = valores();
+    const std::uint32_t handle = modulo.Lanzar(v);
+    ASSERT_NE(handle, 0u);
+    QWidget *ventana = TContenedorModulo::BuscarVentana(handle);
+    ASSERT_NE(ventana, nullptr);
+    EXPECT_EQ(ventana->objectName(), QStringLiteral("FrmNmDipre"));
+    EXPECT_TRUE(ventana->isVisible());
+    EXPECT_EQ(estado(u"Cargado"), QStringLiteral("S"));
+    EXPECT_EQ(estado(u"Objetos"), kOrden);
+
+    x().ZOpUnLoadDll();
+    EXPECT_EQ(estado(u"Objetos"), QString());
+    EXPECT_EQ(estado(u"Ciclo"), QStringLiteral("+DtmGnLibre,+DtmNmDipre,+FrmNmDipre,+Captura,+FrmMenuReporte,"
+                                              "-FrmMenuReporte,-Captura,-FrmNmDipre,-DtmNmDipre,-DtmGnLibre"));
+    EXPECT_EQ(TContenedorModulo::BuscarVentana(handle), nullptr);
+
+    // A second unload finds nothing to release.
+    x().ZOpUnLoadDll();
+    EXPECT_EQ(estado(u"Cargado"), QStringLiteral("N"));
+    EXPECT_TRUE(estado(u"Ciclo").endsWith(QStringLiteral("-DtmGnLibre")));
+    v.Limpiar();
+}
+
+TEST_F(ModuleHost, LaunchValuesLandWhereTheModuleKeepsThem)
+{
+    TValoresLanzamiento v = valores(QStringLiteral(R"(  "and cod_empl = 5" "AND NRO_CONT = 2")"));
+    modulo.Lanzar(v);
+    EXPECT_EQ(estado(u"Protocolo"), QStringLiteral("LOCAL"));
+    EXPECT_EQ(estado(u"Sesion"), v.Sesion);
+    EXPECT_FALSE(v.Sesion.isEmpty());
+    EXPECT_EQ(estado(u"Servidor"), baseDatos());
+    EXPECT_EQ(estado(u"Usuario"), QStringLiteral("DEMO"));
+    EXPECT_EQ(estado(u"ClaveRecibida"), QStringLiteral("S"));
+    EXPECT_EQ(estado(u"Permisos"), v.Permisos);
+    EXPECT_TRUE(v.Permisos.startsWith(QStringLiteral("1D")));
+    EXPECT_EQ(estado(u"Condiciones"), QStringLiteral("and cod_empl = 5"));
+    const QStringList info = v.InfoMenu.split(QLatin1Char(';'));
+    ASSERT_EQ(info.size(), 2);
+    EXPECT_EQ(estado(u"VersionMenu"), info.at(0));
+    EXPECT_EQ(estado(u"FechaMenu"), info.at(1));
+    // The constants are those of the settings after the load call as before it.
+    EXPECT_EQ(estado(u"ServidorAlterno.GUID"), kGuidAlterno);
+    EXPECT_EQ(estado(u"TokenPublico"), QStringLiteral("3b9d07c4e2a16f58"));
+    v.Limpiar();
+}
+
+TEST_F(ModuleHost, BlankConditionsStayAndAMissingDatePartIsEmpty)
+{
+    TValoresLanzamiento v = valores(QStringLiteral("   "));
+    v.InfoMenu = QStringLiteral("Zelto 1.0");
+    modulo.Lanzar(v);
+    EXPECT_EQ(estado(u"Condiciones"), QStringLiteral("   "));
+    EXPECT_EQ(estado(u"VersionMenu"), QStringLiteral("Zelto 1.0"));
+    EXPECT_EQ(estado(u"FechaMenu"), QString());
+    v.Limpiar();
+}
+
+TEST_F(ModuleHost, TheBstrLoadCallCopiesItsTexts)
+{
+    TValoresLanzamiento v = valores(QStringLiteral("ANDRADE"));
+    const QStringList textos = {v.Protocolo, v.Sesion, v.Servidor, v.Usuario, v.Clave, v.Permisos, v.Condiciones, v.InfoMenu};
+    std::vector<BSTR> b;
+    for (const QString &t : textos)
+        b.push_back(QStringToBstr(t));
+    const std::uint32_t handle = x().ZOpLoadDll(0, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
+    // The caller keeps and frees its own strings; the module holds copies.
+    for (BSTR s : b)
+        SysFreeString(s);
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(estado(u"Usuario"), QStringLiteral("DEMO"));
+    EXPECT_EQ(estado(u"Sesion"), v.Sesion);
+    EXPECT_EQ(estado(u"Condiciones"), QStringLiteral("ANDRADE"));
+    EXPECT_EQ(estado(u"Objetos"), kOrden);
+    x().ZOpUnLoadDll();
+    EXPECT_EQ(estado(u"Objetos"), QString());
+    v.Limpiar();
+}
+
+TEST_F(ModuleHost, ResizesActOnTheModuleForm)
+{
+    TValoresLanzamiento v = valores();
+    modulo.Lanzar(v);
+    x().CambiarTamano(600, 800);
+    EXPECT_EQ(estado(u"AltoMaximo"), QStringLiteral("582"));
+    EXPECT_EQ(estado(u"AnchoMaximo"), QStringLiteral("798"));
+    x().CambiarAltura(500);
+    EXPECT_EQ(estado(u"AltoMaximo"), QStringLiteral("482"));
+    EXPECT_EQ(estado(u"AnchoMaximo"), QStringLiteral("798"));
+    x().CambiarTamanoW(u"700", u"900");
+    EXPECT_EQ(estado(u"AltoMaximo"), QStringLiteral("682"));
+    EXPECT_EQ(estado(u"AnchoMaximo"), QStringLiteral("898"));
+    // A text that is not an integer: a conversion error, and the size stays.
+    x().CambiarTamanoW(u"7x0", u"900");
+    x().CambiarTamanoW(u"700", nullptr);
+    EXPECT_EQ(estado(u"AltoMaximo"), QStringLiteral("682"));
+    EXPECT_EQ(estado(u"AnchoMaximo"), QStringLiteral("898"));
+    EXPECT_FALSE(estado(u"UltimoError").isEmpty());
+    v.Limpiar();
+}
+
+TEST_F(ModuleHost, ASecondLoadChangesNothingAndPFormCreateAddsTheBaseForm)
+{
+    TValoresLanzamiento v = valores();
+    const std::uint32_t primero = modulo.Lanzar(v);
+    const std::uint32_t segundo = x().ZOpLoadDllW(0, u"LOCAL", u"", u"", u"OTRO", u"", u"", u"", u"");
+    EXPECT_EQ(segundo, primero);
+    EXPECT_EQ(estado(u"Usuario"), QStringLiteral("DEMO"));
+    EXPECT_EQ(estado(u"Objetos"), kOrden);
+
+    x().PFormCreate(4242);
+    EXPECT_EQ(estado(u"HandleAplicacion"), QStringLiteral("4242"));
+    EXPECT_EQ(estado(u"Objetos"), kOrden + QStringLiteral(",frmFormaMaestro"));
+    x().ZOpUnLoadDll();
+    EXPECT_EQ(estado(u"Objetos"), QString());
+    EXPECT_TRUE(estado(u"Ciclo").endsWith(QStringLiteral("-DtmGnLibre,-frmFormaMaestro")));
+    v.Limpiar();
+}
+
+TEST_F(ModuleHost, NullTextsLoadAsEmptyValues)
+{
+    const std::uint32_t handle = x().ZOpLoadDllW(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(estado(u"Usuario"), QString());
+    EXPECT_EQ(estado(u"ClaveRecibida"), QStringLiteral("N"));
+    EXPECT_EQ(estado(u"FechaMenu"), QString());
+    x().ZOpUnLoadDll();
+}
+
+} // namespace

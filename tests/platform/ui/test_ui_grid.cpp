@@ -1,0 +1,244 @@
+// The data grid, the suite's grid with its colours, the navigator and the data-bound edit, driven by
+// keys and mouse on the offscreen platform over an in-memory dataset.
+#include "UiFixture.h"
+
+#include "platform/io/IniFile.h"
+#include "platform/io/ZeltoPaths.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/TDBEdit.h"
+#include "platform/ui/maker/TZNavegador.h"
+#include "platform/ui/maker/TZeltoDBgrid.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace zelto;
+using namespace zelto::test;
+
+namespace {
+
+struct GridTest : UiFixture
+{
+    std::unique_ptr<TZeltoDBgrid> grid;
+
+    void Mostrar()
+    {
+        grid = std::make_unique<TZeltoDBgrid>();
+        grid->resize(600, 300);
+        grid->SetDataSource(&fuente);
+        grid->show();
+        QApplication::setActiveWindow(grid.get());
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+
+    QPoint Celda(int row, int column) const
+    {
+        return grid->visualRect(grid->Model()->index(row, column)).center();
+    }
+
+    QLineEdit *Editor() const { return grid->findChild<QLineEdit *>(); }
+};
+
+} // namespace
+
+TEST_F(GridTest, TypingInACellEditsTheRecordAndLeavingTheRowPostsIt)
+{
+    Llenar(3);
+    Mostrar();
+    QAbstractItemModelTester tester(grid->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const int nombre = grid->Model()->ViewColumnOfField(ds.FindField("NOM_EMPL"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Celda(1, nombre));
+    EXPECT_EQ(ds.RecNo(), 2) << "a click moves the dataset to the row";
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->selectAll();
+    QTest::keyClicks(Editor(), "O'Neil");
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    QApplication::processEvents();   // the view commits the editor's text on its next turn
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.FieldByName("NOM_EMPL").GetAsString(), "O'Neil");
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.RecNo(), 3);
+    ds.SetRecNo(2);
+    EXPECT_EQ(ds.FieldByName("NOM_EMPL").GetAsString(), "O'Neil");
+    EXPECT_TRUE(errores.isEmpty()) << errores.join("\n").toStdString();
+}
+
+TEST_F(GridTest, TheGridAndTheDatasetFollowEachOther)
+{
+    Llenar(5);
+    Mostrar();
+    ds.Last();
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+    ds.Prior();
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    QTest::keyClick(grid.get(), Qt::Key_Up);
+    EXPECT_EQ(ds.RecNo(), 3);
+    grid->SetSelectedField(ds.FindField("SEM_COTO"));
+    EXPECT_EQ(grid->SelectedField(), ds.FindField("SEM_COTO"));
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+}
+
+TEST_F(GridTest, AValueTheFieldCannotHoldIsReportedAndTheOldValueStays)
+{
+    Llenar(2);
+    Mostrar();
+    const int codigo = grid->Model()->ViewColumnOfField(ds.FindField("COD_EMPL"));
+    grid->setCurrentIndex(grid->Model()->index(0, codigo));
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->selectAll();
+    QTest::keyClicks(Editor(), "abc");
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    QApplication::processEvents();   // the view commits the editor's text on its next turn
+    ASSERT_EQ(errores.size(), 1);
+    EXPECT_TRUE(errores[0].contains("abc")) << errores[0].toStdString();
+    EXPECT_EQ(ds.FieldByName("COD_EMPL").GetAsInteger(), 1);
+    EXPECT_EQ(grid->Model()->index(0, codigo).data().toString(), "1");
+}
+
+TEST_F(GridTest, InsertDownAndDeleteKeysChangeRecordsAndTheModelKeepsItsContract)
+{
+    Llenar(2);
+    Mostrar();
+    QAbstractItemModelTester tester(grid->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ds.Last();
+    QTest::keyClick(grid.get(), Qt::Key_Down);   // appends on the last row
+    EXPECT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(grid->Model()->rowCount(), 3);
+    QTest::keyClick(grid.get(), Qt::Key_Escape);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(grid->Model()->rowCount(), 2);
+
+    dialogs->QueueAnswer(mrCancel);
+    QTest::keyClick(grid.get(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(ds.RecordCount(), 2) << "a refused question keeps the record";
+    dialogs->QueueAnswer(mrOk);
+    QTest::keyClick(grid.get(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(grid->Model()->rowCount(), 1);
+    EXPECT_EQ(dialogs->Messages().size(), 2);
+}
+
+TEST_F(GridTest, CalculatedFieldsAreComputedOnlyForTheRowsPainted)
+{
+    Llenar(500);
+    ds.LoadFromPacket(ds.ToDataPacket());   // rows as they arrive from a provider: nothing calculated yet
+    calculos = 0;
+    Mostrar();
+    grid->viewport()->repaint();
+    const int primeraVez = calculos;
+    EXPECT_GT(primeraVez, 0);
+    EXPECT_LT(primeraVez, 60) << "only the visible rows are calculated";
+    grid->viewport()->repaint();
+    EXPECT_EQ(calculos, primeraVez) << "painting again calculates nothing new";
+}
+
+TEST_F(GridTest, RowColoursComeFromTheTextsFileAndChangeByLetter)
+{
+    {
+        TIniFile ini("C:\\Zelto\\Version\\Textos.ini");
+        ini.WriteString("GRILLA", "ColorFilaA", "$00FF0000");   // blue, in blue-green-red order
+        ini.WriteString("GRILLA", "ColorFilaB", "clWhite");
+        ini.WriteString("GRILLA", "ColorFoco", "no es un color");
+    }
+    Llenar(3);
+    Mostrar();
+    QFile::remove(ZeltoPaths::Map("C:\\Zelto\\Version\\Textos.ini"));
+    EXPECT_EQ(grid->ColorFilaA(), QColor(0, 0, 255));
+    EXPECT_EQ(grid->ColorFilaB(), QColor(Qt::white));
+    EXPECT_EQ(grid->ColorFoco(), TZeltoDBgrid::DefaultColorFoco()) << "an unreadable colour keeps the default";
+    auto fondo = [&](int row) { return grid->Model()->index(row, 0).data(Qt::BackgroundRole); };
+    EXPECT_EQ(fondo(0).value<QColor>(), QColor(0, 0, 255));
+    EXPECT_EQ(fondo(1).value<QColor>(), QColor(Qt::white));
+
+    grid->EstablecerColores(true, "G", Variant::Null());
+    EXPECT_FALSE(fondo(0).isValid()) << "colours switched off";
+    grid->EstablecerColores(false, "G", Variant::Null());
+    EXPECT_EQ(fondo(0).value<QColor>(), TZeltoDBgrid::DefaultColorFilaA());
+    EXPECT_EQ(fondo(1).value<QColor>(), clInfoBk());
+    grid->EstablecerColores(false, "B", Variant(ColorToInt(QColor(1, 2, 3))));
+    EXPECT_EQ(fondo(1).value<QColor>(), QColor(1, 2, 3));
+    grid->EstablecerColores(false, "F", Variant(ColorToInt(QColor(4, 5, 6))));
+    EXPECT_EQ(grid->ColorFoco(), QColor(4, 5, 6));
+    EXPECT_EQ(grid->palette().color(QPalette::Active, QPalette::Highlight), QColor(4, 5, 6));
+    EXPECT_EQ(ColorToString(grid->ColorFilaB()), "$00030201");
+}
+
+TEST_F(GridTest, NavigatorButtonsFollowTheStateAndHideOnRequest)
+{
+    Llenar(3);
+    TZNavegador nav;
+    nav.SetDataSource(&fuente);
+    nav.show();
+    auto on = [&](TNavigateBtn b) { return nav.Button(b)->isEnabled(); };
+    ds.First();
+    EXPECT_FALSE(on(nbFirst));
+    EXPECT_FALSE(on(nbPrior));
+    EXPECT_TRUE(on(nbNext));
+    EXPECT_TRUE(on(nbEdit));
+    EXPECT_FALSE(on(nbPost));
+    EXPECT_FALSE(on(nbCancel));
+    QTest::mouseClick(nav.Button(nbEdit), Qt::LeftButton);
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_TRUE(on(nbPost));
+    EXPECT_TRUE(on(nbCancel));
+    EXPECT_FALSE(on(nbEdit));
+    QTest::mouseClick(nav.Button(nbCancel), Qt::LeftButton);
+    QTest::mouseClick(nav.Button(nbLast), Qt::LeftButton);
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_FALSE(on(nbNext));
+    EXPECT_TRUE(on(nbPrior));
+
+    nav.SetVisibleButtons({nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel});
+    EXPECT_TRUE(nav.Button(nbRefresh)->isHidden());
+    EXPECT_FALSE(nav.Button(nbInsert)->isHidden());
+    EXPECT_EQ(nav.findChildren<TNavButton *>().size(), NavigateBtnCount);
+
+    dialogs->QueueAnswer(mrCancel);
+    QTest::mouseClick(nav.Button(nbDelete), Qt::LeftButton);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    nav.SetConfirmDelete(false);
+    QTest::mouseClick(nav.Button(nbDelete), Qt::LeftButton);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(dialogs->Messages().size(), 1) << "no question once the confirmation is off";
+
+    ds.Close();
+    for (TNavButton *b : nav.Buttons())
+        EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(nav.Hints().isEmpty());
+    EXPECT_EQ(TZNavegador::StandardHints().size(), 12);
+    EXPECT_EQ(nav.Button(nbFirst)->toolTip(), TZNavegador::StandardHints()[0]);
+}
+
+TEST_F(GridTest, AnEditRefusesATextItsFieldCannotHold)
+{
+    Llenar(1);
+    QWidget form;
+    auto *edit = new TDBEdit(&form);
+    auto *otro = new QLineEdit(&form);
+    otro->move(0, 40);
+    edit->SetDataSource(&fuente);
+    edit->SetDataField("SEM_COTO");
+    form.show();
+    QApplication::setActiveWindow(&form);
+    edit->setFocus();
+    EXPECT_EQ(edit->text(), "10");
+    edit->selectAll();
+    QTest::keyClicks(edit, "12x");
+    EXPECT_EQ(ds.State(), dsEdit) << "typing puts the dataset in edit";
+    otro->setFocus();
+    ASSERT_EQ(errores.size(), 1);
+    EXPECT_EQ(ds.FieldByName("SEM_COTO").GetAsFloat(), 10.0);
+    EXPECT_EQ(edit->text(), "10");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "12.5");
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("SEM_COTO").GetAsFloat(), 12.5);
+}

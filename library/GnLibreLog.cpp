@@ -162,9 +162,13 @@ void TDtmGnLibre::abrirContexto(const QString &pStNomProg, std::int16_t pSmCodig
     const bool mssql = esMotorExacto(pDataBase, "MSSQL");
     QryUpdGnDloge->ClearSQL();
     QryUpdGnDloge->AddSQL(QStringLiteral(" UPDATE GN_DLOGE SET "));
-    QryUpdGnDloge->AddSQL(mssql ? QStringLiteral(" TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) + "
-                                                 ":PST_TXT_ERRO ")
-                                : QStringLiteral(" TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO "));
+    if (mssql)
+        QryUpdGnDloge->AddSQL(
+            QStringLiteral(" TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) + :PST_TXT_ERRO "));
+    else if (pDataBase->IsSQLite())  // SQLite names the function CHAR
+        QryUpdGnDloge->AddSQL(QStringLiteral(" TXT_ERRO = TXT_ERRO || CHAR(13)||CHAR(10) || :PST_TXT_ERRO "));
+    else
+        QryUpdGnDloge->AddSQL(QStringLiteral(" TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO "));
     for (const char *linea : {" WHERE COD_EMPR = :PSM_COD_EMPR ", "   AND RMT_LOGP = :PIN_RMT_LOGP ",
                               "   AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA) ",
                               "   AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG) ",

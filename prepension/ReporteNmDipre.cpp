@@ -34,14 +34,6 @@ QString TextoConsultaReporte(TTipoReporteNmDipre tipo, const QString &condicion)
     return TextoBaseReporte(false) + QStringLiteral("'A'") + condicion;
 }
 
-Currency SemanasDeDias(int dias)
-{
-    // days / 7 × 10 is never within a rounding error of a whole number unless it is one, so the integer
-    // quotient (truncating toward zero) is the whole part the rule asks for.
-    const std::int64_t decimas = static_cast<std::int64_t>(dias) * 10 / 7;
-    return Currency::FromScaled(decimas * (Currency::Scale / 10));
-}
-
 QString CumpleRequisitos(const std::optional<TRequisitosRegimen> &regimen, const QString &sexo,
                          const Variant &edad, Currency totalSemanas)
 {

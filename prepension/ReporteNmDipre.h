@@ -1,6 +1,6 @@
 #pragma once
 // The rules of the pre-pension reports that need no screen and no server: the condition part taken
-// from the master query, the report query's text, the weeks and the "CUMPLE REQUISITOS" decision.
+// from the master query, the report query's text and the "CUMPLE REQUISITOS" decision.
 
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
@@ -25,10 +25,6 @@ QString TextoBaseReporte(bool compartido);
 
 //! The report query of item 1 or 2: the base text, the contract states and the condition part.
 QString TextoConsultaReporte(TTipoReporteNmDipre tipo, const QString &condicion);
-
-//! Weeks for a day count: the whole part of (days / 7 × 10), divided by 10 (truncated toward zero, so
-//! -4 days give -0.5). Exact: a currency, never a float sum.
-Currency SemanasDeDias(int dias);
 
 //! What the decision reads of a pension regime (`NM_REREG`).
 struct TRequisitosRegimen

@@ -26,6 +26,8 @@ struct TReportFont
         font.setUnderline(underline);
         font.setHintingPreference(QFont::PreferNoHinting);
         font.setKerning(false);
+        // No ligatures either: a PDF reader would copy or search "fi" as one sign.
+        font.setStyleStrategy(QFont::PreferNoShaping);
         return font;
     }
 

@@ -1,0 +1,79 @@
+#include "platform/report/DataSetReportSource.h"
+
+namespace zelto {
+
+TDataSetReportSource::TDataSetReportSource(TDataSet *dataSet) : m_dataSet(dataSet) {}
+
+void TDataSetReportSource::First()
+{
+    if (open())
+        m_dataSet->First();
+}
+
+void TDataSetReportSource::Next()
+{
+    if (open())
+        m_dataSet->Next();
+}
+
+bool TDataSetReportSource::Eof() const
+{
+    return !open() || m_dataSet->IsEmpty() || m_dataSet->Eof();
+}
+
+Variant TDataSetReportSource::value(const QString &fieldName) const
+{
+    if (!m_dataSet)
+        return Variant::Null();
+    TField *field = m_dataSet->FindField(fieldName);
+    if (!field) {
+        if (!m_dataSet->Active())
+            return Variant::Null();
+        m_dataSet->FieldByName(fieldName);  // raises the dataset's own "field not found"
+    }
+    if (!m_dataSet->Active() || m_dataSet->IsEmpty())
+        return Variant::Null();
+    return field->GetValue();
+}
+
+QStringList TDataSetReportSource::fieldNames() const
+{
+    return m_dataSet ? m_dataSet->GetFieldNames() : QStringList();
+}
+
+void TDataSetReportSource::BeginRead()
+{
+    m_start = TBookmark();
+    if (!m_dataSet)
+        return;
+    if (m_dataSet->Active()) {
+        // A record being edited is posted (or dropped when untouched) first, as any scroll would.
+        m_dataSet->CheckBrowseMode();
+        m_start = m_dataSet->GetBookmark();
+    }
+    m_dataSet->DisableControls();
+    m_controlsDisabled = true;
+}
+
+void TDataSetReportSource::EndRead()
+{
+    if (!m_dataSet)
+        return;
+    // Controls come back even when the cursor cannot: the screen must not stay frozen.
+    struct Enable
+    {
+        TDataSetReportSource &self;
+        ~Enable()
+        {
+            if (self.m_controlsDisabled && self.m_dataSet)
+                self.m_dataSet->EnableControls();
+            self.m_controlsDisabled = false;
+        }
+    } enable{*this};
+    if (m_dataSet->Active() && !m_start.IsNull() && m_dataSet->BookmarkValid(m_start)
+        && m_dataSet->GetBookmark() != m_start)
+        m_dataSet->GotoBookmark(m_start);
+    m_start = TBookmark();
+}
+
+} // namespace zelto

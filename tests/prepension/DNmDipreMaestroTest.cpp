@@ -323,3 +323,57 @@ TEST_F(MaestroTest, NoSeBorraUnMaestroConDetalle)
 }
 
 } // namespace
+
+namespace {
+
+// Every dataset opens through its provider with the fields it defines (a defined field the query does
+// not answer would fail the open).
+TEST_F(MaestroTest, CadaConsultaAbrePorSuProveedor)
+{
+    Cargo(QStringLiteral("AUX"), QStringLiteral("AUXILIAR"));
+    Entidad(7, 0, QStringLiteral("FONDO SIETE"));
+    Empleado(1, QStringLiteral("UNO"), QStringLiteral("ANA"), QStringLiteral("I1"), QDate(1960, 1, 1));
+    Contrato(1, QStringLiteral("C1"), QDate(2000, 1, 1), QStringLiteral("A"), QStringLiteral("AUX"));
+    Afiliacion(1, QStringLiteral("C1"), 7, QDate(2000, 1, 1), 0);
+    Maestro(1, QStringLiteral("C1"), QStringLiteral("C"), 10);
+    Historia(1, QStringLiteral("C1"), 1, QDate(2019, 1, 1), 5, 10);
+    Ejecutar(QStringLiteral("INSERT INTO NM_REREG (COD_EMPR, COD_REGI, NOM_REGI, EDM_MINI, EDH_MINI, TOP_SEMA, ACT_USUA, "
+                            "ACT_HORA, ACT_ESTA) VALUES (1, 4, 'LEY 100', 57, 62, 1300, 'X', '2020-01-01 00:00:00', 'A')"));
+
+    struct Caso { SClientDataSet *ds; QVector<Variant> valores; const char *campo; Variant esperado; };
+    const Variant emp(1), empl(1.0), cont(QStringLiteral("C1"));
+    const Caso casos[] = {
+        {m_dtm->QryNmDdipr, {emp, empl, cont}, "RMT_EMPL", Variant(1)},
+        {m_dtm->QryNmDdiprIns, {emp, empl, cont, Variant::FromDate(EncodeDate(2019, 1, 1))}, "SEM_COZE", Variant(5)},
+        {m_dtm->QryNmContr, {emp, empl, cont}, "cod_carg", Variant(QStringLiteral("AUX"))},
+        {m_dtm->QryNmContrNro, {emp, empl}, "cod_inte", Variant(QStringLiteral("I1"))},
+        {m_dtm->QryNmCuent, {emp, empl, cont}, "cod_enti", Variant(7)},
+        {m_dtm->QryNmEntid, {emp, Variant(7), Variant(0)}, "nom_enti", Variant(QStringLiteral("FONDO SIETE"))},
+        {m_dtm->QryBiEmple, {emp, empl}, "nom_empl", Variant(QStringLiteral("ANA"))},
+        {m_dtm->QryBiCargo, {emp, Variant(QStringLiteral("AUX"))}, "nom_carg", Variant(QStringLiteral("AUXILIAR"))},
+        {m_dtm->QryGnEmpre, {emp}, "cod_empr", Variant(1)},
+        {m_dtm->QryNmRereg, {emp, Variant(4)}, "TOP_SEMA", Variant(1300)},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.ds->Name().toStdString());
+        m_dtm->ReConsultar(c.ds, c.valores);
+        ASSERT_EQ(c.ds->RecordCount(), 1);
+        const Variant v = c.ds->FieldByName(QString::fromUtf8(c.campo)).Value();
+        EXPECT_EQ(v.IsString() ? Variant(v.ToString().trimmed()) : v, c.esperado);
+    }
+    AbrirMaestro();
+    EXPECT_EQ(m_dtm->QryNmDipre->RecordCount(), 1);
+    EXPECT_EQ(m_dtm->QryNmDipre->FieldByName(QStringLiteral("SEM_COTO")).AsCurrency(), Currency::FromInt(10));
+}
+
+TEST(DtmNmDipreBiblioteca, LaBibliotecaGeneralEsLaDelMismoDueno)
+{
+    QObject dueno;
+    auto *dtm = new TDtmNmDipre(&dueno);
+    EXPECT_THROW(dtm->GnLibre(), Exception);
+    auto *lib = new TDtmGnLibre(&dueno);
+    EXPECT_EQ(dtm->GnLibre(), lib);
+    EXPECT_EQ(dtm->objectName(), QStringLiteral("DtmNmDipre"));
+}
+
+} // namespace

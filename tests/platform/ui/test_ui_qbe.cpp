@@ -1,0 +1,268 @@
+// Query by example: the conditions built from the criteria, the component's rebuilt command text and
+// reopening, the dialog's checks, and the saved-query file.
+#include "FakeAppServer.h"
+
+#include "platform/core/Formatting.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/io/IniFile.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/TApplication.h"
+#include "platform/ui/maker/TZQbeDialog.h"
+#include "platform/ui/maker/TZSDBQbe.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace zelto;
+using namespace zelto::test;
+
+namespace {
+
+QbeCriterio criterio(const QString &campo, TFieldType tipo, const QString &op, const QString &v, const QString &v2 = {})
+{
+    QbeCriterio c;
+    c.campo = campo;
+    c.etiqueta = campo;
+    c.tipo = tipo;
+    c.operador = op;
+    c.valor = v;
+    c.valor2 = v2;
+    return c;
+}
+
+using F = TFieldType;
+
+} // namespace
+
+TEST(QbeCondicion, EachCriterionBecomesCheckedAndQuotedSql)
+{
+    struct Case
+    {
+        QbeCriterio c;
+        QString alias;
+        QString sql;
+    } cases[] = {
+        {criterio("NOM_EMPL", F::ftString, "=", "O'Neil"), "", "NOM_EMPL = 'O''Neil'"},
+        {criterio("NOM_EMPL", F::ftString, "like", "Ana"), "", "NOM_EMPL LIKE 'Ana%'"},
+        {criterio("NOM_EMPL", F::ftString, "like", "%ez"), "D", "D.NOM_EMPL LIKE '%ez'"},
+        {criterio("FEC_INGR", F::ftDate, "=", "15/03/2024"), "", "FEC_INGR = '15/03/2024'"},
+        {criterio("FEC_INGR", F::ftDate, "between", "01/01/2019", "31/12/2019"), "",
+         "FEC_INGR BETWEEN '01/01/2019' AND '31/12/2019'"},
+        {criterio("ACT_HORA", F::ftDateTime, "=", "15/03/2024"), "",
+         "(ACT_HORA >= '15/03/2024' AND ACT_HORA < '16/03/2024')"},
+        {criterio("ACT_HORA", F::ftDateTime, "<=", "31/03/2024"), "", "ACT_HORA < '01/04/2024'"},
+        {criterio("SEM_COTO", F::ftFloat, "between", "100", "200.5"), "", "SEM_COTO BETWEEN 100 AND 200.5"},
+        {criterio("SEM_COTO", F::ftFloat, ">=", " 1300 "), "", "SEM_COTO >= 1300"},
+        {criterio("COD_EMPL", F::ftInteger, "in", "1, 2,3"), "", "COD_EMPL IN (1, 2, 3)"},
+        {criterio("REG_AFIL", F::ftString, "in", "C, E'"), "", "REG_AFIL IN ('C', 'E''')"},
+        {criterio("NRO_CONT", F::ftString, "is null", ""), "D", "D.NRO_CONT IS NULL"},
+        {criterio("COD_EMPL", F::ftInteger, "<>", "7"), "", "COD_EMPL <> 7"},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(QbeCondicion(k.c, "dd/MM/yyyy", k.alias), k.sql) << k.sql.toStdString();
+
+    const QList<QbeCriterio> fila = {criterio("COD_EMPL", F::ftInteger, "=", "15"), criterio("NOM_EMPL", F::ftString, "=", ""),
+                                     criterio("SEM_COTO", F::ftFloat, ">", "10")};
+    EXPECT_EQ(QbeCondiciones(fila, "dd/MM/yyyy", ""), "COD_EMPL = 15 AND SEM_COTO > 10")
+        << "rows without a value say nothing";
+}
+
+TEST(QbeCondicion, ValuesOfTheWrongKindAndUnknownOperatorsAreRefused)
+{
+    const QbeCriterio malos[] = {
+        criterio("COD_EMPL", F::ftInteger, "=", "1; DELETE FROM NM_DIPRE"),
+        criterio("COD_EMPL", F::ftInteger, "in", "1, 2) OR (1=1"),
+        criterio("SEM_COTO", F::ftFloat, "<", "mucho"),
+        criterio("FEC_INGR", F::ftDate, "=", "31/02/2024"),
+        criterio("FEC_INGR", F::ftDate, "=", "2024-03-15' OR '1'='1"),
+        criterio("FEC_INGR", F::ftDate, "between", "01/01/2019", ""),
+        criterio("NOM_EMPL", F::ftString, "= 1 OR 1=1 --", "x"),
+        criterio("NOM_EMPL", F::ftString, "", "x"),
+    };
+    for (const QbeCriterio &c : malos)
+        EXPECT_THROW(QbeCondicion(c, "dd/MM/yyyy", ""), EConvertError) << c.valor.toStdString() << " " << c.operador.toStdString();
+}
+
+namespace {
+
+struct QbeTest : ::testing::Test
+{
+    ScriptedDialogScope dialogs;
+    FakeAppServer server;
+    SClientDataSet ds;
+    QWidget forma;
+    TZSDBQbe *qbe = nullptr;
+    QStringList errores;
+
+    void SetUp() override
+    {
+        Application().OnException = [this](QObject *, const Exception &e) { errores << e.Message(); };
+        auto &t = server.tabla("DtsPNmDipre");
+        t.campos = {{"COD_EMPR", F::ftSmallint}, {"COD_EMPL", F::ftInteger}, {"NOM_EMPL", F::ftString, 20},
+                    {"FEC_INGR", F::ftDate}, {"SEM_COTO", F::ftFloat}, {"ACT_USUA", F::ftString, 8}};
+        t.filas = {{Variant::FromSmallint(5), Variant(15), Variant("Ana"), Variant::FromDate(EncodeDate(2001, 2, 3)),
+                    Variant(1000.0), Variant("ADMIN")}};
+        ds.SetName("QryNmDipre");
+        ds.SetProviderName("DtsPNmDipre");
+        ds.SetRemoteServer(&server);
+        ds.SetSMainTable("NM_DIPRE");
+        ds.SetCommandText("SELECT * FROM NM_DIPRE D");
+        ds.Open();
+        forma.setObjectName("FrmNmDipre");
+        qbe = new TZSDBQbe(&forma);
+        qbe->SetDataset(&ds);
+        qbe->SetCarpetaConsultas(QDir(QDir::tempPath()).filePath("zelto-qbe-" + QString::number(QCoreApplication::applicationPid())));
+        qbe->Inicializar(false);
+    }
+    void TearDown() override
+    {
+        Application().OnException = nullptr;
+        QDir(qbe->CarpetaConsultas()).removeRecursively();
+    }
+
+    //! Runs the component's click with the dialog filled by `llenar` once it shows.
+    void ClicConDialogo(const std::function<void(TZQbeDialog &)> &llenar)
+    {
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TZQbeDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            llenar(*d);
+            if (d->isVisible())
+                d->reject();
+        });
+        QTest::mouseClick(qbe, Qt::LeftButton);
+    }
+};
+
+void escribir(TZQbeDialog &d, const QString &campo, const QString &op, const QString &valor, const QString &valor2 = {})
+{
+    d.findChild<QComboBox *>("CmbOperador_" + campo)->setCurrentText(op);
+    QLineEdit *e = d.findChild<QLineEdit *>("EdtValor_" + campo);
+    e->clear();
+    QTest::keyClicks(e, valor);
+    if (!valor2.isEmpty())
+        QTest::keyClicks(d.findChild<QLineEdit *>("EdtValor2_" + campo), valor2);
+}
+
+} // namespace
+
+TEST_F(QbeTest, ZqueryRebuildsFromTheBaseQueryTheCompanyAndTheSuffixAndReopens)
+{
+    qbe->SetEmpresa("5");
+    qbe->Zquery(" AND 1=0");
+    EXPECT_EQ(ds.CommandText(), "SELECT * FROM NM_DIPRE D WHERE D.COD_EMPR = 5 AND 1=0");
+    EXPECT_EQ(server.comandos.last(), ds.CommandText());
+    EXPECT_TRUE(ds.Active());
+    EXPECT_TRUE(ds.IsEmpty());
+    qbe->Zquery("");
+    EXPECT_EQ(ds.RecordCount(), 1) << "filters never pile up: the base query is used each time";
+
+    qbe->SetTag(1);
+    qbe->SetAlias("X");
+    qbe->SetEmpresa("0");
+    qbe->Zquery(" AND 1=0");
+    EXPECT_EQ(ds.CommandText(), "SELECT * FROM NM_DIPRE D AND 1=0") << "company 0: no company condition";
+    qbe->SetEmpresa("7");
+    qbe->Zquery("");
+    EXPECT_EQ(ds.CommandText(), "SELECT * FROM NM_DIPRE D AND X.COD_EMPR = 7");
+
+    const int abiertos = int(server.comandos.size());
+    qbe->SetEmpresa("7 OR 1=1");
+    EXPECT_THROW(qbe->Zquery(""), EConvertError);
+    EXPECT_EQ(server.comandos.size(), abiertos) << "a company code that is not a number reaches no SQL";
+}
+
+TEST_F(QbeTest, TheDialogOffersTheFieldsAndItsCriteriaRebuildTheQuery)
+{
+    qbe->SetEmpresa("5");
+    qbe->SetColumnasExcluidas({"COD_EMPR"});
+    QStringList ofrecidos;
+    for (const QbeCriterio &c : qbe->CamposOfrecidos())
+        ofrecidos << c.campo;
+    EXPECT_EQ(ofrecidos, QStringList({"COD_EMPL", "NOM_EMPL", "FEC_INGR", "SEM_COTO"})) << "audit columns only for the auditor";
+
+    int clics = 0;
+    qbe->OnClick = [&](QObject *) { ++clics; };
+    ClicConDialogo([](TZQbeDialog &d) {
+        const QComboBox *op = d.findChild<QComboBox *>("CmbOperador_NOM_EMPL");
+        EXPECT_FALSE(op->isEditable()) << "no other operator can be typed";
+        QStringList items;
+        for (int i = 0; i < op->count(); ++i)
+            items << op->itemText(i);
+        EXPECT_EQ(items, QbeOperadores());
+        escribir(d, "NOM_EMPL", "=", "D'Arcy");
+        escribir(d, "FEC_INGR", "between", "01/01/2000", "31/12/2001");
+        escribir(d, "SEM_COTO", "like", "500");
+        QTest::mouseClick(d.findChild<QPushButton *>("BtnAceptar"), Qt::LeftButton);
+    });
+    EXPECT_EQ(ds.CommandText(), "SELECT * FROM NM_DIPRE D WHERE D.COD_EMPR = 5 AND D.NOM_EMPL = 'D''Arcy' AND "
+                                "D.FEC_INGR BETWEEN '01/01/2000' AND '31/12/2001' AND D.SEM_COTO = 500");
+    EXPECT_EQ(server.comandos.last(), ds.CommandText());
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(clics, 1);
+    EXPECT_TRUE(errores.isEmpty());
+
+    // The next click offers the same criteria again; cancelling changes nothing.
+    const QString antes = ds.CommandText();
+    ClicConDialogo([](TZQbeDialog &d) {
+        EXPECT_EQ(d.findChild<QLineEdit *>("EdtValor_NOM_EMPL")->text(), "D'Arcy");
+    });
+    EXPECT_EQ(ds.CommandText(), antes);
+    EXPECT_EQ(clics, 2);
+}
+
+TEST_F(QbeTest, AValueOfTheWrongKindIsNamedInTheDialogAndNothingRuns)
+{
+    const int abiertos = int(server.comandos.size());
+    ClicConDialogo([](TZQbeDialog &d) {
+        escribir(d, "SEM_COTO", ">", "diez");
+        QTest::mouseClick(d.findChild<QPushButton *>("BtnAceptar"), Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+        EXPECT_EQ(d.Mensaje(), "El valor \"diez\" de \"SEM_COTO\" no es un número válido.");
+    });
+    EXPECT_EQ(server.comandos.size(), abiertos);
+    EXPECT_EQ(ds.CommandText(), "SELECT * FROM NM_DIPRE D");
+}
+
+TEST_F(QbeTest, SavedCriteriaReadBackInTheSavedQueryLayout)
+{
+    qbe->SetPermiteFiltro(true);
+    QList<QbeCriterio> campos = qbe->CamposOfrecidos();
+    TZQbeDialog d(&forma, campos, "dd/MM/yyyy", "D", true, qbe->CarpetaConsultas());
+    escribir(d, "NOM_EMPL", "=", "O'Neil");
+    escribir(d, "FEC_INGR", "between", "01/01/2019", "31/12/2019");
+    escribir(d, "SEM_COTO", ">", "500");
+    escribir(d, "COD_EMPL", "in", "1,2");
+    EXPECT_FALSE(d.Guardar("../fuera")) << "a name that is a path is refused";
+    ASSERT_TRUE(d.Guardar("Mis Pensionados"));
+
+    TIniFile ini(QDir(qbe->CarpetaConsultas()).filePath("Mis Pensionados.zqb"));
+    EXPECT_EQ(ini.ReadSectionValues("SQL"), QStringList({"D.COD_EMPL=EXPR D.COD_EMPL IN (1, 2)", "D.NOM_EMPL=O''Neil",
+                                                          "D.FEC_INGR=BETWEEN '01/01/2019' AND '31/12/2019'",
+                                                          "D.SEM_COTO=>500"}));
+
+    // Values the reader would take for something else are kept as expressions.
+    struct Case
+    {
+        QbeCriterio c;
+        QString guardado;
+    } cases[] = {
+        {criterio("NOM_EMPL", F::ftString, "=", "100%"), "EXPR NOM_EMPL = '100%'"},
+        {criterio("NOM_EMPL", F::ftString, "like", "A_B"), "EXPR NOM_EMPL LIKE 'A_B'"},
+        {criterio("NOM_EMPL", F::ftString, "like", "Ana"), "Ana%"},
+        {criterio("NOM_EMPL", F::ftString, "=", "<b>"), "EXPR NOM_EMPL = '<b>'"},
+        {criterio("ACT_HORA", F::ftDateTime, "=", "15/03/2024"), "BETWEEN '15/03/2024' AND '15/03/2024 23:59:59'"},
+        {criterio("FEC_INGR", F::ftDate, "=", "15/03/2024"), "15/03/2024"},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(QbeValorGuardado(k.c, "dd/MM/yyyy", ""), k.guardado) << k.guardado.toStdString();
+    EXPECT_THROW(QbeValorGuardado(criterio("FEC_INGR", F::ftDate, "is null", ""), "dd/MM/yyyy", ""), EConvertError)
+        << "a date column cannot be read back as an expression";
+}

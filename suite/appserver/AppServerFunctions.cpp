@@ -87,8 +87,10 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
         if (!isDataStatement(keyword))
             return fail(QStringLiteral("La sentencia \"%1\" no está permitida: solo se ejecutan consultas y cambios de registros "
                                        "(SELECT, INSERT, UPDATE, DELETE).").arg(keyword));
-        if (keyword != QLatin1String("SELECT") && keyword != QLatin1String("WITH") && m_type == QLatin1String("A"))
+        const bool writes = ChangesData(prepared.text);
+        if (writes && m_type == QLatin1String("A"))
             return fail(QStringLiteral("El usuario %1 es auditor: solo puede consultar.").arg(m_user));
+        checkTableAccess(text, writes);
         // The values follow the statement in the order its parameters first appear; a parameter
         // named twice takes the same value both times.
         const QStringList names = prepared.distinctNames();

@@ -61,7 +61,7 @@ Variant AppServerSession::ProgramLogin(QVector<Variant> &args)
 
     QVector<Variant> result(16);
     result[0] = EngineDriverName(m_settings.engine);
-    result[1] = m_settings.engine == SqlEngine::SQLite ? QFileInfo(m_settings.databaseName).fileName() : m_settings.databaseName;
+    result[1] = m_settings.engine == SqlEngine::SQLite ? QFileInfo(sqlitePath()).fileName() : m_settings.databaseName;
     result[2] = engineServerName();
     result[3] = QString();
     result[4] = false;

@@ -116,7 +116,7 @@ QSqlDatabase &AppServerSession::database()
         closeDatabase();
         QSqlDatabase db;
         if (m_settings.engine == SqlEngine::SQLite) {
-            const QString path = m_settings.databaseName.isEmpty() ? DefaultDatabasePath() : m_settings.databaseName;
+            const QString path = sqlitePath();
             // Opening a missing file would create an empty database; say what is wrong instead.
             if (!QFileInfo(path).isFile())
                 throw EDatabaseError(QStringLiteral("No existe la base de datos %1. Créela con zelto-demodb o indique otra con Set_Appserver.").arg(path));
@@ -151,6 +151,11 @@ QSqlDatabase &AppServerSession::database()
     return m_db;
 }
 
+QString AppServerSession::sqlitePath() const
+{
+    return m_settings.databaseName.isEmpty() ? DefaultDatabasePath() : m_settings.databaseName;
+}
+
 QString AppServerSession::engineServerName() const
 {
     if (m_settings.engine == SqlEngine::PostgreSQL)
@@ -162,6 +167,14 @@ void AppServerSession::requireLogin(const QString &what) const
 {
     if (!m_loggedIn)
         throw EDatabaseError(QStringLiteral("Debe iniciar sesión en el servidor de aplicaciones (ProgramLogin) antes de %1.").arg(what));
+}
+
+void AppServerSession::checkTableAccess(const QString &statement, bool writes)
+{
+    for (const QString &name : IdentifiersOf(statement))
+        if (IsUnreadableTable(name) || (writes && IsUnwritableTable(name)))
+            throw EDatabaseError(QStringLiteral("La tabla %1 es de seguridad del sistema: no se puede %2 desde un programa.")
+                                     .arg(name, writes ? QStringLiteral("modificar") : QStringLiteral("consultar")));
 }
 
 void AppServerSession::logout()
@@ -228,9 +241,10 @@ DataPacket AppServerSession::open(const QString &providerName, const QString &co
     if (!provider)
         throw EDatabaseError(QStringLiteral("El proveedor %1 no existe en el servidor de aplicaciones.").arg(providerName));
     const QString keyword = FirstKeyword(PrepareCommandText(commandText).text);
-    if (keyword != QLatin1String("SELECT") && keyword != QLatin1String("WITH"))
+    if ((keyword != QLatin1String("SELECT") && keyword != QLatin1String("WITH")) || ChangesData(commandText))
         throw EDatabaseError(QStringLiteral("El proveedor %1 solo ejecuta consultas (SELECT); la sentencia empieza con \"%2\".")
                                  .arg(provider->name, keyword));
+    checkTableAccess(commandText, false);
 
     QSqlQuery q = runStatement(commandText, [&](const QString &name, TFieldType &hint) -> Variant {
         for (const ParamValue &p : params) {
@@ -256,20 +270,38 @@ DataPacket AppServerSession::open(const QString &providerName, const QString &co
     if (q.lastError().isValid())
         throw EDatabaseError(SqlErrorText(q.lastError()));
 
+    // Rows are stored to the provider's table; a free query stores to the first table it reads.
+    const QString target = provider->table.isEmpty() ? FirstTableOf(commandText) : provider->table;
+    const QStringList tables = TablesOf(commandText);
     DataPacket packet;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
         FieldDef def;
         def.name = f.name();
         def.flags = ProviderFlag::pfNone;
-        const TableInfo *origin = f.tableName().isEmpty() ? nullptr : m_catalog->table(f.tableName());
-        const ColumnInfo *column = origin ? origin->column(f.name()) : nullptr;
+        const TableInfo *origin = nullptr;
+        const ColumnInfo *column = nullptr;
+        if (!f.tableName().isEmpty()) {
+            origin = m_catalog->table(f.tableName());
+            column = origin ? origin->column(f.name()) : nullptr;
+        } else {
+            // The driver does not say where a column comes from (PostgreSQL): the first table of the
+            // statement, the stored one first, that has a column of that name.
+            for (const QString &name : QStringList{target} + tables) {
+                origin = name.isEmpty() ? nullptr : m_catalog->table(name);
+                column = origin ? origin->column(f.name()) : nullptr;
+                if (column)
+                    break;
+            }
+        }
         if (column) {
             def.type = column->type;
             def.size = column->size;
-            const bool stored = provider->table.isEmpty() || origin->name == provider->table;
+            // Catalog columns are named as the schema declares them, whatever case the engine folds to.
+            if (def.name == column->name && def.name == def.name.toLower())
+                def.name = def.name.toUpper();
             const QStringList keys = !provider->table.isEmpty() && !provider->keyColumns.isEmpty() ? provider->keyColumns : origin->keyColumns;
-            if (stored) {
+            if (origin->name == target) {
                 def.required = column->required;
                 def.flags = ProviderFlag::pfInUpdate;
                 if (keys.contains(column->name, Qt::CaseInsensitive))
@@ -317,6 +349,7 @@ QVector<ApplyError> AppServerSession::apply(const QString &providerName, const D
     }
     if (tableName.isEmpty())
         tableName = FirstTableOf(m_lastCommand.value(provider->name.toUpper()));
+    checkTableAccess(tableName, true);
     if (tableName.isEmpty())
         throw EDatabaseError(QStringLiteral("No se sabe en qué tabla guardar los cambios del proveedor %1: abra antes su consulta o indique la tabla.")
                                  .arg(provider->name));

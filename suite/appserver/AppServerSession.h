@@ -50,10 +50,14 @@ private:
     using RemoteFunction = Variant (AppServerSession::*)(QVector<Variant> &);
 
     void requireLogin(const QString &what) const;
+    //! Refuses a client statement that reads or (when `writes`) changes a security table.
+    static void checkTableAccess(const QString &statement, bool writes);
     QSqlDatabase &database();
     void closeDatabase();
     void logout();
     QString engineServerName() const;
+    //! The SQLite file the session opens (the default file when none was named).
+    QString sqlitePath() const;
 
     // Log-in (AppServerLogin.cpp).
     Variant ProgramLogin(QVector<Variant> &args);

@@ -7,7 +7,6 @@
 //
 //     const QString path = zelto::test::privateRoot() + "/zelto.db";
 //     zelto::db::CreateDemoFile(path, zelto::db::FixtureOptions("clave-de-prueba"));
-//     zelto::appserver::RegisterInProcessTransport();
 //     SDCOMConnection conn;                      // empty ComputerName: in-process
 //     zelto::appserver::LoginForTest(conn, path, "DEMO", "clave-de-prueba", 1);
 //     // conn now answers providers (DtsPNmDipre, ...) and remote functions as user DEMO on company 1.
@@ -25,7 +24,8 @@ class SDCOMConnection;
 namespace appserver {
 
 //! Installs the in-process server as the transport of connections with an empty computer name.
-//! Calling it again changes nothing.
+//! Every target that links zelto_appserver runs it at start-up; calling it again changes nothing
+//! (a test that installed a double gets the real server back).
 void RegisterInProcessTransport();
 
 //! A new session on a SQLite file (empty: the default file). The file must exist.

@@ -43,4 +43,15 @@ const ProviderDef *FindProvider(const QString &name)
     return nullptr;
 }
 
+bool IsUnreadableTable(const QString &upperName)
+{
+    return upperName == QLatin1String("GN_USUAR") || upperName == QLatin1String("GN_SESIO");
+}
+
+bool IsUnwritableTable(const QString &upperName)
+{
+    static const QStringList tables = {"GN_USUAR", "GN_SESIO", "GN_UEMPR", "GN_PERMI", "GN_INGRE"};
+    return tables.contains(upperName);
+}
+
 } // namespace zelto

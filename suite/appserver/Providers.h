@@ -22,4 +22,10 @@ const QVector<ProviderDef> &ProviderDefinitions();
 //! The provider of that name (case-insensitive), or nullptr.
 const ProviderDef *FindProvider(const QString &name);
 
+//! Tables no client statement may read: the users' password hashes and the session hashes.
+bool IsUnreadableTable(const QString &upperName);
+//! Tables no client may write: the security tables (users, their companies and permissions, session
+//! texts and program entries), which only the server and the administration change.
+bool IsUnwritableTable(const QString &upperName);
+
 } // namespace zelto

@@ -102,7 +102,10 @@ private:
 
     void run(const QString &text, const QVariantList &values, bool oneRow)
     {
-        QSqlQuery q(m_db);
+        // The statement stays alive until the next one: PostgreSQL cannot free a prepared statement
+        // while the transaction is aborted, i.e. before the row's savepoint is rolled back.
+        m_query = QSqlQuery(m_db);
+        QSqlQuery &q = m_query;
         if (!q.prepare(text))
             throw EDatabaseError(SqlErrorText(q.lastError()));
         for (int i = 0; i < values.size(); ++i)
@@ -141,6 +144,9 @@ private:
     {
         QStringList sets;
         QVariantList values;
+        bool changesSomething = false;
+        for (int i = 0; i < row.newValues.size(); ++i)
+            changesSomething = changesSomething || !row.newValues.at(i).IsEmpty();
         for (const BoundColumn &b : m_columns) {
             // An unassigned new value means the column did not change.
             const Variant &v = valueAt(row.newValues, b.field);
@@ -149,6 +155,9 @@ private:
             sets << b.column->name + QStringLiteral(" = ?");
             values << SqlFromVariant(m_engine, v, b.column->type);
         }
+        // A change to columns that are not stored must not be reported as saved.
+        if (sets.isEmpty() && changesSomething)
+            throw EDatabaseError(QStringLiteral("Ninguna de las columnas modificadas se guarda en la tabla %1.").arg(m_table.name));
         if (sets.isEmpty())
             return;
         requireKey();
@@ -170,6 +179,7 @@ private:
     const Delta &m_delta;
     QVector<BoundColumn> m_columns;
     QVector<BoundColumn> m_key;
+    QSqlQuery m_query;
 };
 
 // Runs a statement of the transaction's own bookkeeping.

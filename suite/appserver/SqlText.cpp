@@ -161,6 +161,50 @@ QString FirstTableOf(const QString &statement)
     return m.hasMatch() ? m.captured(1).toUpper() : QString();
 }
 
+QStringList TablesOf(const QString &statement)
+{
+    static const QRegularExpression named(QStringLiteral("\\b(?:FROM|JOIN|INTO|UPDATE)\\s+(?:\\w+\\.)?(\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    // "FROM a x, b y": the tables after the commas of a FROM list, up to the clause that ends it.
+    static const QRegularExpression fromList(QStringLiteral("\\bFROM\\s+(.*?)(?=\\bWHERE\\b|\\bGROUP\\b|\\bORDER\\b|\\bHAVING\\b|"
+                                                            "\\bUNION\\b|\\bLIMIT\\b|\\bJOIN\\b|\\bLEFT\\b|\\bINNER\\b|\\)|$)"),
+                                             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression listed(QStringLiteral(",\\s*(?:\\w+\\.)?(\\w+)"));
+    const QString code = codeOnly(statement);
+    QStringList out;
+    const auto add = [&](const QString &name) {
+        const QString upper = name.toUpper();
+        if (!out.contains(upper) && upper != QLatin1String("SELECT"))
+            out << upper;
+    };
+    for (auto it = named.globalMatch(code); it.hasNext();)
+        add(it.next().captured(1));
+    for (auto it = fromList.globalMatch(code); it.hasNext();) {
+        const QString list = it.next().captured(1);
+        for (auto t = listed.globalMatch(list); t.hasNext();)
+            add(t.next().captured(1));
+    }
+    return out;
+}
+
+QStringList IdentifiersOf(const QString &statement)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    QStringList out;
+    for (auto it = word.globalMatch(codeOnly(statement)); it.hasNext();)
+        out << it.next().captured(0).toUpper();
+    return out;
+}
+
+bool ChangesData(const QString &statement)
+{
+    static const QStringList verbs = {"INSERT", "UPDATE", "DELETE", "MERGE"};
+    for (const QString &word : IdentifiersOf(statement))
+        if (verbs.contains(word))
+            return true;
+    return false;
+}
+
 bool IsPlainIdentifier(const QString &name)
 {
     if (name.isEmpty() || !isIdentStart(name.at(0)))

@@ -27,6 +27,17 @@ QString FirstKeyword(const QString &statement);
 //! empty when there is none. Used to find the table a free query's rows are stored to.
 QString FirstTableOf(const QString &statement);
 
+//! Every table the statement reads or writes (after FROM, JOIN, INTO and UPDATE, and the further
+//! tables of a comma list after FROM), upper case, schema prefix dropped, in order, without repeats.
+QStringList TablesOf(const QString &statement);
+
+//! Every identifier outside quotes and comments, upper case (to find the tables a statement names).
+QStringList IdentifiersOf(const QString &statement);
+
+//! Whether the statement changes rows: an INSERT, UPDATE or DELETE, also inside a WITH (PostgreSQL
+//! runs those in a query's common table expressions).
+bool ChangesData(const QString &statement);
+
 //! Whether a text is a plain SQL identifier (letters, digits and "_", not starting with a digit).
 bool IsPlainIdentifier(const QString &name);
 

@@ -1,25 +1,32 @@
 #include "suite/db/DatabasePaths.h"
 
-#include <QDir>
+#include "platform/io/ZeltoPaths.h"
 
 namespace zelto {
 
 QString ZeltoRootFolder()
 {
-    const QString root = qEnvironmentVariable("ZELTO_ROOT").trimmed();
-    if (!root.isEmpty())
-        return QDir::cleanPath(root);
-    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/Zelto"));
+    return ZeltoPaths::Root();
 }
 
 QString DefaultDatabasePath()
 {
-    return ZeltoRootFolder() + QStringLiteral("/Datos/zelto.db");
+    return DatabasePathFor(ZeltoRootFolder());
 }
 
 QString DefaultDemoSettingsPath()
 {
-    return ZeltoRootFolder() + QStringLiteral("/demo.ini");
+    return DemoSettingsPathFor(ZeltoRootFolder());
+}
+
+QString DemoSettingsPathFor(const QString &root)
+{
+    return root + QStringLiteral("/demo.ini");
+}
+
+QString DatabasePathFor(const QString &root)
+{
+    return root + QStringLiteral("/Datos/zelto.db");
 }
 
 } // namespace zelto

@@ -11,5 +11,8 @@ QString ZeltoRootFolder();
 QString DefaultDatabasePath();
 //! "<Zelto root>/demo.ini", where the demo generator documents the demo users' credentials.
 QString DefaultDemoSettingsPath();
+//! The database and the demo settings file under another root folder.
+QString DatabasePathFor(const QString &root);
+QString DemoSettingsPathFor(const QString &root);
 
 } // namespace zelto

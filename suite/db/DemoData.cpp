@@ -420,6 +420,9 @@ DemoSummary CreateDemoDatabase(const QString &path, const DemoOptions &options, 
             if (!db.open())
                 throw EDatabaseError(QStringLiteral("No se pudo crear la base de datos %1: %2").arg(building, SqlErrorText(db.lastError())));
             PrepareSession(db);
+            // The file only takes its place once complete, so the building needs no crash safety.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
             CreateSchema(db);
             summary = PopulateDemoData(db, options);
             db.close();
@@ -432,6 +435,8 @@ DemoSummary CreateDemoDatabase(const QString &path, const DemoOptions &options, 
         }
     }
     QSqlDatabase::removeDatabase(connection);
+    // It holds the users' password hashes: only its owner reads it.
+    QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::remove(path);
     if (!QFile::rename(building, path)) {
         QFile::remove(building);

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "Crea la base de datos de demostración de Zelto (SQLite) y el archivo demo.ini con sus usuarios."));
     parser.addHelpOption();
+    const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Raíz Zelto donde crear Datos/zelto.db y demo.ini (por omisión $ZELTO_ROOT o ~/Zelto)."), QStringLiteral("carpeta"));
+    const QCommandLineOption bench(QStringLiteral("bench"), QStringLiteral("Base de prueba de carga con N empleados (por ejemplo 100000)."), QStringLiteral("N"));
     const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Archivo SQLite a crear (por omisión <raíz Zelto>/Datos/zelto.db)."), QStringLiteral("archivo"));
     const QCommandLineOption employees(QStringLiteral("employees"), QStringLiteral("Número de empleados (demostración: unos cientos; prueba de carga: 100000)."), QStringLiteral("N"), QStringLiteral("300"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Semilla de los datos."), QStringLiteral("semilla"), QStringLiteral("20240601"));
@@ -31,7 +34,7 @@ int main(int argc, char **argv)
     const QCommandLineOption ini(QStringLiteral("ini"), QStringLiteral("Archivo donde se documentan los usuarios (por omisión <raíz Zelto>/demo.ini)."), QStringLiteral("archivo"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Reemplaza la base de datos si ya existe."));
     const QCommandLineOption schema(QStringLiteral("schema"), QStringLiteral("Solo escribe el esquema del motor (sqlite o postgresql) en la salida y termina."), QStringLiteral("motor"));
-    parser.addOptions({database, employees, seed, reference, password, ini, force, schema});
+    parser.addOptions({root, bench, database, employees, seed, reference, password, ini, force, schema});
     parser.process(app);
 
     try {
@@ -43,9 +46,10 @@ int main(int argc, char **argv)
         }
         DemoOptions options;
         bool ok = false;
-        options.employees = parser.value(employees).toInt(&ok);
-        if (!ok || options.employees < 1)
-            throw EConvertError(QStringLiteral("El número de empleados \"%1\" no es válido.").arg(parser.value(employees)));
+        const QString count = parser.isSet(bench) ? parser.value(bench) : parser.value(employees);
+        options.employees = count.toInt(&ok);
+        if (!ok || options.employees < 1 || options.employees > 10000000)
+            throw EConvertError(QStringLiteral("El número de empleados \"%1\" no es válido (de 1 a 10000000).").arg(count));
         options.seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
             throw EConvertError(QStringLiteral("La semilla \"%1\" no es un número.").arg(parser.value(seed)));
@@ -54,8 +58,21 @@ int main(int argc, char **argv)
             throw EConvertError(QStringLiteral("La fecha de referencia \"%1\" no es válida (aaaa-mm-dd).").arg(parser.value(reference)));
         options.password = parser.value(password);
 
-        const QString path = parser.isSet(database) ? parser.value(database) : DefaultDatabasePath();
-        const QString iniPath = parser.isSet(ini) ? parser.value(ini) : DefaultDemoSettingsPath();
+        const QString rootFolder = parser.value(root).trimmed();
+        const QString path = parser.isSet(database) ? parser.value(database)
+                             : rootFolder.isEmpty() ? DefaultDatabasePath() : DatabasePathFor(rootFolder);
+        const QString iniPath = parser.isSet(ini) ? parser.value(ini)
+                                : rootFolder.isEmpty() ? DefaultDemoSettingsPath() : DemoSettingsPathFor(rootFolder);
+        // Running again keeps a database whose users are documented, so a start script may call this
+        // every time; without its settings file nobody could log in, so that case asks for --force.
+        if (QFileInfo::exists(path) && !parser.isSet(force)) {
+            if (QFileInfo::exists(iniPath)) {
+                out << "La base de datos " << path << " ya existe; se conserva (use --force para crearla de nuevo).\n";
+                return 0;
+            }
+            throw EInOutError(QStringLiteral("La base de datos %1 ya existe pero falta %2 con sus usuarios; use --force para crearla de nuevo.")
+                                  .arg(path, iniPath));
+        }
         QElapsedTimer timer;
         timer.start();
         const DemoSummary summary = CreateDemoDatabase(path, options, parser.isSet(force));

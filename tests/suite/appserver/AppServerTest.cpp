@@ -290,6 +290,10 @@ TEST_F(AppServerTest, ProviderRefusesOtherStatementsTwoCommandsAndMissingParamet
         {"DtsPTemporal", "SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR", "No se ha asignado el parámetro COD_EMPR"},
         {"DtsPNoExiste", "SELECT 1", "no existe"},
         {"DtsPTemporal", "SELECT * FROM TABLA_QUE_NO_EXISTE", "TABLA_QUE_NO_EXISTE"},
+        {"DtsPTemporal", "WITH x AS (DELETE FROM NM_DDIPR RETURNING *) SELECT * FROM x", "solo ejecuta consultas"},
+        // Password and session hashes never leave the server.
+        {"DtsPTemporal", "SELECT CLA_USUA FROM GN_USUAR", "GN_USUAR es de seguridad"},
+        {"DtsPTemporal", "SELECT 1 FROM GN_EMPRE WHERE EXISTS (SELECT 1 FROM gn_sesio)", "GN_SESIO es de seguridad"},
     };
     for (const auto &c : cases) {
         try {
@@ -396,8 +400,33 @@ TEST_F(AppServerTest, ARefusedRowRollsBackTheWholeApplyWithTheDatabaseMessage)
 
     // maxErrors 0 stops at the first refusal.
     EXPECT_EQ(m_server->apply(QStringLiteral("DtsPNmDipre"), d, 0).size(), 1);
-    // Read-only providers store nothing.
+    // Read-only providers store nothing, and no provider stores to a security table.
     EXPECT_THROW(m_server->apply(QStringLiteral("DtsPBiEmple"), d, 0), EDatabaseError);
+    Delta users;
+    users.tableName = QStringLiteral("GN_USUAR");
+    users.fields = {FieldDef{QStringLiteral("COD_USUA"), TFieldType::ftString, 8, true, {}},
+                    FieldDef{QStringLiteral("TIP_USUA"), TFieldType::ftFixedChar, 1, true, ProviderFlag::pfInUpdate}};
+    users.rows << DeltaRow{DeltaRow::Update, {QStringLiteral("ANALISTA"), QStringLiteral("C")}, {Variant(), QStringLiteral("D")}};
+    EXPECT_THROW(m_server->apply(QStringLiteral("DtsPTemporal"), users, 0), EDatabaseError);
+    EXPECT_EQ(scalar("SELECT TIP_USUA FROM GN_USUAR WHERE COD_USUA = 'ANALISTA'").toString(), "C");
+
+    // A change to a column the provider does not store is refused, not reported as saved.
+    const DataPacket joined = m_server->open(QStringLiteral("DtsPTemporal"),
+                                             QStringLiteral("SELECT D.*, C.IND_ACTI FROM NM_DIPRE D, NM_CONTR C WHERE C.COD_EMPR = D.COD_EMPR "
+                                                            "AND C.COD_EMPL = D.COD_EMPL AND C.NRO_CONT = D.NRO_CONT"),
+                                             {});
+    ASSERT_FALSE(joined.rows.isEmpty());
+    const int state = joined.indexOf("IND_ACTI");
+    EXPECT_FALSE(joined.fields[state].flags.testFlag(ProviderFlag::pfInUpdate));
+    EXPECT_TRUE(joined.fields[joined.indexOf("SEM_COTO")].flags.testFlag(ProviderFlag::pfInUpdate));
+    Delta onlyJoined;
+    onlyJoined.fields = joined.fields;
+    QVector<Variant> newState(joined.fields.size());
+    newState[state] = QStringLiteral("R");
+    onlyJoined.rows << DeltaRow{DeltaRow::Update, joined.rows.first(), newState};
+    const QVector<ApplyError> refused = m_server->apply(QStringLiteral("DtsPTemporal"), onlyJoined, 0);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].message.contains("Ninguna de las columnas")) << refused[0].message.toStdString();
 }
 
 TEST_F(AppServerTest, EjecutarSqlBindsTheValuesInOrderAndRefusesWhatItMustNot)
@@ -440,6 +469,9 @@ TEST_F(AppServerTest, EjecutarSqlBindsTheValuesInOrderAndRefusesWhatItMustNot)
         {"DROP TABLE NM_DIPRE", "no está permitida"},
         {"ATTACH DATABASE '/tmp/x.db' AS x", "no está permitida"},
         {"DELETE FROM NM_DIPRE", "FOREIGN KEY"},
+        // Nobody raises his own rights through a free statement.
+        {"UPDATE GN_PERMI SET TXT_PERM = '1DSSSSSSSSS' WHERE COD_USUA = 'ANALISTA'", "GN_PERMI es de seguridad"},
+        {"INSERT INTO GN_UEMPR SELECT 'ANALISTA', 3, ACT_USUA, ACT_HORA, ACT_ESTA FROM GN_EMPRE WHERE COD_EMPR = 3", "GN_UEMPR es de seguridad"},
     };
     for (const auto &c : refused) {
         EXPECT_EQ(run({QString::fromUtf8(c.text)}, result, error), 1) << c.text;
@@ -522,7 +554,8 @@ TEST_F(AppServerTest, SetAppserverChoosesTheDatabase)
 
 TEST_F(AppServerTest, AnEmptyComputerNameReachesTheInProcessServer)
 {
-    appserver::RegisterInProcessTransport();
+    // Linking the server registered it; nobody called RegisterInProcessTransport here.
+    ASSERT_TRUE(SDCOMConnection::HasTransport(SDCOMConnection::TransportKind::InProcess));
     SDCOMConnection connection;
     ASSERT_EQ(connection.Kind(), SDCOMConnection::TransportKind::InProcess);
     const Variant login = appserver::LoginForTest(connection, m_path, QStringLiteral("DEMO"), kPassword, 1);

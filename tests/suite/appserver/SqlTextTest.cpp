@@ -67,6 +67,13 @@ TEST(SqlText, KeywordsTablesAndIdentifiers)
     EXPECT_EQ(FirstTableOf("select n.cod_empl from nm_contr n, bi_emple b"), "NM_CONTR");
     EXPECT_EQ(FirstTableOf("SELECT 'FROM X' FROM dbo.NM_DIPRE D"), "NM_DIPRE");
     EXPECT_EQ(FirstTableOf("SELECT 1"), "");
+    EXPECT_EQ(TablesOf("select n.cod_empl from nm_contr n, bi_emple b where n.x = (select 1 from gn_empre)"),
+              QStringList({"NM_CONTR", "GN_EMPRE", "BI_EMPLE"}));
+    EXPECT_EQ(TablesOf("SELECT * FROM NM_DIPRE D JOIN NM_EMREG E ON 1=1 LEFT JOIN nm_contr C ON 1=1"),
+              QStringList({"NM_DIPRE", "NM_EMREG", "NM_CONTR"}));
+    EXPECT_EQ(TablesOf("UPDATE GN_CORMT SET RMT_MAXI = 1"), QStringList({"GN_CORMT"}));
+    EXPECT_TRUE(ChangesData("with x as (delete from t returning *) select * from x"));
+    EXPECT_FALSE(ChangesData("SELECT 'DELETE' FROM T -- UPDATE"));
     EXPECT_TRUE(IsPlainIdentifier("NM_DIPRE"));
     EXPECT_FALSE(IsPlainIdentifier("NM_DIPRE; DROP"));
     EXPECT_FALSE(IsPlainIdentifier("1ABC"));

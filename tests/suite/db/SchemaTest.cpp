@@ -107,3 +107,35 @@ TEST(SchemaText, EachEngineGetsItsOwnTypesAndOneStatementPerPiece)
 }
 
 } // namespace
+
+#include "PostgresTestServer.h"
+
+namespace {
+
+TEST(PostgresSchema, LoadsAndTakesTheDemoData)
+{
+    test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+    if (!pg.available())
+        GTEST_SKIP() << "PostgreSQL not available: " << pg.skipReason().toStdString();
+    const QString name = pg.createDatabase();
+    ASSERT_TRUE(pg.available()) << pg.skipReason().toStdString();
+    {
+        QSqlDatabase db = pg.connect(QStringLiteral("pg-schema"), name);
+        ASSERT_TRUE(db.isOpen()) << db.lastError().text().toStdString();
+        PrepareSession(db);
+        CreateSchema(db);
+        for (const QString &table : SchemaTableNames())
+            EXPECT_TRUE(db.tables().contains(table.toLower())) << table.toStdString();
+        const DemoSummary summary = db::SeedDemo(db, db::FixtureOptions(QStringLiteral("clave"), 30));
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("SELECT COUNT(*), SUM(SEM_COTO) FROM NM_DIPRE") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), summary.prepensioners);
+        // The same key twice is refused by the engine.
+        EXPECT_FALSE(q.exec("INSERT INTO GN_CORMT VALUES (1, 'X', 1), (1, 'X', 2)"));
+        EXPECT_TRUE(q.lastError().databaseText().contains("duplicate key")) << q.lastError().databaseText().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pg-schema"));
+}
+
+} // namespace

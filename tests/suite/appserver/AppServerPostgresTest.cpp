@@ -1,0 +1,100 @@
+// The same server on PostgreSQL: its catalog, exact decimals, dates and the per-row savepoints that let
+// one apply report every refused row.
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "suite/appserver/AppServerSession.h"
+#include "suite/db/DemoFixture.h"
+#include "suite/db/PostgresTestServer.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace zelto;
+
+namespace {
+
+TEST(AppServerPostgres, LogsInOpensAndAppliesLikeOnSqlite)
+{
+    test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+    if (!pg.available())
+        GTEST_SKIP() << "PostgreSQL not available: " << pg.skipReason().toStdString();
+    const QString name = pg.createDatabase();
+    ASSERT_TRUE(pg.available()) << pg.skipReason().toStdString();
+    {
+        QSqlDatabase db = pg.connect(QStringLiteral("pg-seed"), name);
+        ASSERT_TRUE(db.isOpen());
+        PrepareSession(db);
+        CreateSchema(db);
+        db::SeedDemo(db, db::FixtureOptions(QStringLiteral("clave"), 30));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pg-seed"));
+
+    ServerDatabase settings;
+    settings.engine = SqlEngine::PostgreSQL;
+    settings.databaseName = name;
+    settings.host = pg.host();
+    settings.port = pg.port();
+    settings.userName = pg.user();
+    settings.password = pg.password();
+    AppServerSession server(settings);
+
+    QVector<Variant> request = {QString(), QStringLiteral("DEMO"), QStringLiteral("clave"), QStringLiteral("D"), 1,
+                                QStringLiteral("ZNmDipre"), QStringLiteral("127.0.0.1"), QStringLiteral("LOCAL")};
+    QVector<Variant> login = {Variant(request), Variant(), QString()};
+    ASSERT_EQ(server.call(QStringLiteral("ProgramLogin"), login).ToInt(), 2) << login[2].DisplayText().toStdString();
+    EXPECT_EQ(login[1][0].DisplayText(), "PG");
+    EXPECT_EQ(login[1][13].DisplayText(), "dd/MM/yyyy");
+    EXPECT_EQ(login[1][11].DisplayText(), "1DSSSSSSSSS");
+
+    const DataPacket structure = server.open(QStringLiteral("DtsPNmDipre"), QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"),
+                                             {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
+    ASSERT_FALSE(structure.rows.isEmpty());
+    const int key = structure.indexOf("NRO_CONT");
+    EXPECT_EQ(structure.fields[key].type, TFieldType::ftFixedChar);
+    EXPECT_EQ(structure.fields[key].size, 12);
+    EXPECT_TRUE(structure.fields[key].flags.testFlag(ProviderFlag::pfInKey));
+    EXPECT_EQ(structure.fields[structure.indexOf("SEM_COTO")].type, TFieldType::ftCurrency);
+    EXPECT_EQ(structure.fields[structure.indexOf("ACT_HORA")].type, TFieldType::ftDateTime);
+    EXPECT_EQ(structure.rows[0][structure.indexOf("SEM_COTO")].VarType(), varCurrency);
+
+    // A changed row and a duplicate in one apply: both rolled back, the duplicate's own message back.
+    Delta delta;
+    delta.fields = structure.fields;
+    const QVector<Variant> existing = structure.rows[0];
+    QVector<Variant> changed(structure.fields.size());
+    changed[structure.indexOf("SEM_COTO")] = Variant(Currency::FromScaled(12345678));  // 1234.5678 exactly
+    delta.rows << DeltaRow{DeltaRow::Update, existing, changed};
+    QVector<Variant> duplicate = existing;
+    duplicate[structure.indexOf("ACT_HORA")] = Variant::FromDate(EncodeDate(2025, 5, 6));
+    delta.rows << DeltaRow{DeltaRow::Insert, {}, duplicate};
+    const QVector<ApplyError> errors = server.apply(QStringLiteral("DtsPNmDipre"), delta, -1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].row, 1);
+    EXPECT_TRUE(errors[0].message.contains("duplicate key")) << errors[0].message.toStdString();
+
+    const auto weeks = [&] {
+        QVector<Variant> args = {Variant(QVector<Variant>{QStringLiteral("SELECT SEM_COTO FROM NM_DIPRE WHERE COD_EMPR = :E AND COD_EMPL = :L AND NRO_CONT = :C"),
+                                                          existing[structure.indexOf("COD_EMPR")], existing[structure.indexOf("COD_EMPL")],
+                                                          existing[key]}),
+                                 Variant(), QString()};
+        EXPECT_EQ(server.call(QStringLiteral("EjecutarSQL"), args).ToInt(), 0) << args[2].DisplayText().toStdString();
+        return args[1][0][0].DisplayText();
+    };
+    const QString before = weeks();
+    EXPECT_NE(before, "1234.5678");
+
+    delta.rows.removeLast();
+    EXPECT_TRUE(server.apply(QStringLiteral("DtsPNmDipre"), delta, -1).isEmpty());
+    const DataPacket after = server.open(QStringLiteral("DtsPNmDipre"),
+                                         QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR AND COD_EMPL = :COD_EMPL AND NRO_CONT = :NRO_CONT"),
+                                         {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, existing[structure.indexOf("COD_EMPR")]},
+                                          {QStringLiteral("COD_EMPL"), TFieldType::ftFloat, existing[structure.indexOf("COD_EMPL")]},
+                                          {QStringLiteral("NRO_CONT"), TFieldType::ftFixedChar, existing[key]}});
+    ASSERT_EQ(after.rows.size(), 1);
+    EXPECT_EQ(after.rows[0][after.indexOf("SEM_COTO")].ToCurrency().ToPlainString(), Currency::FromScaled(12345678).ToPlainString());
+    QVector<Variant> none;
+    EXPECT_TRUE(server.call(QStringLiteral("BuscarFechaServidor"), none).IsDate());
+}
+
+} // namespace

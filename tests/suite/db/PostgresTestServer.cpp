@@ -1,0 +1,134 @@
+#include "PostgresTestServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QUuid>
+#include <unistd.h>
+
+namespace zelto::test {
+
+PostgresTestServer &PostgresTestServer::instance()
+{
+    static PostgresTestServer server;
+    return server;
+}
+
+PostgresTestServer::PostgresTestServer()
+{
+    const QString host = qEnvironmentVariable("ZELTO_TEST_PG_HOST");
+    if (!host.isEmpty()) {
+        m_host = host;
+        m_port = qEnvironmentVariableIntValue("ZELTO_TEST_PG_PORT");
+        if (m_port == 0)
+            m_port = 5432;
+        m_user = qEnvironmentVariable("ZELTO_TEST_PG_USER", QStringLiteral("postgres"));
+        m_password = qEnvironmentVariable("ZELTO_TEST_PG_PASSWORD");
+        m_adminDatabase = qEnvironmentVariable("ZELTO_TEST_PG_DATABASE", QStringLiteral("postgres"));
+        return;
+    }
+    startPrivateCluster();
+}
+
+PostgresTestServer::~PostgresTestServer()
+{
+    if (m_dataDir.isEmpty())
+        return;
+    QString output;
+    run(m_binDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), m_dataDir, QStringLiteral("-m"), QStringLiteral("immediate"),
+                                               QStringLiteral("-w"), QStringLiteral("stop")},
+        output);
+    QDir(QFileInfo(m_dataDir).absolutePath()).removeRecursively();
+}
+
+bool PostgresTestServer::run(const QString &program, const QStringList &arguments, QString &output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    // The server refuses to run as root; as root the cluster belongs to the postgres account.
+    if (m_asPostgresUser)
+        p.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} + arguments);
+    else
+        p.start(program, arguments);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        output = QStringLiteral("%1 did not finish").arg(program);
+        return false;
+    }
+    output = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void PostgresTestServer::startPrivateCluster()
+{
+    const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &v : versions)
+        if (QFileInfo::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/initdb").arg(v)))
+            m_binDir = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(v);
+    if (m_binDir.isEmpty()) {
+        m_reason = QStringLiteral("PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb) and ZELTO_TEST_PG_HOST is not set");
+        return;
+    }
+    m_asPostgresUser = geteuid() == 0;
+    const QString base = QDir::tempPath() + QStringLiteral("/zelto-pg-") + QUuid::createUuid().toString(QUuid::Id128);
+    m_dataDir = base + QStringLiteral("/data");
+    QDir().mkpath(base);
+    if (m_asPostgresUser)
+        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres:postgres"), base});
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        m_port = probe.serverPort();
+    }
+    m_user = QStringLiteral("zelto");
+    QString output;
+    if (!run(m_binDir + QStringLiteral("/initdb"), {QStringLiteral("-D"), m_dataDir, QStringLiteral("-A"), QStringLiteral("trust"),
+                                                    QStringLiteral("-U"), m_user, QStringLiteral("-E"), QStringLiteral("UTF8"),
+                                                    QStringLiteral("--no-sync"), QStringLiteral("--locale=C")},
+             output)) {
+        m_reason = QStringLiteral("initdb failed: ") + output.right(400);
+        m_dataDir.clear();
+        QDir(base).removeRecursively();
+        return;
+    }
+    const QString options = QStringLiteral("-h 127.0.0.1 -p %1 -k %2 -F -c fsync=off").arg(m_port).arg(base);
+    if (!run(m_binDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), m_dataDir, QStringLiteral("-o"), options,
+                                                    QStringLiteral("-l"), base + QStringLiteral("/log"), QStringLiteral("-w"),
+                                                    QStringLiteral("start")},
+             output))
+        m_reason = QStringLiteral("the private PostgreSQL server did not start: ") + output.right(400);
+}
+
+QSqlDatabase PostgresTestServer::connect(const QString &connectionName, const QString &database)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(m_host);
+    db.setPort(m_port);
+    db.setUserName(m_user);
+    db.setPassword(m_password);
+    db.setDatabaseName(database);
+    db.open();
+    return db;
+}
+
+QString PostgresTestServer::createDatabase()
+{
+    const QString name = QStringLiteral("zelto_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_databases);
+    const QString connection = QUuid::createUuid().toString();
+    {
+        QSqlDatabase admin = connect(connection, m_adminDatabase);
+        QSqlQuery q(admin);
+        if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(name)))
+            m_reason = QStringLiteral("cannot create a database: ") + q.lastError().text() + admin.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return name;
+}
+
+} // namespace zelto::test

@@ -1,0 +1,338 @@
+#pragma once
+// TfrmFormaMaestro (unit Ugnnorma): the master form every module screen of the suite is built on.
+// It starts the session when first shown (connection, login, launch hand-off, permissions, companies,
+// the master dataset), guards the editing of the master dataset, changes the company, offers every
+// command of the framework in its toolbar and menus, and shows every error that reaches it.
+//
+// The module form derives from it: before the start-up it binds dtsFrm and DBQbe1 to its master
+// dataset and sets gStCodiProg (override FormShow, then call the base one). The .cpp is split by
+// feature: FormaMaestro.cpp (form definition), FormaMaestroArranque.cpp (start-up, close, resize),
+// FormaMaestroPermisos.cpp, FormaMaestroMenus.cpp (toolbar, menus, keys), FormaMaestroEdicion.cpp
+// (guards), FormaMaestroEmpresa.cpp (company change), FormaMaestroErrores.cpp (errors, modal, help),
+// FormaMaestroPendientes.cpp (commands whose features come later).
+
+#include "framework/FrmCliAncestro.h"
+#include "framework/Ugnnorma.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/TApplication.h"
+#include "platform/ui/TDBNavigator.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QGridLayout;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QToolButton;
+class QWidget;
+
+namespace zelto {
+
+class DynLib;
+class SClientDataSet;
+class SDCOMConnection;
+class TClientDataSet;
+class TDataSource;
+class TDBEdit;
+class TDBRadioGroup;
+class TZDatasetLog;
+class TZNavegador;
+class TZNotas;
+class TZSDBQbe;
+class TZeltoDBgrid;
+class TZsCmbCodigo;
+
+//! How the start-up ended.
+enum class TEstadoArranque {
+    NoIniciado,   //!< not shown yet
+    Detenido,     //!< stopped by an error (shown through the error display)
+    Rechazado,    //!< access refused: the application was asked to terminate
+    SinEmpresas,  //!< no company permission: the form stays without data
+    Listo,        //!< master dataset open
+};
+
+//! A registration of ListaBeforePost: a dataset and the BeforePost it had before.
+struct TRegistroBeforePost
+{
+    QPointer<TDataSet> DataSet;
+    TDataSetNotifyEvent Anterior;
+};
+
+class TfrmFormaMaestro : public TFrmCliAncestro
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmFormaMaestro(QWidget *owner = nullptr);
+    ~TfrmFormaMaestro() override;
+
+    // ---- Components of the form definition (names as the form declares them) -----------------------
+
+    SDCOMConnection *DCOMCnction = nullptr;
+    TDataSource *dtsFrm = nullptr;
+    TZSDBQbe *DBQbe1 = nullptr;
+    TZNavegador *ZNvgdrFrm = nullptr;
+    TZNotas *NotasZelto = nullptr;
+    TZsCmbCodigo *cmbEmpresa = nullptr;
+    TZDatasetLog *ZDtstLgFrm = nullptr;
+    SClientDataSet *CdsGnEmpre = nullptr;
+    SClientDataSet *CdsGnUempr = nullptr;
+    SClientDataSet *CdsTemporal = nullptr;
+    SClientDataSet *CdsTmpExpExcel = nullptr;
+    SClientDataSet *CdsExpExcel = nullptr;
+
+    // Top band and toolbar
+    QWidget *PnlMenu = nullptr;
+    QWidget *PnlZelto = nullptr;
+    QLabel *ImgZelto = nullptr;
+    QToolButton *SpdBttnCorreo = nullptr;
+    QToolButton *SpeedButton2 = nullptr;   //!< copy record
+    QToolButton *SpeedButton4 = nullptr;   //!< paste record
+    QToolButton *spbReporte = nullptr;
+    QToolButton *spbPreview = nullptr;
+    QToolButton *SpeedButton1 = nullptr;   //!< grid / form view
+    QToolButton *SpdBttnGraph = nullptr;
+    QToolButton *SpdBttnReportes = nullptr;
+    QToolButton *SpBAyuda = nullptr;       //!< Word merge
+    QToolButton *SpExportaExcel = nullptr;
+    QToolButton *spAccessExport = nullptr;
+    QToolButton *TBtnFiltro = nullptr;
+    QMenu *PpFiltro = nullptr;
+    QToolButton *SpFiltroFecha = nullptr;
+    QWidget *PnlFecFilt = nullptr;
+    QToolButton *SBReglas = nullptr;
+    QToolButton *SBReglasInactivo = nullptr;
+
+    // Main menu
+    QMenuBar *MMnFrm = nullptr;
+    QMenu *MnuArchivo = nullptr;
+    QAction *PresentacionPreliminar1 = nullptr;
+    QAction *PrepararPagina1 = nullptr;
+    QAction *Imprimir1 = nullptr;
+    QAction *GenerarReportes1 = nullptr;
+    QMenu *MnuEdicion = nullptr;
+    QAction *CortarRegistro1 = nullptr;
+    QAction *CopiarRegistro1 = nullptr;
+    QAction *PegarRegistro1 = nullptr;
+    QAction *QBE1 = nullptr;
+    QAction *Tabla1 = nullptr;
+    QMenu *BorradoenGrupo1 = nullptr;
+    QAction *LogRegistro1 = nullptr;
+    QAction *LogGeneral1 = nullptr;
+    QMenu *ActualizacionenGrupo1 = nullptr;
+    QAction *LogRegistro2 = nullptr;
+    QAction *LogGeneral2 = nullptr;
+    QMenu *MnuExportar = nullptr;
+    QAction *Texto1 = nullptr;
+    QAction *MnuIExportXML = nullptr;
+    QMenu *Herramientas1 = nullptr;
+    QMenu *MnuAyuda = nullptr;             //!< "?"
+    QAction *Ayuda1 = nullptr;
+    QAction *N2 = nullptr;                 //!< separator before "Calculadora"
+    QAction *zzz1 = nullptr;               //!< "Calculadora"
+    QAction *AcercadeZelto1 = nullptr;
+    QAction *InfoBde = nullptr;            //!< engine / database / server / protocol line
+    QMenu *MnuParametros = nullptr;        //!< run-time "&Parámetros"
+    QAction *MnuIGnNexof = nullptr;
+    QAction *MnuParametrosDependInfo = nullptr;
+
+    // Views and panels
+    TZeltoDBgrid *DBGFrm = nullptr;
+    QMenu *PpMGrilla = nullptr;
+    QScrollArea *ScBFrm = nullptr;
+    QWidget *pnlAuditor = nullptr;
+    TDBEdit *DBEdtActUsua = nullptr;
+    TDBEdit *DBEdtActHora = nullptr;
+    TDBRadioGroup *DBRGActEsta = nullptr;
+    QLabel *pnlUsuario = nullptr;
+    QLabel *pnlPrograma = nullptr;
+    QLabel *pnlMotor = nullptr;
+    QLabel *Panel4 = nullptr;
+    QLabel *PD = nullptr;
+    QLabel *pnlEmpresa = nullptr;
+
+    // ---- Instance fields -----------------------------------------------------------------------------
+
+    Variant FWFCodEmpl, FCasCont;
+    bool gBoCopyPaste = false;
+    bool gBoActivarSound = false;
+    quint32 gWrTamano = 50;
+    QString gStMaquina;
+    QStringList Lista;                     //!< column structure for group update (filled later)
+    QList<TRegistroBeforePost> ListaBeforePost;
+    bool Bandera = false;                  //!< the tool menus are still to be built
+    TNavButtonSet BtnNavigator;
+    QString gStSqlExcel;
+
+    //! Reading leaves the result unassigned; writing is ignored.
+    Variant CasCont() const { return Variant(); }
+    void SetCasCont(const Variant &) {}
+    bool TrazaActiva() const { return gBoTraza; }
+    QString SvrVersion() const { return gStSvrVersion; }
+    QString SvrDate() const { return gStSvrDate; }
+    int CantHilos() const { return gSmCantHilos; }
+    TEstadoArranque EstadoArranque() const { return m_estado; }
+    //! The error display library, once loaded (nullptr until the first error).
+    const DynLib *LibreriaErrores() const { return gHZOpError.get(); }
+    const DynLib *LibreriaReportes() const { return gHZOpManRepo.get(); }
+
+    //! The master dataset (the data source's), or nullptr.
+    TDataSet *Maestro() const;
+
+    // ---- Start-up and lifecycle (Arranque) ---------------------------------------------------------
+
+    //! OnCreate: the run-time "&Parámetros" menu and gRntmComps.
+    void GnNormaFormCreate();
+    //! OnShow of the module form: binds, then calls FormCreate. Runs on the first showing.
+    virtual void FormShow();
+    //! The session start-up.
+    void FormCreate();
+    //! Asks the colour question and tells the server the program ended (errors ignored).
+    void FormClose();
+    void FormDestroy();
+    void CambiarAltura(int Alto);
+    void CambiarTamano(int Alto, int Ancho);
+    QString BuscarAliasTabla() const;
+    void DecodificarPermisos();
+    void AplicarPermisos(const TPermisos &permisos);
+    //! The refusal of access (message and application terminate); true when accepted.
+    bool ValidarAcceso(const QString &mensaje, bool bloqueado);
+    void AbrirMaestro();
+    void AplicarCondicionesIniciales();
+    void EscribirLineaEstado(const QString &motor, const QString &base, const QString &servidor);
+
+    // ---- Menus, toolbar, keys (Menus) ---------------------------------------------------------------
+
+    void ObjectMouseEnter(QObject *sender);
+    void ObjectMouseLeave(QObject *sender);
+    void MostrarAyuda();
+    void FormKeyPress(QObject *sender, QChar &key, TShiftState shift);
+    void DBGFrmKeyPress(QObject *sender, QChar &key);
+    void DBGFrmDblClick();
+    void SpeedButton1Click();
+    void Tabla1Click();
+    void QBE1Click();
+    void ImgZeltoClick();
+    void AcercadeZelto1Click();
+    void zzz1Click();
+    void GenerarReportes1Click();
+    void MnuIGnNexofClick();
+    //! Gives a widget the form's hover handlers (the hint line follows it).
+    void EngancharHover(QWidget *widget);
+
+    // ---- Editing guards (Edicion) -------------------------------------------------------------------
+
+    void BeforeInsertMaestro(TDataSet *dataSet);
+    void BeforeEditMaestro(TDataSet *dataSet);
+    void BeforeDeleteMaestro(TDataSet *dataSet);
+    void AfterOpenMaestro(TDataSet *dataSet);
+    void dtsFrmDataChange(TDataSource *sender, TField *field);
+    void BeforePostMaestro(TDataSet *dataSet);
+    void DBGFrmKeyDown(QObject *sender, int &key, TShiftState shift);
+    //! Registers a dataset for the post hook and makes BeforePostMaestro its BeforePost.
+    void RegistrarBeforePost(TDataSet *dataSet);
+    int ExecRemoteFunction(const QString &FunctionName, const Variant &pDataIn, Variant &pDataOut, QString &pStError);
+
+    // ---- Company (Empresa) --------------------------------------------------------------------------
+
+    void cmbEmpresaChange();
+    //! The launch company and the selected one differ (panels in the info colour).
+    QColor ColorPaneles() const;
+
+    // ---- Errors, modal dialogs and help (Errores) ---------------------------------------------------
+
+    void AppException(QObject *sender, const Exception &e);
+    void ApplicationEventsModalBegin();
+    void ApplicationEventsModalEnd();
+    void Ayuda1Click();
+    //! Writes the local error page (errors of the file propagate as EInOutError).
+    void EscribirPaginaErrorAyuda(const QString &detalle);
+
+    // ---- Commands of later features (Pendientes): each says so until it is built -------------------
+
+    virtual void spCopiarClick();
+    virtual void SpbPegarClick();
+    virtual void SpbCortarClick();
+    virtual void SumarColumna();
+    virtual void CrearMenuColumnas();
+    virtual void GuardarColoresGrilla();
+    virtual void SpExportaExcelClick();
+    virtual void spAccessExportClick();
+    virtual void Texto1Click();
+    virtual void MnuIExportXMLClick();
+    virtual void TBtnFiltroClick();
+    virtual void SpFiltroFechaClick();
+    virtual void CrearFiltroFecha();
+    virtual void LogRegistro1Click();
+    virtual void LogGeneral1Click();
+    virtual void LogRegistro2Click();
+    virtual void LogGeneral2Click();
+    virtual void LlenarListaActualizacion();
+    virtual void Correo2Click();
+    virtual void SpdBttnGraphClick();
+    virtual void SpdBttnReportesClick();
+    virtual void SpBAyudaClick();
+    virtual void SBReglasClick();
+    //! Tool menus of dynamic reports, graphs and merges ("&Insertar", "&Eliminar", "E&ditar").
+    virtual void HerramientaClick(const QString &herramienta, const QString &accion);
+    //! Builds the tool menus on the first query by example (Bandera).
+    virtual void ConstruirMenusHerramientas();
+    //! The message of a command that this version does not have yet.
+    void ComandoPendiente(const QString &comando);
+
+    //! Paints a status panel.
+    static void PintarPanel(QLabel *panel, const QColor &color);
+    static QColor ColorDePanel(const QLabel *panel);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void crearDefinicion();          // FormaMaestro.cpp
+    void crearBandaSuperior(QGridLayout *raiz);
+    void crearMenuPrincipal();
+    void crearVistas(QGridLayout *raiz);
+    void crearBarraEstado(QGridLayout *raiz);
+    void prepararComponentes();      // step 4
+    void engancharEventos();         // step 6
+    void enlazarComponentes();       // step 17
+    void crearMenusEjecucion();      // Part of the start-up: export and tool items
+    void ajustarFormatoFecha(const QString &formato);
+    void aplicarReglasNavegador(TDBNavigator *nav, TDataSource *source, const TEfectoPermisos &efecto);
+    void deshabilitarEdicionVacia(bool vacio);
+    void cambiarEstadoGrillas(bool habilitado);
+    QString valorEntregaParams();
+    QString valorEntregaRegistro();
+
+    std::unique_ptr<DynLib> gHZOprGrafica, gHZOpCorreo, gHZOpError, gHZOpManRepo, gHZOpUpdate;
+    QString gStSvrVersion;
+    QString gStSvrDate;
+    int gInElemento12 = 0;
+    bool gBoTraza = false;
+    int gSmCantHilos = 1;
+    QString m_motor;
+
+    TEstadoArranque m_estado = TEstadoArranque::NoIniciado;
+    bool m_mostrado = false;
+    bool m_eventosEnganchados = false;
+    QPointer<TDataSet> m_maestroEnganchado;
+    TDataSetNotifyEvent m_prevAfterOpen, m_prevBeforeDelete, m_prevBeforeEdit, m_prevBeforeInsert;
+    QList<QPointer<QMenu>> m_menusDeshabilitadosImpresion;
+    QAction *m_mnuExportarExcel = nullptr;
+    QAction *m_mnuExportarAccess = nullptr;
+    QMenu *m_mnuReportes = nullptr;
+    QMenu *m_mnuGraficas = nullptr;
+    QMenu *m_mnuWord = nullptr;
+};
+
+} // namespace zelto

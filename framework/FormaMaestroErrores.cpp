@@ -1,0 +1,124 @@
+// Every error that leaves a handler ends here: handed to the suite's error display (libZOpError)
+// with its kind letter. Also the form's behaviour around modal dialogs, and the help command.
+#include "framework/FormaMaestro.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/io/DynLib.h"
+#include "platform/io/IniFile.h"
+#include "platform/io/Shell.h"
+#include "platform/io/ZeltoPaths.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/TDBGrid.h"
+#include "platform/ui/maker/TZNotas.h"
+#include "suite/siblings/ZOpError.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace zelto {
+
+namespace {
+
+using PGnMostrarErrorFn = void (*)(uint32_t, const char16_t *, const char *, const ZOpErrorExcepcion *, int32_t);
+
+const char16_t *utf16(const QString &text) { return reinterpret_cast<const char16_t *>(text.utf16()); }
+
+} // namespace
+
+void TfrmFormaMaestro::AppException(QObject *sender, const Exception &e)
+{
+    (void)sender;
+    // The cursor returns to the arrow whatever happens below.
+    struct CursorNormal
+    {
+        ~CursorNormal() { Application().SetCursor(crDefault); }
+    } cursor;
+
+    if (!gHZOpError) {
+        auto lib = std::make_unique<DynLib>(QStringLiteral("ZOpError.dll"));
+        if (!lib->Load()) {
+            // Both messages reach the user: why the display is missing, and the error itself.
+            MessageBox(QStringLiteral("No se ha sido posible cargar la librería de Errores: ZOpError.dll."), Application().Title,
+                       MB_OK | MB_ICONERROR);
+            Application().ShowException(e);
+            return;
+        }
+        gHZOpError = std::move(lib);
+    }
+    auto mostrar = gHZOpError->Function<PGnMostrarErrorFn>("PGnMostrarError");
+    if (!mostrar)
+        return;
+    const QString letra = LetraTipoError(&e);
+    const QString titulo = NotasZelto->TituloForma();
+    const QString mensaje = e.Message();
+    const QString clase = e.ClassName();
+    const ZOpErrorExcepcion excepcion{utf16(mensaje), utf16(clase)};
+    const QByteArray tipo = letra.toLatin1();
+    mostrar(static_cast<uint32_t>(winId()), utf16(titulo), tipo.constData(), &excepcion, 0);
+}
+
+void TfrmFormaMaestro::cambiarEstadoGrillas(bool habilitado)
+{
+    // The form's own controls, not the dialog windows it owns: a disabled parent would disable the
+    // dialog being opened too.
+    for (QObject *hijo : children())
+        if (auto *w = qobject_cast<QWidget *>(hijo); w && !w->isWindow())
+            w->setEnabled(habilitado);
+    for (TDBGrid *grilla : findChildren<TDBGrid *>())
+        grilla->setEnabled(habilitado);
+    Application().ProcessMessages();
+}
+
+void TfrmFormaMaestro::ApplicationEventsModalBegin() { cambiarEstadoGrillas(false); }
+
+void TfrmFormaMaestro::ApplicationEventsModalEnd() { cambiarEstadoGrillas(true); }
+
+void TfrmFormaMaestro::Ayuda1Click()
+{
+    const TIniFile ini(QStringLiteral("c:\\Zelto\\Version\\help.ini"));
+    const QString carpeta = CarpetaAyuda(ini.ReadString(QStringLiteral("AYUDAS"), QStringLiteral("ServidorWeb"), QStringLiteral("ERROR")));
+    QString archivo;
+    {
+        struct Cerrar
+        {
+            TClientDataSet *cds;
+            ~Cerrar() { cds->Close(); }
+        } cerrar{CdsTemporal};
+        CdsTemporal->Close();
+        CdsTemporal->SetCommandText(QStringLiteral(" select * from gn_progr  where upper (cod_prog) = upper(:P_COD_PROG) "));
+        CdsTemporal->Params.ParamByName(QStringLiteral("P_COD_PROG")).AsString = gStCodiProg;
+        CdsTemporal->Open();
+        if (!CdsTemporal->IsEmpty())
+            if (TField *campo = CdsTemporal->FindField(QStringLiteral("rtf_help")))
+                archivo = campo->GetAsString().trimmed();
+    }
+    if (archivo.isEmpty()) {
+        EscribirPaginaErrorAyuda(QString());
+        return;
+    }
+    const QString documento = carpeta + QStringLiteral("\\") + archivo;
+    if (Shell::Execute(QStringLiteral("open"), documento) != Shell::TResult::Ok)
+        // On this desktop nobody else reports a missing document.
+        MessageBox(QStringLiteral("No fue posible abrir el documento de ayuda: ") + documento, Application().Title,
+                   MB_OK | MB_ICONWARNING);
+}
+
+void TfrmFormaMaestro::EscribirPaginaErrorAyuda(const QString &detalle)
+{
+    const QString ruta = ZeltoPaths::Map(QStringLiteral("c:\\zelto\\zdblocal\\errayuda.html"));
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        throw EInOutError(QStringLiteral("No fue posible escribir el archivo %1: %2").arg(ruta, archivo.errorString()));
+    QTextStream out(&archivo);
+    out.setEncoding(QStringConverter::Utf8);
+    for (const QString &linea : PaginaErrorAyuda(CaptionFabricante(), detalle))
+        out << linea << '\n';
+    out.flush();
+    if (out.status() != QTextStream::Ok || !archivo.flush())
+        throw EInOutError(QStringLiteral("No fue posible escribir el archivo %1: %2").arg(ruta, archivo.errorString()));
+    archivo.close();
+    // The page says why no help came up: show it.
+    Shell::Execute(QStringLiteral("open"), ruta);
+}
+
+} // namespace zelto

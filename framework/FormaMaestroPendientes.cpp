@@ -1,0 +1,50 @@
+// Commands of the toolbar and menus whose features (grid clipboard and colours, exports, filters,
+// group changes, dynamic reports, graphs, Word merges, mail, rules) come in later versions. Each one
+// says so to the user; none pretends to have done its work.
+#include "framework/FormaMaestro.h"
+
+#include "platform/ui/Dialogs.h"
+
+namespace zelto {
+
+void TfrmFormaMaestro::ComandoPendiente(const QString &comando)
+{
+    QString nombre = comando;
+    nombre.remove(QLatin1Char('&'));
+    MessageBox(QStringLiteral("La opción \"") + nombre + QStringLiteral("\" todavía no está disponible en esta versión del programa."),
+               Application().Title, MB_OK | MB_ICONINFORMATION);
+}
+
+void TfrmFormaMaestro::spCopiarClick() { ComandoPendiente(QStringLiteral("Copiar Registro")); }
+void TfrmFormaMaestro::SpbPegarClick() { ComandoPendiente(QStringLiteral("Pegar Registro")); }
+void TfrmFormaMaestro::SpbCortarClick() { ComandoPendiente(QStringLiteral("Cortar Registro")); }
+void TfrmFormaMaestro::SumarColumna() { ComandoPendiente(QStringLiteral("Sumatoria Columna")); }
+void TfrmFormaMaestro::SpExportaExcelClick() { ComandoPendiente(QStringLiteral("Exportar a Excel")); }
+void TfrmFormaMaestro::spAccessExportClick() { ComandoPendiente(QStringLiteral("Exportar a MS Access")); }
+void TfrmFormaMaestro::Texto1Click() { ComandoPendiente(QStringLiteral("Exportar a Texto")); }
+void TfrmFormaMaestro::MnuIExportXMLClick() { ComandoPendiente(QStringLiteral("Exportar a XML")); }
+void TfrmFormaMaestro::TBtnFiltroClick() { ComandoPendiente(QStringLiteral("Ejecutar Filtros")); }
+void TfrmFormaMaestro::SpFiltroFechaClick() { ComandoPendiente(QStringLiteral("Seleccionar X Fecha Auditoria")); }
+void TfrmFormaMaestro::LogRegistro1Click() { ComandoPendiente(QStringLiteral("Borrado en Grupo - Log Registro")); }
+void TfrmFormaMaestro::LogGeneral1Click() { ComandoPendiente(QStringLiteral("Borrado en Grupo - Log General")); }
+void TfrmFormaMaestro::LogRegistro2Click() { ComandoPendiente(QStringLiteral("Actualizacion en Grupo - Log Registro")); }
+void TfrmFormaMaestro::LogGeneral2Click() { ComandoPendiente(QStringLiteral("Actualizacion en Grupo - Log General")); }
+void TfrmFormaMaestro::Correo2Click() { ComandoPendiente(QStringLiteral("Correo Electrónico")); }
+void TfrmFormaMaestro::SpdBttnGraphClick() { ComandoPendiente(QStringLiteral("Cubo / Gráficas")); }
+void TfrmFormaMaestro::SpdBttnReportesClick() { ComandoPendiente(QStringLiteral("Reportes Dinámicos")); }
+void TfrmFormaMaestro::SpBAyudaClick() { ComandoPendiente(QStringLiteral("Combinación con Word")); }
+void TfrmFormaMaestro::SBReglasClick() { ComandoPendiente(QStringLiteral("Reglas")); }
+
+void TfrmFormaMaestro::HerramientaClick(const QString &herramienta, const QString &accion)
+{
+    ComandoPendiente(herramienta + QStringLiteral(" - ") + accion);
+}
+
+// Start-up steps of those features: until they exist there is nothing to prepare.
+void TfrmFormaMaestro::CrearMenuColumnas() {}
+void TfrmFormaMaestro::GuardarColoresGrilla() {}
+void TfrmFormaMaestro::CrearFiltroFecha() {}
+void TfrmFormaMaestro::LlenarListaActualizacion() {}
+void TfrmFormaMaestro::ConstruirMenusHerramientas() {}
+
+} // namespace zelto

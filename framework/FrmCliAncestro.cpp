@@ -1,0 +1,84 @@
+#include "framework/FrmCliAncestro.h"
+
+#include "platform/io/DynLib.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "platform/ui/TApplication.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace zelto {
+
+std::unique_ptr<TZListComponents> gRntmComps;
+
+void TZListComponents::Add(QObject *component)
+{
+    if (component)
+        m_items.append(component);
+}
+
+QObject *TZListComponents::Find(const QString &name) const
+{
+    for (const QPointer<QObject> &item : m_items)
+        if (item && item->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return item;
+    return nullptr;
+}
+
+int TZListComponents::Count() const
+{
+    int n = 0;
+    for (const QPointer<QObject> &item : m_items)
+        n += item ? 1 : 0;
+    return n;
+}
+
+TFrmCliAncestro::TFrmCliAncestro(QWidget *owner) : QWidget(owner) {}
+
+TFrmCliAncestro::~TFrmCliAncestro() = default;
+
+int TFrmCliAncestro::LlamarFuncionRemota(SDCOMConnection *connection, const QString &name, const Variant &pDataIn,
+                                         Variant &pDataOut, QString &pStError)
+{
+    QVector<Variant> args{pDataIn, pDataOut, pStError};
+    const Variant result = connection->AppServer().Call(name, args);
+    pDataOut = args[1];
+    pStError = args[2].DisplayText();
+    return result.IsClear() ? 0 : result.ToInt();
+}
+
+QList<QPair<QString, QString>> TFrmCliAncestro::LibreriasVinculadas()
+{
+    QList<QPair<QString, QString>> list;
+    for (const char *name : {"ZBstr.dll", "ZOpParams.dll", "ZOpError.dll", "ZOpManRepo.dll", "ZOprGrafica.dll", "ZOpCorreo.dll"}) {
+        DynLib lib{QString::fromLatin1(name)};
+        const QString where = lib.Load() ? lib.FilePath() : QStringLiteral("No encontrada");
+        list.append({DynLib::LibraryFileName(QString::fromLatin1(name)), where});
+    }
+    return list;
+}
+
+void TFrmCliAncestro::verDlgDependInfo()
+{
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("DlgDependInfo"));
+    dlg.setWindowTitle(QStringLiteral("Librerías Vinculadas"));
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *tree = new QTreeWidget(&dlg);
+    tree->setHeaderLabels({QStringLiteral("Librería"), QStringLiteral("Ubicación")});
+    tree->setRootIsDecorated(false);
+    for (const auto &[name, where] : LibreriasVinculadas())
+        tree->addTopLevelItem(new QTreeWidgetItem({name, where}));
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    layout->addWidget(tree);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    dlg.resize(560, 260);
+    Application().ExecModal(dlg);
+}
+
+} // namespace zelto

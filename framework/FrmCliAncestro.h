@@ -1,0 +1,56 @@
+#pragma once
+// TFrmCliAncestro: the base client form of the suite's screens. It gives its descendants the remote
+// call by name through a connection, the dialog of the libraries the module depends on, and the unit's
+// list of components created at run time (gRntmComps), where menu items are later found by name.
+
+#include "platform/core/Variant.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+namespace zelto {
+
+class SDCOMConnection;
+
+//! Components created at run time, found again by their name.
+class TZListComponents
+{
+public:
+    void Add(QObject *component);
+    //! The first live component of that name (case-insensitive), or nullptr.
+    QObject *Find(const QString &name) const;
+    template<typename T>
+    T *Find(const QString &name) const { return qobject_cast<T *>(Find(name)); }
+    int Count() const;
+
+private:
+    QList<QPointer<QObject>> m_items;
+};
+
+//! The list of run-time components of the base unit; created by the master form at its creation.
+extern std::unique_ptr<TZListComponents> gRntmComps;
+
+class TFrmCliAncestro : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmCliAncestro(QWidget *owner = nullptr);
+    ~TFrmCliAncestro() override;
+
+    //! Calls the remote function `name` of the connection's server with (pDataIn, pDataOut, pStError)
+    //! by reference and answers its integer result; the output and the error text come back changed.
+    //! Errors of the connection propagate.
+    static int LlamarFuncionRemota(SDCOMConnection *connection, const QString &name, const Variant &pDataIn,
+                                   Variant &pDataOut, QString &pStError);
+
+    //! The sibling libraries the module loads by name, with where each one was found.
+    static QList<QPair<QString, QString>> LibreriasVinculadas();
+    //! Shows the "Librerías Vinculadas" dialog modally.
+    void verDlgDependInfo();
+};
+
+} // namespace zelto

@@ -68,10 +68,13 @@ TEST_F(HistoricoTest, NuevaFilaDesdeLaGrillaCopiaElMaestro)
 
 struct CasoSemanas
 {
+    const char *nombre;
     QDate inicio;
     QDate consulta;
     const char *semanas;
 };
+
+void PrintTo(const CasoSemanas &c, std::ostream *os) { *os << c.nombre; }
 
 class SemanasTest : public HistoricoTest, public ::testing::WithParamInterface<CasoSemanas>
 {
@@ -90,11 +93,12 @@ TEST_P(SemanasTest, SemanasTruncadasADecimas)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, SemanasTest,
-    ::testing::Values(CasoSemanas{QDate(2019, 1, 1), QDate(2019, 12, 31), "51.4"},   // 360 days
-                      CasoSemanas{QDate(2019, 1, 1), QDate(2019, 4, 10), "14.2"},    // 100 days
-                      CasoSemanas{QDate(2019, 1, 1), QDate(2019, 1, 1), "0.1"},      // the start itself: 1 day
-                      CasoSemanas{QDate(2019, 1, 1), QDate(2019, 1, 7), "1"},        // 7 days exactly
-                      CasoSemanas{QDate(2019, 1, 10), QDate(2019, 1, 5), "-0.5"}));  // -4 days
+    ::testing::Values(CasoSemanas{"dias360", QDate(2019, 1, 1), QDate(2019, 12, 31), "51.4"},
+                      CasoSemanas{"dias100", QDate(2019, 1, 1), QDate(2019, 4, 10), "14.2"},
+                      CasoSemanas{"el_mismo_dia", QDate(2019, 1, 1), QDate(2019, 1, 1), "0.1"},
+                      CasoSemanas{"siete_dias", QDate(2019, 1, 1), QDate(2019, 1, 7), "1"},
+                      CasoSemanas{"menos_cuatro_dias", QDate(2019, 1, 10), QDate(2019, 1, 5), "-0.5"}),
+    [](const ::testing::TestParamInfo<CasoSemanas> &i) { return std::string(i.param.nombre); });
 
 TEST_F(HistoricoTest, SinContratoSeRechazaLaFechaDeConsulta)
 {

@@ -73,6 +73,8 @@ struct CasoIdentificacion
     const char *codInte;
 };
 
+void PrintTo(const CasoIdentificacion &c, std::ostream *os) { *os << c.nombre; }
+
 class IdentificacionTest : public MaestroTest, public ::testing::WithParamInterface<CasoIdentificacion>
 {
 };

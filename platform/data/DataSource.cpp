@@ -226,9 +226,8 @@ void TDataSource::SetEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
+    // The links see the dataset go inactive, or come back (ActiveChanged rereads everything).
     dataEvent(TDataEvent::deUpdateState, nullptr, 0);
-    if (m_enabled && State() != dsInactive)
-        notifyLinks(TDataEvent::deDataSetChange, nullptr, 0);
 }
 
 TDataSetState TDataSource::State() const

@@ -1,6 +1,7 @@
 #include "module/ModuleObjects.h"
 
 #include "library/GnLibre.h"
+#include "prepension/DNmDipre.h"
 
 #include <QWidget>
 #include <QtGlobal>
@@ -45,6 +46,11 @@ ModuleObjects::TFabrica ModuleObjects::Predeterminada(TObjeto objeto)
     switch (objeto) {
     case DtmGnLibre:
         f.Crear = [](QObject *owner) -> QObject * { return new TDtmGnLibre(owner); };
+        return f;
+    case DtmNmDipre:
+        // Its creation installs the master dataset's record-scroll handler; it finds the general
+        // library as its sibling under the same owner.
+        f.Crear = [](QObject *owner) -> QObject * { return new TDtmNmDipre(owner); };
         return f;
     default:
         // The layer that owns this object has not plugged its class in yet.

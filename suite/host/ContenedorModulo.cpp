@@ -28,6 +28,9 @@ bool TContenedorModulo::Incrustar(std::uint32_t handle)
 {
     Soltar();
     if (QWidget *w = BuscarVentana(handle)) {
+        // As a child it needs no window of its own: dropping it keeps the platform out of the
+        // reparenting (the offscreen and Wayland platforms cannot reparent native windows).
+        w->setAttribute(Qt::WA_NativeWindow, false);
         w->setParent(this, Qt::Widget);
         m_disposicion->addWidget(w);
         w->show();

@@ -1,0 +1,258 @@
+// The menu application: its login against the in-process server, the programs it offers, the
+// hand-off, and a program opened, embedded, resized and closed through the menu window.
+#include "platform/core/Exceptions.h"
+#include "platform/io/ZeltoPaths.h"
+#include "suite/db/DemoFixture.h"
+#include "suite/host/ArranqueMenu.h"
+#include "suite/host/ContenedorModulo.h"
+#include "suite/host/DlgIngreso.h"
+#include "suite/host/FrmMenuZelto.h"
+#include "suite/host/SesionMenu.h"
+#include "suite/siblings/BstrText.h"
+#include "suite/siblings/ZOpParams.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace zelto;
+
+namespace {
+
+const QString kClave = QStringLiteral("clave-de-prueba");
+
+QString baseDatos() { return ZeltoPaths::Root() + QStringLiteral("/Datos/zelto.db"); }
+
+//! Takes the pending hand-off value (null when there is none).
+std::optional<QString> tomarEntrega()
+{
+    BSTR valor = GetParams();
+    if (!valor)
+        return std::nullopt;
+    const QString texto = BstrToQString(valor);
+    SysFreeString(valor);
+    return texto;
+}
+
+class Host : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QDir().mkpath(ZeltoPaths::Root() + QStringLiteral("/Datos"));
+        db::CreateDemoFile(baseDatos(), db::FixtureOptions(kClave));
+    }
+};
+
+TEST_F(Host, LoginRefusalsCarryTheReasonAndKeepNothing)
+{
+    struct
+    {
+        const char *usuario;
+        QString clave;
+        const char *motivo;
+    } casos[] = {
+        {"DEMO", QStringLiteral("otra"), "Usuario o clave incorrectos."},
+        {"NADIE", kClave, "Usuario o clave incorrectos."},
+        {"BLOQUEO", kClave, "bloqueado"},
+        {"  ", kClave, "Escriba el usuario."},
+        {"DEMO", QString(), "Escriba la clave."},
+    };
+    TSesionMenu sesion(baseDatos());
+    for (const auto &c : casos) {
+        try {
+            sesion.Ingresar(QString::fromUtf8(c.usuario), c.clave);
+            ADD_FAILURE() << "accepted " << c.usuario;
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.motivo))) << c.usuario << ": " << e.Message().toStdString();
+        }
+        EXPECT_FALSE(sesion.Ingresado());
+        EXPECT_THROW(sesion.Programas(1), Exception);
+    }
+}
+
+TEST_F(Host, ALoggedInUserGetsHisCompaniesProgramsAndLaunchValues)
+{
+    TSesionMenu sesion(baseDatos());
+    sesion.Ingresar(QStringLiteral("demo"), kClave);
+    ASSERT_TRUE(sesion.Ingresado());
+    EXPECT_EQ(sesion.Usuario(), QStringLiteral("DEMO"));
+    QList<int> codigos;
+    for (const auto &e : sesion.Empresas())
+        codigos << e.Codigo;
+    EXPECT_EQ(codigos, (QList<int>{0, 1, 2, 3}));
+
+    QStringList programas;
+    QString permisos;
+    for (const auto &p : sesion.Programas(2)) {
+        programas << p.Codigo;
+        if (p.Codigo == QLatin1String("ZNmDipre"))
+            permisos = p.Permisos;
+    }
+    EXPECT_TRUE(programas.contains(QStringLiteral("ZNmDipre")));
+    EXPECT_EQ(permisos, QStringLiteral("2DSSSSSSSSS"));
+
+    const TValoresLanzamiento v = sesion.Lanzamiento(QStringLiteral("znmdipre"), 2, QStringLiteral("AND COD_EMPL = 1"));
+    EXPECT_EQ(v.Protocolo, QStringLiteral("LOCAL"));
+    EXPECT_FALSE(v.Sesion.isEmpty());
+    EXPECT_EQ(v.Servidor, baseDatos());
+    EXPECT_EQ(v.Usuario, QStringLiteral("DEMO"));
+    EXPECT_EQ(v.Clave, kClave);
+    EXPECT_EQ(v.Permisos, QStringLiteral("2DSSSSSSSSS"));
+    EXPECT_EQ(v.Condiciones, QStringLiteral("AND COD_EMPL = 1"));
+    EXPECT_TRUE(v.InfoMenu.startsWith(TSesionMenu::VersionMenu() + QLatin1Char(';')));
+    // Every launch gets a session text of its own.
+    EXPECT_NE(sesion.Lanzamiento(QStringLiteral("ZNmDipre"), 2, QString()).Sesion, v.Sesion);
+
+    // A program or company without a permission text is not launched.
+    EXPECT_THROW(sesion.Lanzamiento(QStringLiteral("ZNoExiste"), 2, QString()), Exception);
+    EXPECT_THROW(sesion.Lanzamiento(QStringLiteral("ZNmDipre"), 9, QString()), Exception);
+}
+
+TEST_F(Host, AUserWithoutCompaniesLogsInWithNone)
+{
+    TSesionMenu sesion(baseDatos());
+    sesion.Ingresar(QStringLiteral("SINEMPR"), kClave);
+    EXPECT_TRUE(sesion.Empresas().isEmpty());
+    EXPECT_TRUE(sesion.Programas(1).isEmpty());
+}
+
+TEST_F(Host, TheHandOffIsTakenOnce)
+{
+    TSesionMenu sesion(baseDatos());
+    sesion.Ingresar(QStringLiteral("DEMO"), kClave);
+    const QString valor = sesion.ValorEntrega(QStringLiteral("ZNmDipre"));
+    EXPECT_TRUE(valor.startsWith(QStringLiteral("ZNmDipre;DEMO;")));
+    EXPECT_FALSE(valor.contains(kClave));
+    EntregarParametros(valor);
+    EXPECT_EQ(tomarEntrega(), valor);
+    EXPECT_EQ(tomarEntrega(), std::nullopt);
+}
+
+TEST_F(Host, TheLoginWindowStaysOnARefusalAndClosesOnSuccess)
+{
+    TSesionMenu sesion(baseDatos());
+    TDlgIngreso dlg(sesion);
+    dlg.show();
+    dlg.EdtUsuario()->setText(QStringLiteral("DEMO"));
+    dlg.EdtClave()->setText(QStringLiteral("mala"));
+    dlg.BtnIngresar()->click();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.Mensaje(), QStringLiteral("Usuario o clave incorrectos."));
+    EXPECT_TRUE(dlg.EdtClave()->text().isEmpty());
+    EXPECT_EQ(dlg.EdtClave()->echoMode(), QLineEdit::Password);
+
+    dlg.EdtClave()->setText(kClave);
+    dlg.BtnIngresar()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(sesion.Ingresado());
+    EXPECT_TRUE(dlg.EdtClave()->text().isEmpty());
+}
+
+class MenuWindow : public Host
+{
+protected:
+    void SetUp() override
+    {
+        sesion.Ingresar(QStringLiteral("DEMO"), kClave);
+        menu = std::make_unique<TFrmMenuZelto>(sesion);
+        menu->MostrarMensaje = [this](const QString &t) { mensajes << t; };
+        menu->resize(1000, 700);
+        menu->show();
+        ASSERT_TRUE(menu->SeleccionarEmpresa(1));
+    }
+
+    QString estado(const char16_t *nombre)
+    {
+        char16_t buffer[256];
+        const auto f = menu->Modulo().Exportaciones().ZNmDipreEstado;
+        return f && f(nombre, buffer, 256) >= 0 ? QString::fromUtf16(buffer) : QStringLiteral("<sin módulo>");
+    }
+
+    TSesionMenu sesion{baseDatos()};
+    std::unique_ptr<TFrmMenuZelto> menu;
+    QStringList mensajes;
+};
+
+TEST_F(MenuWindow, ListsTheProgramsOfTheCompanyWithTheirPermissionText)
+{
+    QTreeWidget *lista = menu->ListaProgramas();
+    QStringList filas;
+    for (int i = 0; i < lista->topLevelItemCount(); ++i)
+        filas << lista->topLevelItem(i)->text(0) + QLatin1Char('=') + lista->topLevelItem(i)->text(2);
+    EXPECT_TRUE(filas.contains(QStringLiteral("ZNmDipre=1DSSSSSSSSS"))) << filas.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(menu->SeleccionarEmpresa(3));
+    EXPECT_EQ(lista->topLevelItem(0)->text(2).left(2), QStringLiteral("3D"));
+    EXPECT_FALSE(menu->SeleccionarEmpresa(77));
+}
+
+TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose)
+{
+    ASSERT_TRUE(menu->AbrirPrograma(QStringLiteral("ZNmDipre"))) << mensajes.join(QLatin1Char('\n')).toStdString();
+    TContenedorModulo *area = menu->Contenedor();
+    QWidget *ventana = area->Ventana();
+    ASSERT_NE(ventana, nullptr);
+    EXPECT_EQ(ventana->objectName(), QStringLiteral("FrmNmDipre"));
+    EXPECT_EQ(ventana->parentWidget(), area);
+    EXPECT_FALSE(ventana->isWindow());
+    EXPECT_EQ(estado(u"Usuario"), QStringLiteral("DEMO"));
+    EXPECT_EQ(estado(u"Permisos"), QStringLiteral("1DSSSSSSSSS"));
+
+    area->resize(640, 480);
+    EXPECT_EQ(estado(u"AltoMaximo"), QString::number(480 - 18));
+    EXPECT_EQ(estado(u"AnchoMaximo"), QString::number(640 - 2));
+
+    // A second program waits until the first is closed.
+    EXPECT_FALSE(menu->AbrirPrograma(QStringLiteral("ZNmDipre")));
+    EXPECT_EQ(mensajes.size(), 1);
+
+    QPointer<QWidget> vigilada = ventana;
+    menu->close();
+    EXPECT_TRUE(vigilada.isNull());
+    EXPECT_FALSE(menu->Modulo().Abierto());
+    EXPECT_EQ(area->Ventana(), nullptr);
+    // A hand-off the module did not take is not left for the next program.
+    EXPECT_EQ(tomarEntrega(), std::nullopt);
+}
+
+TEST_F(MenuWindow, AMissingLibraryOrExportIsNamedAndTheMenuStays)
+{
+    EXPECT_FALSE(menu->AbrirPrograma(QStringLiteral("ZBiEmple")));
+    ASSERT_EQ(mensajes.size(), 1);
+    EXPECT_TRUE(mensajes.at(0).contains(QStringLiteral("libZBiEmple.so"))) << mensajes.at(0).toStdString();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(menu->Modulo().Abierto());
+
+    // A library that is not a program: every export it lacks is named.
+    TModuloZelto otro;
+    try {
+        otro.Abrir(TModuloZelto::ArchivoDePrograma(QStringLiteral("ZOpParams")));
+        ADD_FAILURE() << "opened a library without the exports";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"ZOpLoadDll\""))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("getServerPublicTW")));
+    }
+    EXPECT_FALSE(otro.Abierto());
+
+    // The menu still opens a real program afterwards.
+    EXPECT_TRUE(menu->AbrirPrograma(QStringLiteral("ZNmDipre")));
+    menu->CerrarPrograma();
+}
+
+TEST(ArranqueMenu, CommandLineOptions)
+{
+    const TOpcionesMenu o = LeerOpciones({QStringLiteral("zelto"), QStringLiteral("--demo"), QStringLiteral("--empresa"),
+                                          QStringLiteral("2"), QStringLiteral("--condiciones"), QStringLiteral("AND COD_EMPL = 5")});
+    EXPECT_TRUE(o.Demo);
+    EXPECT_EQ(o.Empresa, 2);
+    EXPECT_EQ(o.Condiciones, QStringLiteral("AND COD_EMPL = 5"));
+    EXPECT_THROW(LeerOpciones({QStringLiteral("zelto"), QStringLiteral("--empresa"), QStringLiteral("dos")}), Exception);
+    // There is no way to hand a password on the command line.
+    EXPECT_THROW(LeerOpciones({QStringLiteral("zelto"), QStringLiteral("--clave"), QStringLiteral("x")}), Exception);
+    EXPECT_THROW(LeerOpciones({QStringLiteral("zelto"), QStringLiteral("suelto")}), Exception);
+}
+
+} // namespace

@@ -21,6 +21,12 @@ if [ -x "$bin/zelto-demodb" ]; then
   fi
 fi
 
+# The server registration the module reads (a deployment setting): the shipped one unless the site has its own.
+if [ ! -f "$root/Version/Servidores.ini" ]; then
+  mkdir -p "$root/Version"
+  cp "$here/module/Servidores.ini" "$root/Version/Servidores.ini"
+fi
+
 have_display=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then have_display=1; fi
 

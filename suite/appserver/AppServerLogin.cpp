@@ -3,6 +3,7 @@
 #include "suite/appserver/AppServerSession.h"
 
 #include "platform/core/Exceptions.h"
+#include "suite/appserver/Providers.h"
 #include "suite/db/PasswordHash.h"
 
 #include <QFileInfo>
@@ -51,6 +52,77 @@ bool AppServerSession::permissionText(const QString &program, int company, QStri
         return false;
     text = stored;
     return true;
+}
+
+RecordRights DecodeRecordRights(const QString &permissionText, int company)
+{
+    const QString prefix = QString::number(company);
+    RecordRights rights;
+    if (!permissionText.startsWith(prefix) || permissionText.size() <= prefix.size())
+        return rights;
+    const QChar type = permissionText.at(prefix.size());
+    const QString letters = permissionText.mid(prefix.size() + 1);
+    const auto letter = [&](int k) { return k <= letters.size() ? letters.at(k - 1) : QChar(); };
+    // Record letters deny only with "N" (an absent one denies nothing); group letters allow only with "S".
+    const auto record = [&](int k) { return letter(k) != QLatin1Char('N'); };
+    const auto group = [&](int k) { return letter(k) == QLatin1Char('S'); };
+    if (type == QLatin1Char('D')) {
+        rights = {true, true, true};
+    } else if (type == QLatin1Char('C')) {
+        const bool browse = record(4);
+        rights.insert = record(2);
+        rights.update = (browse && record(1)) || group(6) || group(7);
+        rights.remove = record(3) || group(8) || group(9);
+    }
+    return rights;
+}
+
+QVector<ApplyError> AppServerSession::checkRights(const ProviderDef &provider, const Delta &delta)
+{
+    int companyField = -1;
+    for (int i = 0; i < delta.fields.size(); ++i)
+        if (delta.fields.at(i).name.compare(QLatin1String("COD_EMPR"), Qt::CaseInsensitive) == 0)
+            companyField = i;
+    QVector<ApplyError> errors;
+    for (int r = 0; r < delta.rows.size(); ++r) {
+        const DeltaRow &row = delta.rows.at(r);
+        QList<int> companies;
+        try {
+            for (const QVector<Variant> *values : {&row.oldValues, &row.newValues})
+                if (companyField >= 0 && companyField < values->size() && !values->at(companyField).IsClear())
+                    companies << values->at(companyField).ToInt();
+        } catch (const Exception &) {
+            errors << ApplyError{r, QStringLiteral("El código de empresa del registro no es un número.")};
+            continue;
+        }
+        if (companies.isEmpty() && provider.checksRights)
+            companies << m_company;
+        for (int company : std::as_const(companies)) {
+            if (!m_companies.contains(company)) {
+                errors << ApplyError{r, QStringLiteral("El usuario %1 no tiene permisos para la empresa %2.").arg(m_user).arg(company)};
+                break;
+            }
+            if (!provider.checksRights)
+                continue;
+            if (!m_rights.contains(company)) {
+                QString text;
+                permissionText(m_program, company, text);
+                m_rights.insert(company, DecodeRecordRights(text, company));
+            }
+            const RecordRights rights = m_rights.value(company);
+            const bool allowed = row.kind == DeltaRow::Insert ? rights.insert : row.kind == DeltaRow::Update ? rights.update : rights.remove;
+            if (!allowed) {
+                const QString what = row.kind == DeltaRow::Insert   ? QStringLiteral("adicionar")
+                                     : row.kind == DeltaRow::Update ? QStringLiteral("modificar")
+                                                                    : QStringLiteral("eliminar");
+                errors << ApplyError{r, QStringLiteral("El usuario %1 no tiene permiso para %2 registros de %3 en la empresa %4.")
+                                            .arg(m_user, what, m_program)
+                                            .arg(company)};
+                break;
+            }
+        }
+    }
+    return errors;
 }
 
 Variant AppServerSession::ProgramLogin(QVector<Variant> &args)

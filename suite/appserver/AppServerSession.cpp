@@ -187,6 +187,7 @@ void AppServerSession::logout()
     m_company = 0;
     m_loginRow = 0;
     m_lastCommand.clear();
+    m_rights.clear();
 }
 
 QSqlQuery AppServerSession::runStatement(const QString &commandText,
@@ -359,6 +360,10 @@ QVector<ApplyError> AppServerSession::apply(const QString &providerName, const D
     if (!target.table)
         throw EDatabaseError(QStringLiteral("La tabla %1 no existe en la base de datos.").arg(tableName));
     target.keyColumns = !provider->table.isEmpty() && !provider->keyColumns.isEmpty() ? provider->keyColumns : target.table->keyColumns;
+    // A refusal for rights is like any other refused row: nothing of the delta is written.
+    const QVector<ApplyError> refused = checkRights(*provider, delta);
+    if (!refused.isEmpty())
+        return maxErrors >= 0 && refused.size() > maxErrors + 1 ? refused.mid(0, maxErrors + 1) : refused;
     return ApplyDelta(database(), m_settings.engine, target, delta, maxErrors);
 }
 

@@ -27,6 +27,21 @@ struct ServerDatabase
     QString password;          //!< from the server's settings, never from code
 };
 
+struct ProviderDef;
+
+//! What a user may do to the records of a program on one company.
+struct RecordRights
+{
+    bool insert = false;
+    bool update = false;   //!< edit, or group update
+    bool remove = false;   //!< delete, or group delete
+};
+
+//! The rights a permission text grants, decoded the way the master form decodes it: after the
+//! company code `company` and the type letter come the letters edit, insert, delete, browse, print,
+//! group update (two) and group delete (two); type D grants every record right, type A none.
+RecordRights DecodeRecordRights(const QString &permissionText, int company);
+
 class AppServerSession : public IAppServer
 {
 public:
@@ -68,6 +83,9 @@ private:
     //! The stored permission text of the session's user on a program and company; false when none
     //! is stored (or it does not belong to that company and user type). `text` then denies everything.
     bool permissionText(const QString &program, int company, QString &text);
+    //! Refuses (row by row) the delta rows of a company the user may not work on, and on the providers
+    //! of the program's own records, the changes his permission letters deny.
+    QVector<ApplyError> checkRights(const ProviderDef &provider, const Delta &delta);
 
     // Remote functions of a logged-in session (AppServerFunctions.cpp).
     Variant BuscarFechaServidor(QVector<Variant> &args);
@@ -100,6 +118,7 @@ private:
     int m_company = 0;
     qint64 m_loginRow = 0;
     QHash<QString, QString> m_lastCommand;   // provider (upper case) -> last command text opened
+    QHash<int, RecordRights> m_rights;       // company -> rights on the session's program
 };
 
 } // namespace zelto

@@ -8,8 +8,8 @@ const QVector<ProviderDef> &ProviderDefinitions()
     static const QStringList ddiprKey = {"COD_EMPR", "COD_EMPL", "NRO_CONT", "RMT_EMPL"};
     static const QVector<ProviderDef> list = {
         // Pre-pensioners: the master and its history are written, everything else is looked up.
-        {"DtsPNmDipre", "NM_DIPRE", dipreKey, false},
-        {"DtsPNmDdipr", "NM_DDIPR", ddiprKey, false},
+        {"DtsPNmDipre", "NM_DIPRE", dipreKey, false, true},
+        {"DtsPNmDdipr", "NM_DDIPR", ddiprKey, false, true},
         {"DtsPNmDdiprIns", "NM_DDIPR", ddiprKey, false},
         {"DtsPNmContr", "NM_CONTR", dipreKey, true},
         {"DtsPNmContrNro", "NM_CONTR", dipreKey, true},

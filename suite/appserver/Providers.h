@@ -15,6 +15,8 @@ struct ProviderDef
     QString table;
     QStringList keyColumns;   //!< empty: the table's primary key
     bool readOnly = false;    //!< lookups: opening only
+    //! The program's own records: inserts, edits and deletes need the user's permission letters.
+    bool checksRights = false;
 };
 
 //! Every provider, in a fixed order.

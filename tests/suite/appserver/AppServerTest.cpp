@@ -429,6 +429,89 @@ TEST_F(AppServerTest, ARefusedRowRollsBackTheWholeApplyWithTheDatabaseMessage)
     EXPECT_TRUE(refused[0].message.contains("Ninguna de las columnas")) << refused[0].message.toStdString();
 }
 
+TEST_F(AppServerTest, StoringNeedsTheCompanyAndThePermissionLetters)
+{
+    struct Case
+    {
+        const char *user;
+        int company;
+        DeltaRow::Kind kind;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"DEMO", 2, DeltaRow::Insert, true},
+        {"DEMO", 2, DeltaRow::Delete, true},
+        // ANALISTA on company 1: edit and insert; delete only as group delete by record (L8).
+        {"ANALISTA", 1, DeltaRow::Insert, true},
+        {"ANALISTA", 1, DeltaRow::Update, true},
+        {"ANALISTA", 1, DeltaRow::Delete, true},
+        // On company 2 he only edits.
+        {"ANALISTA", 2, DeltaRow::Update, true},
+        {"ANALISTA", 2, DeltaRow::Insert, false},
+        {"ANALISTA", 2, DeltaRow::Delete, false},
+        // Company 3 is not his.
+        {"ANALISTA", 3, DeltaRow::Insert, false},
+        {"AUDITOR", 1, DeltaRow::Update, false},
+        {"AUDITOR", 1, DeltaRow::Insert, false},
+    };
+    for (const Case &c : cases) {
+        loginOk(QString::fromUtf8(c.user), 1);
+        const DataPacket p = m_server->open(QStringLiteral("DtsPNmDipre"), QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"),
+                                            {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(c.company)}});
+        Delta d = dipreDelta(p);
+        if (c.kind == DeltaRow::Insert) {
+            d.rows << DeltaRow{DeltaRow::Insert, {}, dipreValues(p, c.company, 99100000 + c.company, QStringLiteral("P1"), c.user, 1)};
+        } else {
+            ASSERT_FALSE(p.rows.isEmpty()) << c.company;
+            QVector<Variant> changed(p.fields.size());
+            changed[p.indexOf("ACT_ESTA")] = QStringLiteral("M");
+            d.rows << DeltaRow{c.kind, p.rows.first(), c.kind == DeltaRow::Update ? changed : QVector<Variant>()};
+            // The history of the row goes first, or the database refuses the delete for its own reasons.
+            if (c.kind == DeltaRow::Delete && c.allowed) {
+                QVector<Variant> args = {Variant(QVector<Variant>{QStringLiteral("DELETE FROM NM_DDIPR WHERE COD_EMPR = :E AND COD_EMPL = :L AND NRO_CONT = :C"),
+                                                                  p.rows.first()[p.indexOf("COD_EMPR")], p.rows.first()[p.indexOf("COD_EMPL")],
+                                                                  p.rows.first()[p.indexOf("NRO_CONT")]}),
+                                         Variant(), QString()};
+                ASSERT_EQ(m_server->call(QStringLiteral("EjecutarSQL"), args).ToInt(), 0) << args[2].DisplayText().toStdString();
+            }
+        }
+        const QVector<ApplyError> errors = m_server->apply(QStringLiteral("DtsPNmDipre"), d, 0);
+        if (c.allowed) {
+            EXPECT_TRUE(errors.isEmpty()) << c.user << " " << c.company << " " << c.kind << ": " << errors.value(0).message.toStdString();
+        } else {
+            ASSERT_EQ(errors.size(), 1) << c.user << " " << c.company << " " << c.kind;
+            EXPECT_TRUE(errors[0].message.contains("permiso")) << errors[0].message.toStdString();
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPL = 99100003").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPL = 99100001").toInt(), 1);
+}
+
+TEST(RecordRights, DecodedLikeTheMasterForm)
+{
+    const struct
+    {
+        const char *text;
+        int company;
+        bool insert, update, remove;
+    } cases[] = {
+        {"12DNNNNNNNNN", 12, true, true, true},
+        {"1ASSSSSSSSS", 1, false, false, false},
+        {"1CSSSNSNNNN", 1, true, false, true},  // no browsing: no editing either
+        {"1CNNNSSSNNN", 1, false, true, false}, // group update by record
+        {"1CNNNSSNNNS", 1, false, false, true}, // group delete, general log
+        {"1CSS", 1, true, true, true},          // absent record letters deny nothing
+        {"2CSSSSSSSSS", 1, false, false, false},
+        {"1XSSSSSSSSS", 1, false, false, false},
+    };
+    for (const auto &c : cases) {
+        const RecordRights r = DecodeRecordRights(QString::fromLatin1(c.text), c.company);
+        EXPECT_EQ(r.insert, c.insert) << c.text;
+        EXPECT_EQ(r.update, c.update) << c.text;
+        EXPECT_EQ(r.remove, c.remove) << c.text;
+    }
+}
+
 TEST_F(AppServerTest, EjecutarSqlBindsTheValuesInOrderAndRefusesWhatItMustNot)
 {
     loginOk();

@@ -379,7 +379,7 @@ INmDipreContexto &TDtmNmDipre::contexto() const
 
 int TDtmNmDipre::CodigoEmpresa() const
 {
-    const QString texto = contexto().gStCodEmpr().trimmed();
+    const QString texto = contexto().CodigoEmpresaActual().trimmed();
     bool ok = false;
     const int codigo = texto.toInt(&ok);
     if (!ok || codigo < -32768 || codigo > 32767)

@@ -30,14 +30,14 @@ void grabarOCancelar(TDataSet *ds, Llenar llenar)
 
 std::int32_t TDtmNmDipre::CalculaRMT(double pCodEmpr, const QString &pNroCont)
 {
-    SClientDataSet *cds = contexto().CdsTemporal();
+    SClientDataSet *cds = contexto().ConsultaTemporal();
     if (!cds)
         throw Exception(QStringLiteral("El formulario de pre-pensionados no tiene su consulta temporal"));
     cds->Close();
     cds->SetCommandText(QString());
     // Values go in as quoted SQL strings (inner quotes doubled) and a checked plain number.
     cds->SetCommandText(QStringLiteral(" SELECT MAX(RMT_EMPL) AS RMT_EMPL FROM NM_DDIPR  WHERE COD_EMPR = ")
-                        + QuotedStr(contexto().gStCodEmpr()) + QStringLiteral("   AND COD_EMPL = ") + NumeroSql(pCodEmpr)
+                        + QuotedStr(contexto().CodigoEmpresaActual()) + QStringLiteral("   AND COD_EMPL = ") + NumeroSql(pCodEmpr)
                         + QStringLiteral("   AND NRO_CONT = ") + QuotedStr(pNroCont));
     cds->Open();
     TField &maximo = cds->FieldByName(QStringLiteral("RMT_EMPL"));

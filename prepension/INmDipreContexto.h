@@ -16,12 +16,14 @@ class INmDipreContexto
 public:
     virtual ~INmDipreContexto() = default;
 
-    //! The current company code as decimal text (renewed at every company change).
-    virtual QString gStCodEmpr() const = 0;
+    // Named apart from the form's own field gStCodEmpr and component CdsTemporal, which implement them.
+
+    //! The form's gStCodEmpr: the current company code as decimal text (renewed at every company change).
+    virtual QString CodigoEmpresaActual() const = 0;
     //! The code of the user working on the form (written into the audit columns).
     virtual QString CodiUsua() const = 0;
-    //! The form's scratch client dataset on the free-query provider "DtsPTemporal".
-    virtual SClientDataSet *CdsTemporal() = 0;
+    //! The form's scratch client dataset CdsTemporal, on the free-query provider "DtsPTemporal".
+    virtual SClientDataSet *ConsultaTemporal() = 0;
 };
 
 //! The report options dialog as the report-time history update sees it.
@@ -36,6 +38,10 @@ public:
     virtual QString EdtFechaTexto() const = 0;
     //! The cut-off date accepted by the dialog.
     virtual TDateTime gDtFecha() const = 0;
+    //! Shows the dialog modally; true when it closed with OK (without a dialog: no report runs).
+    virtual bool MostrarDialogo() { return false; }
+    //! The report chosen: 0 standard, 1 pre-pension, 2 shared pension.
+    virtual int OpcionReporte() const { return 0; }
 };
 
 } // namespace zelto

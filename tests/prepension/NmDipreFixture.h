@@ -50,9 +50,9 @@ struct ContextoPrueba : INmDipreContexto, INmDipreReporteContexto
     QString textoFecha;
     TDateTime fechaCorte = 0;
 
-    QString gStCodEmpr() const override { return empresa; }
+    QString CodigoEmpresaActual() const override { return empresa; }
     QString CodiUsua() const override { return usuario; }
-    SClientDataSet *CdsTemporal() override { return temporal; }
+    SClientDataSet *ConsultaTemporal() override { return temporal; }
     bool ChkActualizarMarcado() const override { return actualizar; }
     QString EdtFechaTexto() const override { return textoFecha; }
     TDateTime gDtFecha() const override { return fechaCorte; }

@@ -27,6 +27,13 @@ protected:
     }
 
     TField &F(const char *name) { return ds.FieldByName(QString::fromLatin1(name)); }
+    //! A plain client dataset on the same provider: its changes wait in the log for ApplyUpdates.
+    void openCached(TClientDataSet &cached)
+    {
+        cached.SetProviderName(QStringLiteral("dspEmpl"));
+        cached.SetRemoteServer(&server);
+        cached.Open();
+    }
 
     FakeAppServer server;
     SClientDataSet ds;
@@ -214,9 +221,7 @@ TEST_F(ClientDataSetTest, ReconcileActionsOtherThanAbort)
 TEST_F(ClientDataSetTest, CachedUpdatesAreAppliedInOneDelta)
 {
     TClientDataSet cached;
-    cached.SetProviderName(QStringLiteral("dspEmpl"));
-    cached.SetRemoteServer(&server);
-    cached.Open();
+    openCached(cached);
     cached.Edit();
     cached.FieldByName(QStringLiteral("SUELDO")).AsFloat = 1100.0;
     cached.Post();
@@ -262,9 +267,7 @@ TEST_F(ClientDataSetTest, CachedUpdatesAreAppliedInOneDelta)
 TEST_F(ClientDataSetTest, CancelUpdatesRestoresTheOriginalRows)
 {
     TClientDataSet cached;
-    cached.SetProviderName(QStringLiteral("dspEmpl"));
-    cached.SetRemoteServer(&server);
-    cached.Open();
+    openCached(cached);
     cached.Edit();
     cached.FieldByName(QStringLiteral("NOMBRE")).AsString = QStringLiteral("Z");
     cached.Post();

@@ -118,8 +118,9 @@ QString permissionLetters(const DemoUser &user, int company)
     if (user.type == QLatin1String("A"))
         return QStringLiteral("NNNSSNNNN");
     // The analyst edits, adds, browses and prints in company 1 (and may delete group by record);
-    // in company 2 he only edits and browses.
-    return company == 1 ? QStringLiteral("SSNSSNNSN") : QStringLiteral("SNNSNNNNN");
+    // in company 2 his text has only the five record letters: he edits and browses, and sees no
+    // group operation.
+    return company == 1 ? QStringLiteral("SSNSSNNSN") : QStringLiteral("SNNSN");
 }
 
 const QStringList kMaleNames = {"JUAN CARLOS", "LUIS ALBERTO", "JOSÉ MIGUEL", "CARLOS ANDRÉS", "PEDRO PABLO",

@@ -174,7 +174,7 @@ TEST_F(AppServerTest, LoginAnswersPermissionsCompaniesAndSessionValuesOfEachDemo
         {"DEMO", 1, "1DSSSSSSSSS", "0,1,2,3", true},
         {"DEMO", 0, "0DSSSSSSSSS", "0,1,2,3", true},
         {"ANALISTA", 1, "1CSSNSSNNSN", "1,2", true},
-        {"ANALISTA", 2, "2CSNNSNNNNN", "1,2", true},
+        {"ANALISTA", 2, "2CSNNSN", "1,2", true},
         // A company the user may not work on: the permissions of his first real company.
         {"ANALISTA", 3, "1CSSNSSNNSN", "1,2", true},
         {"AUDITOR", 2, "2ANNNSSNNNN", "1,2,3", true},

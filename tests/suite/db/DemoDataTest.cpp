@@ -112,7 +112,7 @@ TEST_F(DemoDatabase, UsersHaveArgon2HashesCompaniesAndPermissionTexts)
     EXPECT_EQ(count("SELECT COUNT(*) FROM GN_UEMPR WHERE COD_USUA = 'DEMO'"), count("SELECT COUNT(*) FROM GN_EMPRE"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM GN_UEMPR WHERE COD_USUA = 'SINEMPR'"), 0);
     EXPECT_EQ(scalar("SELECT TXT_PERM FROM GN_PERMI WHERE COD_USUA = 'ANALISTA' AND COD_EMPR = 2 AND TRIM(COD_PROG) = 'ZNmDipre'").toString(),
-              "2CSNNSNNNNN");
+              "2CSNNSN");
     EXPECT_EQ(count("SELECT COUNT(*) FROM GN_PERMI WHERE COD_USUA = 'ANALISTA' AND COD_EMPR = 3"), 0);
 }
 

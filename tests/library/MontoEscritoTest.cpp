@@ -3,7 +3,11 @@
 #include "library/MontoEscrito.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/data/direct/SDatabase.h"
+#include "platform/data/direct/SQuery.h"
 #include "platform/io/ZeltoPaths.h"
+
+#include "BaseDePrueba.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +195,49 @@ TEST_F(MontoEscrito, CargarMonedaSinDatasetLeeElArchivo)
     EscribirTextos({"[MONTO0]", "unidades=QUETZALES"});
     CargarMoneda(15, nullptr);
     QDir(ZeltoPaths::Root()).removeRecursively();
+    EXPECT_EQ(MontoALetras(4), "CUATRO QUETZALES  MCTE *****");
+}
+
+// ---- Currency words from the company record ---------------------------------------------------------
+
+class MonedaEmpresa : public MontoEscrito
+{
+protected:
+    // A company table holding the currency columns, on a direct connection.
+    void Empresas(const QString &columnas, const QString &valores)
+    {
+        QDir().mkpath(ZeltoPaths::Root());
+        ruta = ZeltoPaths::Root() + "/empresas.db";
+        QFile::remove(ruta);
+        test::Ejecutar(ruta, "CREATE TABLE GN_EMPRE (COD_EMPR SMALLINT PRIMARY KEY, " + columnas + ")");
+        test::Ejecutar(ruta, "INSERT INTO GN_EMPRE VALUES (" + valores + ")");
+        base.SetDriverName("SQLITE");
+        base.Params.SetValue("Database", ruta);
+        qry.SetDatabase(&base);
+    }
+    QString ruta;
+    SDatabase base;
+    SQuery qry;
+};
+
+TEST_F(MonedaEmpresa, LeeLasPalabrasDeLaEmpresaConSusOmisiones)
+{
+    Empresas("UNI_DADE VARCHAR(20), UNI_DADS VARCHAR(20), CEN_TAVO VARCHAR(20), TER_MINA VARCHAR(20), "
+             "FOR_CTVO VARCHAR(20)",
+             "5, 'SOL', 'SOLES', 'CENTIMOS', NULL, 'U/100'");
+    CargarMoneda(5, &qry);
+    EXPECT_TRUE(qry.SQL().endsWith("FROM GN_EMPRE WHERE COD_EMPR = 5"));
+    QFile::remove(ZeltoPaths::Map("C:\\Zelto\\Version\\Textos.ini"));
+    EXPECT_EQ(MontoALetras(2.05), "DOS SOLES CON 5/100 CENTIMOS  MCTE *****");
+    EXPECT_EQ(MontoALetras(1), "UN SOL  MCTE *****");
+}
+
+TEST_F(MonedaEmpresa, SinLasColumnasLeeElArchivoDeTextos)
+{
+    EscribirTextos({"[MONTO0]", "unidades=QUETZALES"});  // (it clears the root first)
+    Empresas("NOM_EMPR VARCHAR(20)", "5, 'EMPRESA'");
+    CargarMoneda(5, &qry);
+    QFile::remove(ZeltoPaths::Map("C:\\Zelto\\Version\\Textos.ini"));
     EXPECT_EQ(MontoALetras(4), "CUATRO QUETZALES  MCTE *****");
 }
 

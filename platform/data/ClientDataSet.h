@@ -53,6 +53,7 @@ public:
     const QString &CommandText() const { return m_commandText; }
     void SetCommandText(const QString &text);
     TParams Params;
+    TParam &ParamByName(const QString &name) { return Params.ParamByName(name); }
     //! Re-parses Params from the command text (kept values as SetCommandText).
     void FetchParams();
 

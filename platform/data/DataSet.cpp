@@ -812,10 +812,43 @@ void TDataSet::Refresh()
     if (BeforeRefresh)
         BeforeRefresh(this);
     const int keep = m_cursor;
-    InternalRefresh();
-    bindFields();
-    rebuildView(false);
-    if (!m_view.isEmpty())
+    // The current record's key, to find it again among the new rows.
+    QStringList keyNames;
+    QVector<Variant> keyValues;
+    for (TField *f : m_dataFields)
+        if (f->GetProviderFlags().testFlag(ProviderFlag::pfInKey)) {
+            keyNames << f->FieldName();
+            keyValues << f->GetValue();
+        }
+    // What the dataset holds, should the fetch fail.
+    std::vector<Row> savedRows = m_rows;
+    const QVector<std::int64_t> savedOrder = m_order, savedChanges = m_changeOrder;
+    const std::uint64_t savedGeneration = m_generation;
+    const bool savedBof = m_bof, savedEof = m_eof;
+    try {
+        InternalRefresh();
+        bindFields();
+        rebuildView(false);
+    } catch (...) {
+        m_rows = std::move(savedRows);
+        m_order = savedOrder;
+        m_changeOrder = savedChanges;
+        m_generation = savedGeneration;
+        bindFields();
+        m_cursor = keep;
+        rebuildView(true);
+        m_cursor = keep < m_view.size() ? keep : int(m_view.size()) - 1;
+        m_bof = savedBof;
+        m_eof = savedEof;
+        throw;
+    }
+    int found = -1;
+    if (!keyNames.isEmpty() && keep >= 0)
+        found = FindRow(keyNames.join(QLatin1Char(';')),
+                        keyValues.size() == 1 ? keyValues.first() : Variant(keyValues));
+    if (found >= 0)
+        m_cursor = found;
+    else if (!m_view.isEmpty())
         m_cursor = std::clamp(keep, 0, int(m_view.size()) - 1);
     m_bof = m_cursor <= 0;
     m_eof = m_view.isEmpty();

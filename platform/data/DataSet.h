@@ -19,8 +19,9 @@
 //   Cancel:  BeforeCancel, AfterCancel
 //   Delete:  BeforeDelete, BeforeScroll, store, AfterDelete, AfterScroll (Delete while inserting cancels)
 //   Setting a field: OnValidate, stored, OnChange (then calculated fields again, AutoCalcFields)
-// Scrolling, Close, Insert and Append first post a modified record being edited (CheckBrowseMode) or
-// cancel an unmodified one. An exception in a Before- handler (Abort included) leaves the dataset as it
+// Scrolling, Refresh, Insert and Append first post a modified record being edited (CheckBrowseMode) or
+// cancel an unmodified one; Close drops an unposted edit without events, as Delphi does (it runs from
+// destructors, where a post that fails could not be reported). An exception in a Before- handler (Abort included) leaves the dataset as it
 // was; an exception in OnNewRecord cancels the insert; a failed store leaves the record in dsEdit/dsInsert
 // with the values typed.
 
@@ -205,7 +206,9 @@ public:
     void Prior();
     //! Returns how many records the cursor actually moved.
     int MoveBy(int distance);
-    //! Reads the rows again (re-fetches from the provider), keeping the current record when it still exists.
+    //! Reads the rows again (re-fetches from the provider), keeping the current record when it still exists
+    //! (found again by its key fields, pfInKey, else by position). When the fetch fails the rows stay as
+    //! they were.
     void Refresh();
     //! Fails with EDatabaseError "No se puede realizar esta operación en un conjunto de datos cerrado".
     void CheckActive() const;

@@ -289,14 +289,17 @@ TEST_F(ClientDataSetTest, RefreshFetchesAgainAndAFailureKeepsTheRows)
     ds.Open();
     ds.Next();
     server.table.rows[1][1] = Variant("Bruno Díaz");
+    server.table.rows.prepend({Variant(0), Variant("Cero"), Variant::Null(), Variant::Null()});
     ds.Refresh();
-    EXPECT_EQ(F("NOMBRE").AsString(), QStringLiteral("Bruno Díaz"));
+    EXPECT_EQ(F("NOMBRE").AsString(), QStringLiteral("Bruno Díaz"));   // found again by its key
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(ds.RecordCount(), 4);
     EXPECT_EQ(server.opened.size(), 2);
 
     server.lost = true;
     EXPECT_THROW(ds.Refresh(), EDatabaseError);
     EXPECT_TRUE(ds.Active());
-    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.RecordCount(), 4);
     EXPECT_EQ(F("NOMBRE").AsString(), QStringLiteral("Bruno Díaz"));
 }
 

@@ -226,6 +226,15 @@ TEST_F(SQueryTest, ConnectionAndTransactions)
     q.Open();                   // and reconnect on demand
     EXPECT_EQ(connects, 2);
 
+    // A refresh that fails keeps the rows.
+    q.Last();
+    db.ExecSQL(QStringLiteral("ALTER TABLE EMPL RENAME TO EMPL_OTRA"));
+    EXPECT_THROW(q.Refresh(), EDatabaseError);
+    EXPECT_TRUE(q.Active());
+    EXPECT_EQ(q.RecordCount(), 3);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NOMBRE")).AsString(), QStringLiteral("Carla"));
+    db.ExecSQL(QStringLiteral("ALTER TABLE EMPL_OTRA RENAME TO EMPL"));
+
     EXPECT_THROW(db.ExecSQL(QStringLiteral("SELECT * FROM NO_EXISTE")), EDatabaseError);
     q.SetSQL(QStringLiteral("SELEC mal"));
     EXPECT_THROW(q.Open(), EDatabaseError);

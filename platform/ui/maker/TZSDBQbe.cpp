@@ -74,10 +74,27 @@ void TZSDBQbe::reabrir(const QString &texto)
 {
     if (!m_dataSet)
         return;
+    auto *cds = dynamic_cast<TClientDataSet *>(m_dataSet.data());
+    const QString anterior = cds ? cds->CommandText() : QString();
+    const bool estabaAbierto = m_dataSet->Active();
     m_dataSet->Close();
-    if (auto *cds = dynamic_cast<TClientDataSet *>(m_dataSet.data()))
+    if (cds)
         cds->SetCommandText(texto);
-    m_dataSet->Open();
+    try {
+        m_dataSet->Open();
+    } catch (...) {
+        // A query the server refuses leaves the dataset as it was before, with its rows.
+        if (cds) {
+            cds->SetCommandText(anterior);
+            if (estabaAbierto) {
+                try {
+                    cds->Open();
+                } catch (...) {
+                }
+            }
+        }
+        throw;
+    }
 }
 
 void TZSDBQbe::Zquery(const QString &sufijo) { reabrir(m_base + CondicionEmpresa() + sufijo); }

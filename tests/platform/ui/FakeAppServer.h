@@ -26,6 +26,7 @@ public:
     QList<QPair<QString, Delta>> cambios;  // provider and delta of every apply
     TDateTime reloj = EncodeDate(2024, 3, 15) + 10.5 / 24;
     QString rechazo;                       // when set, apply refuses every row with this message
+    QString textoRechazado;                // a command text containing this is refused on open
 
     IAppServer *AppServerInterface() override { return this; }
 
@@ -33,6 +34,8 @@ public:
 
     DataPacket open(const QString &provider, const QString &commandText, const ParamValues &params) override
     {
+        if (!textoRechazado.isEmpty() && commandText.contains(textoRechazado))
+            throw EDatabaseError("Nombre de columna no válido");
         comandos << commandText;
         parametros << params;
         const auto it = tablas.constFind(provider.toUpper());

@@ -6,10 +6,14 @@
 #include "platform/io/ZeltoPaths.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/TDBEdit.h"
+#include "platform/ui/TDBRadioGroup.h"
 #include "platform/ui/maker/TZNavegador.h"
 #include "platform/ui/maker/TZeltoDBgrid.h"
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -241,4 +245,90 @@ TEST_F(GridTest, AnEditRefusesATextItsFieldCannotHold)
     QTest::keyClicks(edit, "12.5");
     ds.Post();
     EXPECT_EQ(ds.FieldByName("SEM_COTO").GetAsFloat(), 12.5);
+}
+
+TEST_F(GridTest, ColumnsGiveTitlesPickListsReadOnlyCellsAndTheEllipsisEvent)
+{
+    Llenar(2);
+    ds.FieldByName("NOM_EMPL").SetTag(1);
+    Mostrar();
+    TColumn &codigo = grid->Columns().Add("COD_EMPL");
+    codigo.SetReadOnly(true);
+    codigo.SetColor(QColor(0xE9, 0xE9, 0xE9));
+    TColumn &nombre = grid->Columns().Add("NOM_EMPL");
+    nombre.SetTitleCaption("Nombre");
+    nombre.SetPickList({"ANA", "LUIS"});
+    TColumn &fecha = grid->Columns().Add("FEC_INGR");
+    fecha.SetButtonStyle(cbsEllipsis);
+    grid->Columns().Add("SEM_COTO").SetVisible(false);
+    QAbstractItemModelTester tester(grid->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TDBGridModel *m = grid->Model();
+    ASSERT_EQ(m->columnCount(), 3);
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "Nombre");
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), "FEC_INGR");
+    EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_EQ(m->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xE9, 0xE9, 0xE9));
+
+    // The form's key handler sees what is typed in the cell (upper case for fields with tag 1).
+    grid->OnKeyPress = [this](QObject *, QChar &key) {
+        if (grid->SelectedField() && grid->SelectedField()->Tag() == 1)
+            key = key.toUpper();
+    };
+    grid->setCurrentIndex(m->index(0, 1));
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    auto *combo = grid->findChild<QComboBox *>();
+    ASSERT_NE(combo, nullptr) << "a pick list edits with a drop-down";
+    EXPECT_EQ(combo->count(), 2);
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "bea");
+    EXPECT_EQ(combo->currentText(), "BEA");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(ds.FieldByName("NOM_EMPL").GetAsString(), "BEA");
+    ds.Post();
+
+    int botones = 0;
+    grid->OnEditButtonClick = [&](QObject *sender) {
+        EXPECT_EQ(sender, grid.get());
+        EXPECT_EQ(grid->SelectedColumn(), &fecha);
+        ++botones;
+    };
+    grid->setCurrentIndex(m->index(1, 2));
+    QTest::keyClick(grid.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(botones, 1);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    auto *boton = grid->findChild<QToolButton *>("EllipsisButton");
+    ASSERT_NE(boton, nullptr);
+    QTest::mouseClick(boton, Qt::LeftButton);
+    EXPECT_EQ(botones, 2);
+    EXPECT_EQ(grid->SelectedIndex(), 2);
+    EXPECT_TRUE(errores.isEmpty()) << errores.join("\n").toStdString();
+}
+
+TEST_F(GridTest, ARadioGroupStoresTheValueOfTheItemChosenAndShowsTheFieldsValue)
+{
+    Llenar(2);
+    ds.Close();
+    ds.FieldDefs.Add("REG_AFIL", TFieldType::ftFixedChar, 1);
+    ds.DestroyFields();
+    ds.CreateFieldsFromDefs();
+    ds.CreateDataSet();
+    ds.AppendRecord({Variant(1), Variant("Ana"), Variant::Null(), Variant(1.0), Variant("E")});
+    ds.AppendRecord({Variant(2), Variant("Luis"), Variant::Null(), Variant(1.0), Variant("X")});
+    ds.First();
+    TDBRadioGroup grupo;
+    grupo.SetItems({"Ley 100", "Pensionado Empresa"});
+    grupo.SetValues({"C", "E"});
+    grupo.SetColumns(2);
+    grupo.SetDataSource(&fuente);
+    grupo.SetDataField("REG_AFIL");
+    grupo.show();
+    EXPECT_EQ(grupo.ItemIndex(), 1);
+    ds.Next();
+    EXPECT_EQ(grupo.ItemIndex(), -1) << "a value of no item selects none";
+    const auto botones = grupo.findChildren<QRadioButton *>();
+    ASSERT_EQ(botones.size(), 2);
+    QTest::mouseClick(botones[0], Qt::LeftButton);
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.FieldByName("REG_AFIL").GetAsString(), "C");
 }

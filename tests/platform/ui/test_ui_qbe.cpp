@@ -177,6 +177,13 @@ TEST_F(QbeTest, ZqueryRebuildsFromTheBaseQueryTheCompanyAndTheSuffixAndReopens)
     qbe->SetEmpresa("7 OR 1=1");
     EXPECT_THROW(qbe->Zquery(""), EConvertError);
     EXPECT_EQ(server.comandos.size(), abiertos) << "a company code that is not a number reaches no SQL";
+
+    qbe->SetEmpresa("5");
+    qbe->Zquery("");
+    server.textoRechazado = "NO_EXISTE";
+    EXPECT_THROW(qbe->Zquery(" AND NO_EXISTE = 1"), EDatabaseError);
+    EXPECT_EQ(ds.CommandText(), "SELECT * FROM NM_DIPRE D AND X.COD_EMPR = 5") << "a refused query leaves the last one";
+    EXPECT_TRUE(ds.Active());
 }
 
 TEST_F(QbeTest, TheDialogOffersTheFieldsAndItsCriteriaRebuildTheQuery)

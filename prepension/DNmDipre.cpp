@@ -350,7 +350,7 @@ void TDtmNmDipre::conectarEventos()
     QryNmDdiprIns->FieldByName(QStringLiteral("FEC_CONS")).OnValidate = [this](TField *f) {
         QryNmDdiprInsFEC_CONSValidate(f);
     };
-    // QryNmDipreRpt.OnCalcFields belongs to the report run, which wires it (DNmDipreReportes.cpp).
+    // QryNmDipreRpt.OnCalcFields belongs to the report run, which wires it (ReporteNmDipreEjecucion.cpp).
 }
 
 void TDtmNmDipre::SetConexion(IRemoteServer *conexion)

@@ -8,7 +8,8 @@
 // interfaces of INmDipreContexto.h; every lookup of a single row goes through DtmGnLibre's ReConsultar.
 //
 // Files: DNmDipre.cpp (datasets and wiring), DNmDipreMaestro.cpp (master rules),
-// DNmDipreHistorico.cpp (history rules), DNmDipreReportes.cpp (report run and report rows).
+// DNmDipreHistorico.cpp (history rules); the report run and report rows live with the reports
+// (ReporteNmDipreEjecucion.cpp).
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
@@ -102,7 +103,7 @@ public:
     //! report dialog asks for it.
     void Actualizarhistorico();
 
-    // ---- Reports (DNmDipreReportes.cpp) -----------------------------------------------------------
+    // ---- Reports (ReporteNmDipreEjecucion.cpp) ----------------------------------------------------
 
     void GenerarReporte();
     void QryNmDipreRptCalcFields(TDataSet *DataSet);

@@ -66,8 +66,16 @@ TReportPreview::TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget 
 
 TReportPreview::~TReportPreview() = default;
 
+TReportPreview::ShowHandler &TReportPreview::ShowHandlerSlot()
+{
+    static ShowHandler handler;
+    return handler;
+}
+
 int TReportPreview::Show(TReport &report, QWidget *parent)
 {
+    if (const ShowHandler &handler = ShowHandlerSlot())
+        return handler(report, parent);
     TReportPreview preview(report.Prepare(), parent);
     return preview.exec();
 }

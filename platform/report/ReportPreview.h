@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -27,6 +28,11 @@ public:
 
     //! Prepares the report and shows it modally. Errors of the preparation pass to the caller.
     static int Show(TReport &report, QWidget *parent = nullptr);
+
+    //! What Show() does instead, while set: a run without a screen writes the pages elsewhere, a test
+    //! looks at them. See TReportPreviewHandlerScope.
+    using ShowHandler = std::function<int(TReport &report, QWidget *parent)>;
+    static ShowHandler &ShowHandlerSlot();
 
     const TPreparedReport &Report() const { return *m_report; }
     int PageIndex() const { return m_pageIndex; }  //!< 0-based
@@ -68,6 +74,22 @@ private:
     QWidget *m_toolBar = nullptr;
     int m_pageIndex = 0;
     double m_zoom = 1.0;
+};
+
+//! Puts a handler in place of the preview window for its lifetime, and the previous one back afterwards.
+class TReportPreviewHandlerScope
+{
+public:
+    explicit TReportPreviewHandlerScope(TReportPreview::ShowHandler handler)
+        : m_previous(std::exchange(TReportPreview::ShowHandlerSlot(), std::move(handler)))
+    {
+    }
+    ~TReportPreviewHandlerScope() { TReportPreview::ShowHandlerSlot() = std::move(m_previous); }
+    TReportPreviewHandlerScope(const TReportPreviewHandlerScope &) = delete;
+    TReportPreviewHandlerScope &operator=(const TReportPreviewHandlerScope &) = delete;
+
+private:
+    TReportPreview::ShowHandler m_previous;
 };
 
 } // namespace zelto

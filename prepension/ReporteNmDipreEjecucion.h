@@ -1,0 +1,29 @@
+#pragma once
+// The run of the pre-pension reports over the data module's datasets: the report query of items 1
+// and 2, the report with its data sources and variables, and the row calculation (the members
+// GenerarReporte, QryNmDipreRptCalcFields and frx...GetValue of TDtmNmDipre live in the .cpp).
+
+#include "platform/core/DateTime.h"
+#include "platform/report/Report.h"
+#include "prepension/DNmDipre.h"
+#include "prepension/ReporteNmDipre.h"
+
+#include <memory>
+
+namespace zelto {
+
+//! Items 1 and 2: cuts `gStWhere` from the master query's command text, rebuilds the report query and
+//! opens it with the row calculation wired. The server's errors pass through; the query stays closed.
+void AbrirConsultaReporte(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo);
+
+//! The report of an item over the data module's datasets, ready to prepare: layout, data sources
+//! (the company row is looked up when it is not loaded), and the variables of the item's handler.
+std::unique_ptr<TReport> CrearReporteNmDipre(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo,
+                                             const QString &captionFabricante);
+
+//! Position and pension fund of a contract into `destino`'s DtfNmbCargo and DtfNmbFondoAFP: the
+//! position of the contract's cod_carg, the fund of the newest "AFP" affiliation (branch 0). Reads
+//! the contract loaded in QryNmContr.
+void CargoYFondoNmDipre(TDtmNmDipre &dtm, TDataSet &destino, const Variant &codEmpl, const Variant &nroCont);
+
+} // namespace zelto

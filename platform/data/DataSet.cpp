@@ -910,8 +910,7 @@ void TDataSet::rebuildView(bool keepCurrent)
     const std::int64_t current = (keepCurrent && m_cursor >= 0 && m_cursor < m_view.size()) ? m_view[m_cursor] : -1;
     if (m_filtered && !m_filter.trimmed().isEmpty() && !m_filterExpr)
         m_filterExpr = std::make_shared<FilterExpr>(FilterExpr::Parse(*this, m_filter, m_filterOptions));
-    const bool filtering = m_filtered && ((m_filterExpr && !m_filter.trimmed().isEmpty()) || OnFilterRecord);
-    if (!filtering) {
+    if (!filteringActive()) {
         m_view = m_order;
     } else {
         m_view.clear();
@@ -1363,11 +1362,28 @@ void TDataSet::Post()
     m_insertViewIndex = -1;
     m_modified = false;
     setState(dsBrowse);
-    calcCurrent();
-    DataEvent(TDataEvent::deRowChanged, nullptr, viewRow);
-    DataEvent(TDataEvent::deRecordChange);
+    if (filteringActive() || !m_indexFieldNames.trimmed().isEmpty()) {
+        // The posted record takes its place in the order, or leaves the view when the filter refuses it
+        // (the cursor then stays where the record was).
+        rebuildView(true);
+        if (viewIndexOfId(id) < 0)
+            m_cursor = m_view.isEmpty() ? -1 : std::min(viewRow, int(m_view.size()) - 1);
+        m_bof = m_view.isEmpty() || m_cursor == 0;
+        m_eof = m_view.isEmpty();
+        calcCurrent();
+        DataEvent(TDataEvent::deDataSetChange);
+    } else {
+        calcCurrent();
+        DataEvent(TDataEvent::deRowChanged, nullptr, viewRow);
+        DataEvent(TDataEvent::deRecordChange);
+    }
     if (AfterPost)
         AfterPost(this);
+}
+
+bool TDataSet::filteringActive() const
+{
+    return m_filtered && ((m_filterExpr && !m_filter.trimmed().isEmpty()) || OnFilterRecord);
 }
 
 void TDataSet::cancelSilently()

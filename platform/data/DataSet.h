@@ -454,6 +454,7 @@ private:
                     TLocateOptions options);
     QVector<int> fieldIndexes(const QString &fieldNames) const;
     void sortView();
+    bool filteringActive() const;
 
     TDataSetState m_state = dsInactive;
     std::vector<Row> m_rows;               // every record ever loaded since open (ids are indexes)

@@ -511,7 +511,31 @@ TEST_F(EmployeesTest, FilteredDataSetHidesPostedRecordsThatDoNotPass)
     };
     ds.SetFiltered(true);
     EXPECT_EQ(codes(), (QStringList{"2", "3"}));
-    EXPECT_EQ(ds.FieldByName(QStringLiteral("COD_EMPL")).AsInteger(), 2);
+    EXPECT_EQ(F("COD_EMPL").AsInteger(), 2);
+
+    ds.Edit();
+    F("SUELDO").AsFloat = 100.0;
+    ds.Post();
+    EXPECT_EQ(codes(), QStringList{"3"});
+    EXPECT_EQ(F("COD_EMPL").AsInteger(), 3);
+    ds.AppendRecord({Variant(4), Variant("Diego"), Variant(5000)});
+    EXPECT_EQ(codes(), (QStringList{"3", "4"}));
+    EXPECT_EQ(F("COD_EMPL").AsInteger(), 4);
+    ds.SetFiltered(false);
+    EXPECT_EQ(ds.RecordCount(), 4);
+}
+
+TEST_F(EmployeesTest, PostedRecordTakesItsPlaceInTheOrder)
+{
+    ds.Open();
+    ds.SetIndexFieldNames(QStringLiteral("NOMBRE"));
+    ds.Append();
+    F("COD_EMPL").AsInteger = 4;
+    F("NOMBRE").AsString = QStringLiteral("Beatriz");
+    ds.Post();
+    EXPECT_EQ(codes(), (QStringList{"1", "4", "2", "3"}));
+    EXPECT_EQ(F("COD_EMPL").AsInteger(), 4);
+    EXPECT_EQ(ds.RecNo(), 2);
 }
 
 // ---- search and positions -------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/remote/RemoteServer.h"
 
 #include <QLocale>
+#include <QWidget>
 
 namespace zelto {
 
@@ -62,6 +63,14 @@ QString LineasValores(const QList<TField *> &campos, bool valoresAnteriores)
         lines << f->FieldName().toUpper() + QLatin1Char('=') + (v.IsClear() ? QString() : f->DisplayTextOf(v));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString NombreForma(const QWidget *control)
+{
+    for (const QWidget *w = control; w; w = w->parentWidget())
+        if (w->objectName().startsWith(QLatin1String("frm"), Qt::CaseInsensitive))
+            return w->objectName();
+    return control ? control->window()->objectName() : QString();
 }
 
 TDateTime FechaServidor(IRemoteServer *server)

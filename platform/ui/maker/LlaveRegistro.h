@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace zelto {
 
 class IRemoteServer;
@@ -24,6 +26,10 @@ QString TextoLlave(const QList<TField *> &campos);
 QString LiteralSql(const Variant &value);
 //! "COLUMN=value" lines of the fields given (Null shows as empty).
 QString LineasValores(const QList<TField *> &campos, bool valoresAnteriores);
+
+//! The name of the form a control is on: the nearest parent named as forms are ("Frm..."), else the
+//! name of its window. The form may be embedded in the host's window, so the window alone is not it.
+QString NombreForma(const QWidget *control);
 
 //! The application server's date-time (remote function BuscarFechaServidor). Fails with
 //! EDatabaseError without a connection or when the server does not answer a date.

@@ -84,7 +84,7 @@ void TZNotas::SetDataSource(TDataSource *source) { m_source = source; }
 
 QString TZNotas::Programa() const
 {
-    const QString form = m_forma.isEmpty() ? window()->objectName() : m_forma;
+    const QString form = m_forma.isEmpty() ? NombreForma(this) : m_forma;
     return form.trimmed().left(20);
 }
 

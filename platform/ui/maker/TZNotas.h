@@ -1,7 +1,7 @@
 #pragma once
 // The notes button: notes kept per record in the suite's notes table (GN_NOTAS, provider
 // DtsPGnNotas), shown and added in a small dialog. The record is named by the program (Forma, else the
-// name of the window the button is on), the key fields of the data source's current record (Campo, else
+// form the button is on), the key fields of the data source's current record (Campo, else
 // the dataset's key) and the current company. The button shows "NOTASB" when the record has notes.
 
 #include "platform/data/DataSource.h"
@@ -38,7 +38,7 @@ public:
     //! The module's title (the caption of the notes dialog; the application title at start-up).
     QString TituloForma() const { return m_titulo; }
     void SetTituloForma(const QString &title) { m_titulo = title; }
-    //! The form the notes belong to; "" : the name of the window the button is on.
+    //! The form the notes belong to; "" : the form the button is on (NombreForma).
     QString Forma() const { return m_forma; }
     void SetForma(const QString &form) { m_forma = form.trimmed(); }
     //! The fields that name the record ("A;B"); "" : the dataset's key fields.
@@ -47,7 +47,7 @@ public:
     TDataSource *DataSource() const { return m_source; }
     void SetDataSource(TDataSource *source);
 
-    //! The program code the notes are stored under (Forma or the window's name, at most 20 characters).
+    //! The program code the notes are stored under (Forma or the form's name, at most 20 characters).
     QString Programa() const;
     //! The key text of the current record ("" without an open dataset on a record: the notes of the
     //! whole program).

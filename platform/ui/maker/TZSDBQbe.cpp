@@ -5,6 +5,7 @@
 #include "platform/io/ZeltoPaths.h"
 #include "platform/ui/Bitmaps.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/maker/LlaveRegistro.h"
 #include "platform/ui/maker/TZQbeDialog.h"
 
 #include <QDir>
@@ -54,7 +55,7 @@ QString TZSDBQbe::CarpetaConsultas() const
 {
     if (!m_carpeta.isEmpty())
         return m_carpeta;
-    const QString form = window() ? window()->objectName() : QString();
+    const QString form = NombreForma(this);
     return ZeltoPaths::Map(QStringLiteral("C:\\Zelto\\Consultas") + (form.isEmpty() ? QString() : "\\T" + form));
 }
 

@@ -52,7 +52,7 @@ public:
     //! Columns never offered.
     QStringList ColumnasExcluidas() const { return m_excluidas; }
     void SetColumnasExcluidas(const QStringList &columnas) { m_excluidas = columnas; }
-    //! The folder of saved queries; default "<Zelto root>/Consultas/T<name of the window>".
+    //! The folder of saved queries; default "<Zelto root>/Consultas/T<name of the form>" (NombreForma).
     QString CarpetaConsultas() const;
     void SetCarpetaConsultas(const QString &carpeta) { m_carpeta = carpeta; }
 

@@ -17,11 +17,13 @@
 #include "platform/ui/maker/TZNotas.h"
 #include "platform/ui/maker/TZPField.h"
 #include "platform/ui/maker/TZPQuery.h"
+#include "platform/ui/maker/TZSDBQbe.h"
 #include "platform/ui/maker/TZsCmbCodigo.h"
 #include "platform/ui/maker/TZsFecha.h"
 #include "platform/ui/maker/TZsListCodigo.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -381,6 +383,21 @@ TEST_F(MakerTest, LookupButtonsCarryTheirSettingsAndRunTheirHandlers)
     adjuntos.SetRemoteServer(&server);
     adjuntos.SetCodUsua("ADMIN");
     EXPECT_TRUE(adjuntos.isEnabled());
+}
+
+TEST_F(MakerTest, ComponentsNameTheFormTheyAreOnAlsoWhenItIsEmbedded)
+{
+    QWidget host;
+    host.setObjectName("ZeltoHost");
+    auto *form = new QWidget(&host);
+    form->setObjectName("FrmNmDipre");
+    auto *panel = new QWidget(form);
+    panel->setObjectName("PnlMenu");
+    auto *notas = new TZNotas(panel);
+    auto *qbe = new TZSDBQbe(panel);
+    EXPECT_EQ(notas->Programa(), "FrmNmDipre");
+    EXPECT_TRUE(QDir::fromNativeSeparators(qbe->CarpetaConsultas()).endsWith("/Consultas/TFrmNmDipre"))
+        << qbe->CarpetaConsultas().toStdString();
 }
 
 TEST_F(MakerTest, FlagsAndAboutDialogsShowWhatTheyAreGiven)

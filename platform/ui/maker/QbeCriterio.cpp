@@ -15,20 +15,16 @@ enum class Clase { Texto, Numero, Entero, Fecha, FechaHora, Logico };
 
 Clase claseDe(TFieldType t)
 {
+    if (IsIntegerFieldType(t))
+        return Clase::Entero;
+    if (IsNumericFieldType(t))
+        return Clase::Numero;
     switch (t) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftAutoInc: return Clase::Entero;
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBCD: return Clase::Numero;
     case TFieldType::ftDate: return Clase::Fecha;
     case TFieldType::ftDateTime:
-    case TFieldType::ftTime: return Clase::FechaHora;
+    case TFieldType::ftTimeStamp: return Clase::FechaHora;
     case TFieldType::ftBoolean: return Clase::Logico;
-    default: return Clase::Texto;
+    default: return Clase::Texto;   // times of day and texts are compared as quoted texts
     }
 }
 

@@ -68,6 +68,13 @@ TEST(QbeCondicion, EachCriterionBecomesCheckedAndQuotedSql)
     for (const Case &k : cases)
         EXPECT_EQ(QbeCondicion(k.c, "dd/MM/yyyy", k.alias), k.sql) << k.sql.toStdString();
 
+    // Every integer and decimal type is checked as a number; the session's date format is the one typed.
+    EXPECT_EQ(QbeCondicion(criterio("COD_EMPR", F::ftShortint, "=", "5"), "", ""), "COD_EMPR = 5");
+    EXPECT_THROW(QbeCondicion(criterio("SEM_COTO", F::ftSingle, "=", "5'"), "", ""), EConvertError);
+    EXPECT_EQ(QbeCondicion(criterio("FEC_INGR", F::ftDate, "=", "2024-03-15"), "yyyy-MM-dd", ""), "FEC_INGR = '2024-03-15'");
+    EXPECT_EQ(QbeCondicion(criterio("FEC_INGR", F::ftDate, ">", "15/03/2024"), "dd/mm/yyyy", ""), "FEC_INGR > '15/03/2024'");
+    EXPECT_THROW(QbeCondicion(criterio("FEC_INGR", F::ftDate, "=", "15/03/2024"), "yyyy-MM-dd", ""), EConvertError);
+
     const QList<QbeCriterio> fila = {criterio("COD_EMPL", F::ftInteger, "=", "15"), criterio("NOM_EMPL", F::ftString, "=", ""),
                                      criterio("SEM_COTO", F::ftFloat, ">", "10")};
     EXPECT_EQ(QbeCondiciones(fila, "dd/MM/yyyy", ""), "COD_EMPL = 15 AND SEM_COTO > 10")

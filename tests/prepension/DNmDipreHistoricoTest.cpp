@@ -192,4 +192,16 @@ TEST_F(ActualizarHistoricoTest, DosVecesLaMismaFechaInsertaUnaVezYLuegoRenuevaLa
     EXPECT_EQ(Escalar(QStringLiteral("SELECT MAX(RMT_EMPL) FROM NM_DDIPR")).toInt(), 2);
 }
 
+TEST_F(ActualizarHistoricoTest, UnErrorDetieneElReporteSinDejarUnaFilaAMedias)
+{
+    // The contract goes away between the report query and the update: the weeks cannot be counted.
+    Ejecutar(QStringLiteral("DELETE FROM NM_CONTR"));
+    EXPECT_THROW(m_dtm->Actualizarhistorico(), Exception);
+    EXPECT_EQ(m_dtm->QryNmDdiprIns->State(), dsBrowse);
+    EXPECT_EQ(Filas(), 0);
+    // Nothing is left in the dataset for a later post to store.
+    EXPECT_EQ(m_dtm->QryNmDdiprIns->RecordCount(), 0);
+    EXPECT_EQ(m_dtm->QryNmDdiprIns->ChangeCount(), 0);
+}
+
 } // namespace

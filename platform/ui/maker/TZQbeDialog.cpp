@@ -2,10 +2,12 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/io/IniFile.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Guarded.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -151,8 +153,15 @@ bool TZQbeDialog::Guardar(const QString &nombre)
     }
     if (!QDir().mkpath(m_carpeta))
         throw EInOutError(QStringLiteral("No se puede crear la carpeta de consultas \"%1\".").arg(m_carpeta));
-    TIniFile ini(QDir(m_carpeta).filePath(nombre.trimmed() + ".zqb"));
-    ini.EraseSection(QStringLiteral("SQL"));
+    const QString archivo = QDir(m_carpeta).filePath(nombre.trimmed() + ".zqb");
+    if (QFile::exists(archivo)) {
+        if (MessageDlg(QStringLiteral("La consulta \"%1\" ya existe. ¿Desea reemplazarla?").arg(nombre.trimmed()),
+                       mtConfirmation, mbYes | mbNo) != mrYes)
+            return false;
+        if (!QFile::remove(archivo))
+            throw EInOutError(QStringLiteral("No se puede reemplazar la consulta \"%1\".").arg(archivo));
+    }
+    TIniFile ini(archivo);
     for (int i = 0; i < claves.size(); ++i)
         ini.WriteString(QStringLiteral("SQL"), claves[i], valores[i]);
     ini.UpdateFile();

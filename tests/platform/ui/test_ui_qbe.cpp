@@ -262,6 +262,16 @@ TEST_F(QbeTest, SavedCriteriaReadBackInTheSavedQueryLayout)
                                                           "D.FEC_INGR=BETWEEN '01/01/2019' AND '31/12/2019'",
                                                           "D.SEM_COTO=>500"}));
 
+    // Saving under a name in use asks first; No keeps the file as it was.
+    escribir(d, "SEM_COTO", ">", "700");
+    dialogs->QueueAnswer(mrNo);
+    EXPECT_FALSE(d.Guardar("Mis Pensionados"));
+    EXPECT_EQ(ini.ReadString("SQL", "D.SEM_COTO", ""), ">500");
+    dialogs->QueueAnswer(mrYes);
+    EXPECT_TRUE(d.Guardar("Mis Pensionados"));
+    EXPECT_EQ(TIniFile(QDir(qbe->CarpetaConsultas()).filePath("Mis Pensionados.zqb")).ReadString("SQL", "D.SEM_COTO", ""), ">700");
+    EXPECT_EQ(dialogs->Messages().size(), 2);
+
     // Values the reader would take for something else are kept as expressions.
     struct Case
     {

@@ -110,12 +110,16 @@ std::optional<TableInfo> DatabaseCatalog::load(const QString &upperName)
         for (const ColumnInfo &c : info.columns)
             keyCount += c.keyPosition > 0 ? 1 : 0;
         for (ColumnInfo &c : info.columns)
-            if (keyCount == 1 && c.keyPosition > 0 && c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            if (keyCount == 1 && c.keyPosition > 0 && c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
                 c.required = false;
+                c.autoNumber = true;
+            }
     } else {
         q.prepare(QStringLiteral(
-            "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, a.atthasdef, a.attidentity <> '' "
+            "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, a.atthasdef, a.attidentity <> '', "
+            "COALESCE(pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false) "
             "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
             "WHERE c.relname = lower(?) AND n.nspname = current_schema() AND a.attnum > 0 AND NOT a.attisdropped "
             "ORDER BY a.attnum"));
         q.addBindValue(upperName);
@@ -127,6 +131,7 @@ std::optional<TableInfo> DatabaseCatalog::load(const QString &upperName)
             c.declaredType = q.value(1).toString();
             c.type = FieldTypeFromDeclared(c.declaredType, c.size);
             c.required = q.value(2).toBool() && !q.value(3).toBool() && !q.value(4).toBool();
+            c.autoNumber = q.value(4).toBool() || q.value(5).toBool();
             info.columns << c;
         }
         QSqlQuery k(m_db);

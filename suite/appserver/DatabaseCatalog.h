@@ -22,6 +22,7 @@ struct ColumnInfo
     int size = 0;
     bool required = false;     //!< NOT NULL without a default and not filled by the database
     int keyPosition = 0;       //!< 1-based position in the primary key; 0 when not a key column
+    bool autoNumber = false;   //!< numbered by the database (identity, serial, SQLite row id)
 };
 
 struct TableInfo

@@ -128,7 +128,8 @@ private:
         QVariantList values;
         for (const BoundColumn &b : m_columns) {
             const Variant &v = valueAt(row.newValues, b.field);
-            if (!writable(b) || v.IsEmpty())
+            // A column the database numbers is left to it unless the client gave a number.
+            if (!writable(b) || v.IsEmpty() || (v.IsNull() && b.column->autoNumber))
                 continue;
             names << b.column->name;
             marks << QStringLiteral("?");

@@ -95,6 +95,24 @@ TEST(AppServerPostgres, LogsInOpensAndAppliesLikeOnSqlite)
     EXPECT_EQ(after.rows[0][after.indexOf("SEM_COTO")].ToCurrency().ToPlainString(), Currency::FromScaled(12345678).ToPlainString());
     QVector<Variant> none;
     EXPECT_TRUE(server.call(QStringLiteral("BuscarFechaServidor"), none).IsDate());
+
+    // The change log numbers its rows itself, also when the client sends the number as null.
+    const DataPacket log = server.open(QStringLiteral("DtsPGnLogds"), QStringLiteral("SELECT * FROM GN_LOGDS WHERE 1=0"), {});
+    Delta entry;
+    entry.tableName = QStringLiteral("GN_LOGDS");
+    entry.fields = log.fields;
+    for (int i = 0; i < 2; ++i) {
+        QVector<Variant> v(log.fields.size(), Variant::Null());
+        v[log.indexOf("COD_USUA")] = QStringLiteral("DEMO");
+        v[log.indexOf("FEC_CAMB")] = Variant::FromDate(EncodeDate(2025, 1, 2));
+        v[log.indexOf("NOM_TABL")] = QStringLiteral("NM_DIPRE");
+        v[log.indexOf("TXT_LLAV")] = QStringLiteral("1;2;C");
+        v[log.indexOf("TIP_ACCI")] = QStringLiteral("M");
+        entry.rows << DeltaRow{DeltaRow::Insert, {}, v};
+    }
+    const QVector<ApplyError> logged = server.apply(QStringLiteral("DtsPGnLogds"), entry, -1);
+    EXPECT_TRUE(logged.isEmpty()) << logged.value(0).message.toStdString();
+    EXPECT_EQ(server.open(QStringLiteral("DtsPGnLogds"), QStringLiteral("SELECT RMT_LOGD FROM GN_LOGDS"), {}).rows.size(), 2);
 }
 
 } // namespace

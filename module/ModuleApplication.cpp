@@ -1,8 +1,10 @@
 #include "module/ModuleApplication.h"
 
+#include "framework/Ugnnorma.h"
 #include "module/DepurarCondiciones.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/ui/TApplication.h"
 #include "suite/appserver/InProcessServer.h"
 
 #include <QApplication>
@@ -23,7 +25,12 @@ ModuleApplication &ModuleApplication::Instance()
     return instance;
 }
 
-ModuleApplication::ModuleApplication() = default;
+ModuleApplication::ModuleApplication()
+{
+    // Unit finalisation still reaches these: built first, they are destroyed after this object.
+    (void)CargaMaestro();
+    (void)Application();
+}
 
 ModuleApplication::~ModuleApplication() { Finalizar(); }
 
@@ -140,6 +147,7 @@ std::uint32_t ModuleApplication::Cargar(const TArgumentosCarga &a)
     m_parametros.Protocolo = a.Protocolo;
     Registro();
     SepararInfoMenu(a.InfoMenu, m_parametros.VersionMenu, m_parametros.FechaMenu);
+    EntregarAlMaestro();
 
     if (!m_aplicacion) {
         m_aplicacion = std::make_unique<QObject>();
@@ -159,6 +167,27 @@ std::uint32_t ModuleApplication::Cargar(const TArgumentosCarga &a)
         });
     }
     return m_formaExportada ? static_cast<std::uint32_t>(m_formaExportada->winId()) : 0;
+}
+
+void ModuleApplication::EntregarAlMaestro()
+{
+    // The master form's start-up reads the launch values and the registration from its own unit.
+    const RegistroServidor &r = Registro();
+    TCargaMaestro carga;
+    carga.Protocolo = m_parametros.Protocolo;
+    carga.Sesion = m_parametros.Sesion;
+    carga.Servidor = m_parametros.Servidor;
+    carga.Usuario = m_parametros.Usuario;
+    carga.Clave = m_parametros.Clave;
+    carga.Permisos = m_parametros.Permisos;
+    carga.Condiciones = m_parametros.Condiciones;
+    carga.VersionMenu = m_parametros.VersionMenu;
+    carga.FechaMenu = m_parametros.FechaMenu;
+    carga.ServidorDCOM = {r.ServidorDCOM.Guid, r.ServidorDCOM.ProgId};
+    carga.ServidorAlterno = {r.ServidorAlterno.Guid, r.ServidorAlterno.ProgId};
+    carga.TokenPublico = r.TokenPublico;
+    EstablecerCargaMaestro(carga);
+    carga.Clave.fill(QChar(u'\0'));
 }
 
 void ModuleApplication::Descargar()
@@ -211,6 +240,7 @@ void ModuleApplication::Finalizar()
         Descargar();
     m_aplicacion.reset();
     m_parametros.Clear();
+    RestablecerSesionMaestro();
     m_registro.reset();
     if (m_creoQApplication) {
         delete QCoreApplication::instance();

@@ -71,6 +71,7 @@ private:
     QObject *Crear(ModuleObjects::TObjeto objeto);
     void Liberar(ModuleObjects::TObjeto objeto);
     void AsegurarAplicacion();
+    void EntregarAlMaestro();
 
     ParametrosCarga m_parametros;
     std::unique_ptr<RegistroServidor> m_registro;

@@ -1,5 +1,7 @@
 #include "module/ModuleObjects.h"
 
+#include "dialogs/DLLUFORM.h"
+#include "framework/FormaMaestro.h"
 #include "library/GnLibre.h"
 #include "prepension/DNmDipre.h"
 
@@ -52,6 +54,14 @@ ModuleObjects::TFabrica ModuleObjects::Predeterminada(TObjeto objeto)
         // library as its sibling under the same owner.
         f.Crear = [](QObject *owner) -> QObject * { return new TDtmNmDipre(owner); };
         return f;
+    case Captura:
+        // A top-level dialog: it has no QObject owner, the module releases it.
+        f.Crear = [](QObject *) -> QObject * { return new TCaptura(); };
+        return f;
+    case FormaMaestro:
+        // The base form of PFormCreate: created, not shown (its session start-up runs on showing).
+        f.Crear = [](QObject *) -> QObject * { return new TfrmFormaMaestro(); };
+        return f;
     default:
         // The layer that owns this object has not plugged its class in yet.
         return Sustituto(objeto);
@@ -89,7 +99,10 @@ void ModuleObjects::Restablecer()
 std::function<void(QWidget *, int)> &ModuleObjects::CambiarAltura()
 {
     static std::function<void(QWidget *, int)> hook = [](QWidget *form, int alto) {
-        form->setMaximumHeight(restriccion(alto - 18));
+        if (auto *maestro = qobject_cast<TfrmFormaMaestro *>(form))
+            maestro->CambiarAltura(alto);
+        else
+            form->setMaximumHeight(restriccion(alto - 18));
     };
     return hook;
 }
@@ -97,8 +110,12 @@ std::function<void(QWidget *, int)> &ModuleObjects::CambiarAltura()
 std::function<void(QWidget *, int, int)> &ModuleObjects::CambiarTamano()
 {
     static std::function<void(QWidget *, int, int)> hook = [](QWidget *form, int alto, int ancho) {
-        form->setMaximumHeight(restriccion(alto - 18));
-        form->setMaximumWidth(restriccion(ancho - 2));
+        if (auto *maestro = qobject_cast<TfrmFormaMaestro *>(form)) {
+            maestro->CambiarTamano(alto, ancho);
+        } else {
+            form->setMaximumHeight(restriccion(alto - 18));
+            form->setMaximumWidth(restriccion(ancho - 2));
+        }
     };
     return hook;
 }

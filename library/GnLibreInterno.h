@@ -3,6 +3,7 @@
 
 #include "platform/core/DateTime.h"
 
+#include <QChar>
 #include <QString>
 
 #include <cstdint>
@@ -37,6 +38,10 @@ bool OrdenValido(const QString &orden);
 
 //! The message without the tags the database engines and drivers put in their errors.
 QString QuitarPrefijosMotor(const QString &mensaje);
+
+//! CorregirLongitud of the library, for the units that have no library instance at hand.
+QString CorregirLongitud(int pSmLongitud, const QString &pStCadena, QChar pChTruncamiento, QChar pChRelleno,
+                         QChar pChJustificacion);
 
 //! The running program's file name without ".exe" (every occurrence, any case).
 QString NombreProgramaEjecutable();

@@ -151,8 +151,8 @@ QString TDtmGnLibre::FormatearNumero(double pExNumero, const QString &pStSeparad
     return texto.left(punto) + pStSeparador + texto.mid(punto + 1);
 }
 
-QString TDtmGnLibre::CorregirLongitud(std::int16_t pSmLongitud, const QString &pStCadena, QChar pChTruncamiento,
-                                      QChar pChRelleno, QChar pChJustificacion) const
+QString gnlibre::CorregirLongitud(int pSmLongitud, const QString &pStCadena, QChar pChTruncamiento, QChar pChRelleno,
+                                  QChar pChJustificacion)
 {
     const int longitud = std::max<int>(0, pSmLongitud);  // a negative length keeps nothing
     const int actual = static_cast<int>(pStCadena.size());
@@ -171,6 +171,12 @@ QString TDtmGnLibre::CorregirLongitud(std::int16_t pSmLongitud, const QString &p
     if (pChJustificacion == u'I')
         return pStCadena + relleno;
     return QString();
+}
+
+QString TDtmGnLibre::CorregirLongitud(std::int16_t pSmLongitud, const QString &pStCadena, QChar pChTruncamiento,
+                                      QChar pChRelleno, QChar pChJustificacion) const
+{
+    return gnlibre::CorregirLongitud(pSmLongitud, pStCadena, pChTruncamiento, pChRelleno, pChJustificacion);
 }
 
 // ---- Ranges and type tests ---------------------------------------------------------------------------

@@ -26,6 +26,11 @@ if [ ! -f "$root/Version/Servidores.ini" ]; then
   mkdir -p "$root/Version"
   cp "$here/module/Servidores.ini" "$root/Version/Servidores.ini"
 fi
+# The general library's own database connection: the demo's SQLite file unless the site has its own.
+if [ ! -f "$root/Version/GnLibre.ini" ]; then
+  mkdir -p "$root/Version"
+  cp "$here/library/GnLibre.ini" "$root/Version/GnLibre.ini"
+fi
 
 have_display=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then have_display=1; fi

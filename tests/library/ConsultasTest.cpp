@@ -143,6 +143,17 @@ TEST(DBGnLibre, LaConexionSaleDelArchivoDeConfiguracion)
     EXPECT_EQ(lib.DBGnLibre->Params.Value("Database"), ZeltoPaths::Root() + QStringLiteral("/Datos/zelto.db"));
 }
 
+TEST(DBGnLibre, LaConfiguracionDeDemostracionApuntaALaBaseDeLaRaiz)
+{
+    const QString archivo = TDtmGnLibre::ArchivoConexion();
+    QFile::remove(archivo);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZELTO_TEST_SOURCE_DIR") + "/library/GnLibre.ini", archivo));
+    TDtmGnLibre lib;
+    EXPECT_EQ(lib.DBGnLibre->DriverName(), QStringLiteral("SQLITE"));
+    EXPECT_EQ(lib.DBGnLibre->Params.Value("Database"), ZeltoPaths::Root() + QStringLiteral("/Datos/zelto.db"));
+    QFile::remove(archivo);
+}
+
 TEST(DBGnLibre, SeConectaEnElPrimerUsoConSuBase)
 {
     const QString ruta = test::PrepararBaseLibreria();

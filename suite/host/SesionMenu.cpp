@@ -152,6 +152,13 @@ QString TSesionMenu::ValorEntrega(const QString &programa) const
 
 void TSesionMenu::Salir()
 {
+    if (m_ingresado && m_conexion) {
+        // The server notes when the user left the menu; a failure here changes nothing for him.
+        try {
+            m_conexion->AppServer().Call(QStringLiteral("ActualizarSalidas"), {ProgramaMenu()});
+        } catch (const Exception &) {
+        }
+    }
     m_clave.fill(QChar(u'\0'));
     m_clave.clear();
     m_usuario.clear();

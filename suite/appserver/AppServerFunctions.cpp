@@ -165,15 +165,21 @@ Variant AppServerSession::BuscarPathProgramaArreglo(QVector<Variant> &args)
     if (args.size() < 5)
         throw EDatabaseError(QStringLiteral("BuscarPathProgramaArreglo espera cinco argumentos: los programas, las credenciales, "
                                             "el tipo de usuario, el usuario y el resultado."));
-    // The credentials are "user password company+type"; they must be the session's own.
+    // The credentials are "user password company+type" (the password may be empty when the program
+    // was launched with a hand-off only); they must be the session's own.
     const QString user = args[3].DisplayText().trimmed().toUpper();
-    const QStringList credentials = args[1].DisplayText().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (user != m_user || (!credentials.isEmpty() && credentials.first().toUpper() != m_user))
-        throw EDatabaseError(QStringLiteral("Las credenciales no corresponden al usuario de la sesión."));
-    if (credentials.size() >= 2) {
+    const QString credentials = args[1].DisplayText();
+    const qsizetype first = credentials.indexOf(QLatin1Char(' '));
+    const qsizetype last = credentials.lastIndexOf(QLatin1Char(' '));
+    const QString credentialUser = (first < 0 ? credentials : credentials.left(first)).trimmed().toUpper();
+    const QString password = first >= 0 && last > first ? credentials.mid(first + 1, last - first - 1) : QString();
+    const auto refuse = [] { throw EDatabaseError(QStringLiteral("Las credenciales no corresponden al usuario de la sesión.")); };
+    if (user != m_user || (!credentialUser.isEmpty() && credentialUser != m_user))
+        refuse();
+    if (!password.isEmpty()) {
         QSqlQuery q = execInternal(QStringLiteral("SELECT CLA_USUA FROM GN_USUAR WHERE UPPER(COD_USUA) = ?"), {m_user});
-        if (!q.next() || !VerifyPassword(q.value(0).toString(), credentials.at(1)))
-            throw EDatabaseError(QStringLiteral("Las credenciales no corresponden al usuario de la sesión."));
+        if (!q.next() || !VerifyPassword(q.value(0).toString(), password))
+            refuse();
     }
 
     QStringList keys;

@@ -613,6 +613,8 @@ TEST_F(AppServerTest, CompanyAndProgramPathsFollowTheUsersRights)
     };
     EXPECT_EQ(paths(QStringLiteral("ANALISTA ") + kPassword + QStringLiteral(" 1C"), QStringLiteral("ANALISTA")),
               "ZBiEmple=libZBiEmple.so,ZNmContr=libZNmContr.so");
+    // Launched with a hand-off only, the module has no password to send.
+    EXPECT_EQ(paths(QStringLiteral("ANALISTA  1C"), QStringLiteral("ANALISTA")), "ZBiEmple=libZBiEmple.so,ZNmContr=libZNmContr.so");
     EXPECT_THROW(paths(QStringLiteral("ANALISTA mala 1C"), QStringLiteral("ANALISTA")), EDatabaseError);
     EXPECT_THROW(paths(QStringLiteral("DEMO ") + kPassword + QStringLiteral(" 1D"), QStringLiteral("DEMO")), EDatabaseError);
 

@@ -113,13 +113,16 @@ QObject *ModuleApplication::Crear(ModuleObjects::TObjeto objeto)
 void ModuleApplication::Liberar(ModuleObjects::TObjeto objeto)
 {
     QPointer<QObject> o = m_objetos[objeto];
-    m_objetos[objeto] = nullptr;
-    if (!o)
+    if (!o) {
+        m_objetos[objeto] = nullptr;
         return;
+    }
     if (auto *w = qobject_cast<QWidget *>(o.data())) {
         if (objeto == ModuleObjects::FrmNmDipre)
             w->close();  // the form's close handling runs before it goes
     }
+    ModuleObjects::Desenlazar(objeto, m_objetos);
+    m_objetos[objeto] = nullptr;
     delete o.data();
 }
 
@@ -158,6 +161,7 @@ std::uint32_t ModuleApplication::Cargar(const TArgumentosCarga &a)
         // An object that fails to start is reported; the host still gets its window handle.
         Proteger([&] {
             QObject *o = Crear(objeto);
+            ModuleObjects::Enlazar(m_objetos);
             if (objeto == ModuleObjects::FrmNmDipre) {
                 m_formaExportada = qobject_cast<QWidget *>(o);
                 // The module form is visible from creation; its start-up runs as it is first shown.

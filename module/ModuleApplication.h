@@ -76,7 +76,7 @@ private:
     ParametrosCarga m_parametros;
     std::unique_ptr<RegistroServidor> m_registro;
     std::unique_ptr<QObject> m_aplicacion;  // owner of the module's QObjects
-    std::array<QPointer<QObject>, ModuleObjects::Cantidad> m_objetos;
+    ModuleObjects::TObjetos m_objetos;
     QPointer<QWidget> m_formaExportada;      // the module form as the exports see it
     std::uint32_t m_handleAplicacion = 0;
     bool m_cargado = false;

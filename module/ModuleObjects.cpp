@@ -3,7 +3,9 @@
 #include "dialogs/DLLUFORM.h"
 #include "framework/FormaMaestro.h"
 #include "library/GnLibre.h"
+#include "platform/remote/SDCOMConnection.h"
 #include "prepension/DNmDipre.h"
+#include "prepension/UMenuReporte.h"
 
 #include <QWidget>
 #include <QtGlobal>
@@ -58,6 +60,9 @@ ModuleObjects::TFabrica ModuleObjects::Predeterminada(TObjeto objeto)
         // A top-level dialog: it has no QObject owner, the module releases it.
         f.Crear = [](QObject *) -> QObject * { return new TCaptura(); };
         return f;
+    case FrmMenuReporte:
+        f.Crear = [](QObject *) -> QObject * { return new TFrmMenuReporte(); };
+        return f;
     case FormaMaestro:
         // The base form of PFormCreate: created, not shown (its session start-up runs on showing).
         f.Crear = [](QObject *) -> QObject * { return new TfrmFormaMaestro(); };
@@ -94,6 +99,39 @@ void ModuleObjects::Restablecer()
 {
     for (int i = 0; i < Cantidad; ++i)
         fabricas()[i] = Predeterminada(static_cast<TObjeto>(i));
+}
+
+void ModuleObjects::Enlazar(const TObjetos &objetos)
+{
+    auto *datos = qobject_cast<TDtmNmDipre *>(objetos[DtmNmDipre].data());
+    if (!datos)
+        return;
+    if (auto *libreria = qobject_cast<TDtmGnLibre *>(objetos[DtmGnLibre].data()))
+        datos->SetGnLibre(libreria);
+    if (auto *maestro = qobject_cast<TfrmFormaMaestro *>(objetos[FrmNmDipre].data())) {
+        if (maestro->DCOMCnction)
+            datos->SetConexion(maestro->DCOMCnction);
+        if (auto *contexto = dynamic_cast<INmDipreContexto *>(maestro))
+            datos->SetContexto(contexto);
+    }
+    if (auto *reporte = qobject_cast<TFrmMenuReporte *>(objetos[FrmMenuReporte].data()))
+        datos->SetReporteContexto(reporte);
+}
+
+void ModuleObjects::Desenlazar(TObjeto objeto, const TObjetos &objetos)
+{
+    auto *datos = qobject_cast<TDtmNmDipre *>(objetos[DtmNmDipre].data());
+    if (!datos)
+        return;
+    switch (objeto) {
+    case DtmGnLibre: datos->SetGnLibre(nullptr); break;
+    case FrmNmDipre:
+        datos->SetConexion(nullptr);
+        datos->SetContexto(nullptr);
+        break;
+    case FrmMenuReporte: datos->SetReporteContexto(nullptr); break;
+    default: break;
+    }
 }
 
 std::function<void(QWidget *, int)> &ModuleObjects::CambiarAltura()

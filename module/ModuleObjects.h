@@ -4,6 +4,7 @@
 // in their place. Until a class is plugged in, a plain object with the component's name stands in.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <exception>
@@ -37,6 +38,13 @@ public:
     static TFabrica Sustituto(TObjeto objeto);
     //! Puts every default factory back.
     static void Restablecer();
+
+    using TObjetos = std::array<QPointer<QObject>, Cantidad>;
+    //! Introduces the objects that exist to each other (the module data learns of the module form,
+    //! its connection and the report options). Runs after each creation, before the form is shown.
+    static void Enlazar(const TObjetos &objetos);
+    //! Makes the others forget `objeto` before it is released.
+    static void Desenlazar(TObjeto objeto, const TObjetos &objetos);
 
     //! The module form's resize operations (maximum height Alto - 18, maximum width Ancho - 2).
     static std::function<void(QWidget *form, int alto)> &CambiarAltura();

@@ -1,9 +1,9 @@
 #pragma once
 // The change log of a dataset that stores each post and delete at once (the maker's client dataset):
-// every insert, edit and delete that reaches the server is written to the
-// suite's change-log table (GN_LOGDS, provider DtsPGnLogds) with the user, the server's time, the table,
-// the key values of the record and its old and new values ("COLUMN=value" lines: all values of an
-// added or deleted record, the changed columns of an edit).
+// every insert, edit and delete that reaches the server is written to the suite's change-log table
+// (GN_LOGDS, provider DtsPGnLogds) with the user, the server's time, the table, the key values of the
+// record and its old and new values ("COLUMN=value" lines: all values of an added or deleted record,
+// the changed columns of an edit).
 //
 // It hooks the dataset's BeforePost, AfterPost, BeforeDelete and AfterDelete, calling the handlers
 // found there first (before the capture, so that audit stamps are logged) or after the write.

@@ -21,8 +21,11 @@ bool AppServerSession::checkPassword(const QString &user, const QString &passwor
 {
     blocked = false;
     QSqlQuery q = execInternal(QStringLiteral("SELECT CLA_USUA, IND_BLOQ, MOT_BLOQ, TIP_USUA FROM GN_USUAR WHERE UPPER(COD_USUA) = ?"), {user});
-    // An unknown user and a wrong password get the same answer, so nobody can find out user codes.
-    if (!q.next() || !VerifyPassword(q.value(0).toString(), password)) {
+    // An unknown user and a wrong password get the same answer, in the same time (a hash is checked
+    // either way), so nobody can find out user codes.
+    static const QString unknownUserHash = HashPassword(RandomPassword());
+    const bool known = q.next();
+    if (!VerifyPassword(known ? q.value(0).toString() : unknownUserHash, password) || !known) {
         refusal = QStringLiteral("Usuario o clave incorrectos.");
         return false;
     }

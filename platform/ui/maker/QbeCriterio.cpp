@@ -253,6 +253,122 @@ QString QbeValorGuardado(const QbeCriterio &c, const QString &formatoFecha, cons
     return comprobar(op + literal(c, c.valor, formatoFecha));
 }
 
+namespace {
+
+//! Reads one SQL literal at `pos` (a quoted text, inner quotes doubled, or a bare word) and moves past it.
+QString leerLiteral(const QString &s, int &pos, const QString &error)
+{
+    while (pos < s.size() && s.at(pos) == QLatin1Char(' '))
+        ++pos;
+    QString out;
+    if (pos < s.size() && s.at(pos) == QLatin1Char('\'')) {
+        for (++pos; pos < s.size(); ++pos) {
+            if (s.at(pos) == QLatin1Char('\'')) {
+                if (pos + 1 < s.size() && s.at(pos + 1) == QLatin1Char('\'')) {
+                    out += QLatin1Char('\'');
+                    ++pos;
+                    continue;
+                }
+                ++pos;
+                return out;
+            }
+            out += s.at(pos);
+        }
+        throw EConvertError(error);
+    }
+    while (pos < s.size() && s.at(pos) != QLatin1Char(' ') && s.at(pos) != QLatin1Char(',') && s.at(pos) != QLatin1Char(')'))
+        out += s.at(pos++);
+    if (out.isEmpty())
+        throw EConvertError(error);
+    return out;
+}
+
+bool saltar(const QString &s, int &pos, const QString &palabra)
+{
+    while (pos < s.size() && s.at(pos) == QLatin1Char(' '))
+        ++pos;
+    if (s.mid(pos, palabra.size()).compare(palabra, Qt::CaseInsensitive) != 0)
+        return false;
+    pos += int(palabra.size());
+    return true;
+}
+
+QString sinHora(const QString &v)
+{
+    return v.endsWith(QLatin1String(" 23:59:59")) ? v.left(v.size() - 9) : v;
+}
+
+} // namespace
+
+QbeCriterio QbeCriterioGuardado(const QbeCriterio &campo, const QString &valorGuardado, const QString &alias)
+{
+    QbeCriterio c = campo;
+    c.valor2.clear();
+    const QString error = QStringLiteral("La condición guardada de \"%1\" no se puede leer: %2")
+                              .arg(campo.etiqueta.isEmpty() ? campo.campo : campo.etiqueta, valorGuardado);
+    const QString v = valorGuardado.trimmed();
+    int pos = 0;
+    auto fin = [&] {
+        if (v.mid(pos).trimmed().isEmpty())
+            return c;
+        throw EConvertError(error);
+    };
+    if (saltar(v, pos, QStringLiteral("EXPR "))) {
+        if (!saltar(v, pos, columna(campo, alias)))
+            throw EConvertError(error);
+        if (saltar(v, pos, QStringLiteral("IS NULL"))) {
+            c.operador = QStringLiteral("is null");
+            c.valor.clear();
+            return fin();
+        }
+        if (saltar(v, pos, QStringLiteral("IN ("))) {
+            QStringList items;
+            do
+                items << leerLiteral(v, pos, error);
+            while (saltar(v, pos, QStringLiteral(",")));
+            if (!saltar(v, pos, QStringLiteral(")")))
+                throw EConvertError(error);
+            c.operador = QStringLiteral("in");
+            c.valor = items.join(QStringLiteral(", "));
+            return fin();
+        }
+        if (saltar(v, pos, QStringLiteral("LIKE")))
+            c.operador = QStringLiteral("like");
+        else if (saltar(v, pos, QStringLiteral("=")))
+            c.operador = QStringLiteral("=");
+        else
+            throw EConvertError(error);
+        c.valor = leerLiteral(v, pos, error);
+        return fin();
+    }
+    if (saltar(v, pos, QStringLiteral("BETWEEN "))) {
+        c.valor = leerLiteral(v, pos, error);
+        if (!saltar(v, pos, QStringLiteral("AND ")))
+            throw EConvertError(error);
+        const QString hasta = leerLiteral(v, pos, error);
+        fin();
+        if (claseDe(c.tipo) == Clase::FechaHora && sinHora(hasta) == c.valor) {
+            c.operador = QStringLiteral("=");
+            return c;
+        }
+        c.operador = QStringLiteral("between");
+        c.valor2 = claseDe(c.tipo) == Clase::FechaHora ? sinHora(hasta) : hasta;
+        return c;
+    }
+    for (const char *op : {"<=", ">=", "<>", "<", ">"}) {
+        if (saltar(v, pos, QLatin1String(op))) {
+            c.operador = QLatin1String(op);
+            c.valor = leerLiteral(v, pos, error);
+            return fin();
+        }
+    }
+    // A plain value: the reader quotes it; texts come with their inner quotes doubled.
+    const Clase clase = claseDe(c.tipo);
+    c.valor = clase == Clase::Texto ? QString(v).replace(QStringLiteral("''"), QStringLiteral("'")) : v;
+    c.operador = clase == Clase::Texto && v.contains(QLatin1Char('%')) ? QStringLiteral("like") : QStringLiteral("=");
+    return c;
+}
+
 bool QbeNombreValido(const QString &nombre)
 {
     static const QRegularExpression permitido(QStringLiteral("^[\\p{L}\\p{N} _-]+$"));

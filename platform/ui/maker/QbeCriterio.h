@@ -38,6 +38,11 @@ QString QbeCondiciones(const QList<QbeCriterio> &criterios, const QString &forma
 //! column (qualified as in QbeCondicion).
 QString QbeValorGuardado(const QbeCriterio &c, const QString &formatoFecha, const QString &alias);
 
+//! Reads a line of a saved query back into the criterion of its field (`campo`: the field's name,
+//! label and type): the operator and the values as the dialog shows them. Fails with EConvertError for a
+//! line this dialog does not write.
+QbeCriterio QbeCriterioGuardado(const QbeCriterio &campo, const QString &valorGuardado, const QString &alias);
+
 //! Whether a name can be a saved query's file name (letters, digits, blanks, "-", "_"; no path).
 bool QbeNombreValido(const QString &nombre);
 

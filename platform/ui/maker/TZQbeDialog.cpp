@@ -66,13 +66,23 @@ TZQbeDialog::TZQbeDialog(QWidget *parent, const QList<QbeCriterio> &campos, cons
 
     auto *buttons = new QHBoxLayout;
     if (permiteGuardar) {
-        m_nombre = new QLineEdit(this);
-        m_nombre->setObjectName(QStringLiteral("EdtNombre"));
-        m_nombre->setPlaceholderText(QStringLiteral("Nombre de la consulta"));
+        m_nombre = new QComboBox(this);
+        m_nombre->setObjectName(QStringLiteral("CmbNombre"));
+        m_nombre->setEditable(true);
+        m_nombre->addItems(ConsultasGuardadas());
+        m_nombre->setCurrentText(QString());
+        m_nombre->lineEdit()->setPlaceholderText(QStringLiteral("Nombre de la consulta"));
+        auto *open = new QPushButton(QStringLiteral("A&brir"), this);
+        open->setObjectName(QStringLiteral("BtnAbrir"));
+        connect(open, &QPushButton::clicked, this, guarded([this] { Cargar(m_nombre->currentText()); }, this));
         auto *save = new QPushButton(QStringLiteral("&Guardar"), this);
         save->setObjectName(QStringLiteral("BtnGuardar"));
-        connect(save, &QPushButton::clicked, this, guarded([this] { Guardar(m_nombre->text()); }, this));
+        connect(save, &QPushButton::clicked, this, guarded([this] {
+            if (Guardar(m_nombre->currentText()) && m_nombre->findText(m_nombre->currentText().trimmed()) < 0)
+                m_nombre->addItem(m_nombre->currentText().trimmed());
+        }, this));
         buttons->addWidget(m_nombre, 1);
+        buttons->addWidget(open);
         buttons->addWidget(save);
     }
     buttons->addStretch();
@@ -166,6 +176,55 @@ bool TZQbeDialog::Guardar(const QString &nombre)
         ini.WriteString(QStringLiteral("SQL"), claves[i], valores[i]);
     ini.UpdateFile();
     mostrar(QStringLiteral("Consulta guardada: %1").arg(nombre.trimmed()), false);
+    return true;
+}
+
+QStringList TZQbeDialog::ConsultasGuardadas() const
+{
+    QStringList out;
+    for (const QString &f : QDir(m_carpeta).entryList({QStringLiteral("*.zqb")}, QDir::Files, QDir::Name))
+        out << f.left(f.size() - 4);
+    return out;
+}
+
+void TZQbeDialog::poner(const Fila &f, const QbeCriterio &c)
+{
+    f.operador->setCurrentText(c.operador);
+    f.valor->setText(c.valor);
+    f.valor2->setText(c.valor2);
+}
+
+bool TZQbeDialog::Cargar(const QString &nombre)
+{
+    const QString archivo = QDir(m_carpeta).filePath(nombre.trimmed() + ".zqb");
+    if (!QbeNombreValido(nombre) || !QFile::exists(archivo)) {
+        mostrar(QStringLiteral("No existe la consulta \"%1\".").arg(nombre.trimmed()), true);
+        return false;
+    }
+    TIniFile ini(archivo);
+    QList<QPair<int, QbeCriterio>> leidos;
+    try {
+        for (const QString &clave : ini.ReadSection(QStringLiteral("SQL"))) {
+            QString campo = clave.trimmed();
+            if (!m_alias.trimmed().isEmpty() && campo.startsWith(m_alias.trimmed() + ".", Qt::CaseInsensitive))
+                campo = campo.mid(m_alias.trimmed().size() + 1);
+            const auto it = std::find_if(m_filas.cbegin(), m_filas.cend(), [&](const Fila &f) {
+                return f.base.campo.compare(campo, Qt::CaseInsensitive) == 0;
+            });
+            if (it == m_filas.cend())
+                throw EConvertError(QStringLiteral("La consulta guardada usa la columna \"%1\", que no se ofrece aquí.").arg(clave));
+            leidos << qMakePair(int(it - m_filas.cbegin()),
+                                QbeCriterioGuardado(it->base, ini.ReadString(QStringLiteral("SQL"), clave, QString()), m_alias));
+        }
+    } catch (const EConvertError &e) {
+        mostrar(e.Message(), true);
+        return false;
+    }
+    // Every line was read: only now do the rows change.
+    Limpiar();
+    for (const auto &[fila, c] : leidos)
+        poner(m_filas[fila], c);
+    mostrar(QStringLiteral("Consulta cargada: %1").arg(nombre.trimmed()), false);
     return true;
 }
 

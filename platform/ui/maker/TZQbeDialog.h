@@ -34,6 +34,11 @@ public:
     void Aceptar();
     //! Saves the rows in use as "<folder>/<name>.zqb"; false (with the message shown) on a bad name or value.
     bool Guardar(const QString &nombre);
+    //! Puts the criteria of the saved query "<folder>/<name>.zqb" into the rows; false (with the message
+    //! shown) for a missing file or a line that names no offered field or cannot be read.
+    bool Cargar(const QString &nombre);
+    //! The saved queries of the folder, by name.
+    QStringList ConsultasGuardadas() const;
     //! Empties every value.
     void Limpiar();
 
@@ -46,6 +51,7 @@ private:
         QLineEdit *valor2;
     };
     void mostrar(const QString &mensaje, bool error);
+    void poner(const Fila &fila, const QbeCriterio &c);
 
     QList<Fila> m_filas;
     QString m_formatoFecha;
@@ -53,7 +59,7 @@ private:
     QString m_carpeta;
     QString m_condicion;
     QLabel *m_mensaje;
-    QLineEdit *m_nombre = nullptr;
+    QComboBox *m_nombre = nullptr;
 };
 
 } // namespace zelto

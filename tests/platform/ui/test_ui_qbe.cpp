@@ -272,6 +272,39 @@ TEST_F(QbeTest, SavedCriteriaReadBackInTheSavedQueryLayout)
     EXPECT_EQ(TIniFile(QDir(qbe->CarpetaConsultas()).filePath("Mis Pensionados.zqb")).ReadString("SQL", "D.SEM_COTO", ""), ">700");
     EXPECT_EQ(dialogs->Messages().size(), 2);
 
+    // A saved query reads back into the dialog with the same conditions.
+    escribir(d, "NOM_EMPL", "in", "O'Neil, Ruiz");
+    dialogs->QueueAnswer(mrYes);
+    ASSERT_TRUE(d.Guardar("Mis Pensionados"));
+    const QString condicion = QbeCondiciones(d.Criterios(), "dd/MM/yyyy", "D");
+    TZQbeDialog otro(&forma, campos, "dd/MM/yyyy", "D", true, qbe->CarpetaConsultas());
+    EXPECT_EQ(otro.ConsultasGuardadas(), QStringList({"Mis Pensionados"}));
+    ASSERT_TRUE(otro.Cargar("Mis Pensionados")) << otro.Mensaje().toStdString();
+    EXPECT_EQ(QbeCondiciones(otro.Criterios(), "dd/MM/yyyy", "D"), condicion);
+    EXPECT_EQ(otro.findChild<QComboBox *>("CmbOperador_FEC_INGR")->currentText(), "between");
+    EXPECT_FALSE(otro.Cargar("No Existe"));
+    EXPECT_EQ(otro.Mensaje(), "No existe la consulta \"No Existe\".");
+    {
+        TIniFile ajena(QDir(qbe->CarpetaConsultas()).filePath("Ajena.zqb"));
+        ajena.WriteString("SQL", "D.SEM_COTO", ">1");
+        ajena.WriteString("SQL", "COD_CARG", "5");
+    }
+    EXPECT_FALSE(otro.Cargar("Ajena")) << "a column that is not offered";
+    EXPECT_EQ(QbeCondiciones(otro.Criterios(), "dd/MM/yyyy", "D"), condicion) << "a failed load changes no row";
+
+    const QbeCriterio vueltas[] = {
+        criterio("NOM_EMPL", F::ftString, "=", "100%"),     criterio("NOM_EMPL", F::ftString, "like", "A_B"),
+        criterio("NOM_EMPL", F::ftString, "=", "<b>"),      criterio("NOM_EMPL", F::ftString, "is null", ""),
+        criterio("ACT_HORA", F::ftDateTime, "=", "15/03/2024"),
+        criterio("ACT_HORA", F::ftDateTime, "between", "01/03/2024", "15/03/2024"),
+        criterio("SEM_COTO", F::ftFloat, "<>", "3.5"),      criterio("NOM_EMPL", F::ftString, "<", "M'a"),
+    };
+    for (const QbeCriterio &c : vueltas) {
+        const QbeCriterio leido = QbeCriterioGuardado(c, QbeValorGuardado(c, "dd/MM/yyyy", ""), "");
+        EXPECT_EQ(QbeCondicion(leido, "dd/MM/yyyy", ""), QbeCondicion(c, "dd/MM/yyyy", "")) << c.valor.toStdString();
+    }
+    EXPECT_THROW(QbeCriterioGuardado(criterio("NOM_EMPL", F::ftString, "=", ""), "EXPR OTRA = 1", ""), EConvertError);
+
     // Values the reader would take for something else are kept as expressions.
     struct Case
     {

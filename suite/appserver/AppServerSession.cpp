@@ -215,12 +215,7 @@ QSqlQuery AppServerSession::execInternal(const QString &sql, const QVariantList 
 {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw EDatabaseError(SqlErrorText(q.lastError()));
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    if (!q.exec())
-        throw EDatabaseError(SqlErrorText(q.lastError()));
+    ExecPrepared(q, sql, values);
     return q;
 }
 

@@ -91,7 +91,6 @@ std::optional<TableInfo> DatabaseCatalog::load(const QString &upperName)
         throw EDatabaseError(QStringLiteral("No se pudo leer la estructura de la tabla %1: %2")
                                  .arg(upperName, SqlErrorText(query.lastError())));
     };
-    QVector<int> keyPositions;
     if (m_engine == SqlEngine::SQLite) {
         // The name was checked to be a plain identifier: the pragma cannot take a bound value.
         if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(upperName)))

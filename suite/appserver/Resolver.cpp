@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "suite/appserver/SqlValues.h"
+#include "suite/db/Schema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -105,15 +106,9 @@ private:
         // The statement stays alive until the next one: PostgreSQL cannot free a prepared statement
         // while the transaction is aborted, i.e. before the row's savepoint is rolled back.
         m_query = QSqlQuery(m_db);
-        QSqlQuery &q = m_query;
-        if (!q.prepare(text))
-            throw EDatabaseError(SqlErrorText(q.lastError()));
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values.at(i));
-        if (!q.exec())
-            throw EDatabaseError(SqlErrorText(q.lastError()));
+        ExecPrepared(m_query, text, values);
         if (oneRow) {
-            const int affected = q.numRowsAffected();
+            const int affected = m_query.numRowsAffected();
             if (affected == 0)
                 throw EDatabaseError(QStringLiteral("El registro no existe en la tabla %1 o fue modificado por otro usuario.").arg(m_table.name));
             if (affected > 1)

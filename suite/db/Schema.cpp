@@ -18,6 +18,16 @@ QString SqlErrorText(const QSqlError &error)
     return db.isEmpty() ? error.text().trimmed() : db;
 }
 
+void ExecPrepared(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (!query.prepare(sql))
+        throw EDatabaseError(SqlErrorText(query.lastError()));
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
+        throw EDatabaseError(SqlErrorText(query.lastError()));
+}
+
 SqlEngine EngineOf(const QSqlDatabase &db)
 {
     const QString driver = db.driverName().toUpper();

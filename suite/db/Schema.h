@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -15,6 +16,10 @@ enum class SqlEngine { SQLite, PostgreSQL };
 
 //! The database's own message of an error (its driver text when the database gave none).
 QString SqlErrorText(const QSqlError &error);
+
+//! Prepares the statement on the query, binds the values by position and runs it; fails with
+//! EDatabaseError carrying the database's message.
+void ExecPrepared(QSqlQuery &query, const QString &sql, const QVariantList &values);
 
 //! The engine of an open or configured connection (QSQLITE or QPSQL); other drivers fail with
 //! EDatabaseError.

@@ -7,11 +7,14 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/TDBEdit.h"
 #include "platform/ui/TDBRadioGroup.h"
+#include "platform/ui/TDBText.h"
 #include "platform/ui/maker/TZNavegador.h"
 #include "platform/ui/maker/TZeltoDBgrid.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QApplication>
@@ -331,4 +334,27 @@ TEST_F(GridTest, ARadioGroupStoresTheValueOfTheItemChosenAndShowsTheFieldsValue)
     QTest::mouseClick(botones[0], Qt::LeftButton);
     EXPECT_EQ(ds.State(), dsEdit);
     EXPECT_EQ(ds.FieldByName("REG_AFIL").GetAsString(), "C");
+}
+
+TEST_F(GridTest, ThePopUpMenuOpensOnTheGridAndALabelFollowsTheRecord)
+{
+    Llenar(2);
+    Mostrar();
+    QMenu menu;
+    menu.addAction("Color Foco");
+    grid->SetPopupMenu(&menu);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, Celda(0, 0), grid->viewport()->mapToGlobal(Celda(0, 0)));
+    QApplication::sendEvent(grid->viewport(), &event);
+    EXPECT_TRUE(menu.isVisible());
+    menu.close();
+
+    TDBText etiqueta;
+    etiqueta.SetDataSource(&fuente);
+    etiqueta.SetDataField("NOM_EMPL");
+    EXPECT_EQ(etiqueta.text(), "Empleado 1");
+    ds.Next();
+    EXPECT_EQ(etiqueta.text(), "Empleado 2");
+    ds.Edit();
+    ds.FieldByName("NOM_EMPL").SetAsString("Luis");
+    EXPECT_EQ(etiqueta.text(), "Luis");
 }

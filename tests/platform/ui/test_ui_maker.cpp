@@ -6,6 +6,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/io/Shell.h"
 #include "platform/ui/Bitmaps.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/TApplication.h"
 #include "platform/ui/TDBGrid.h"
@@ -23,6 +24,8 @@
 #include "platform/ui/maker/TZsListCodigo.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QMessageBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -409,4 +412,40 @@ TEST_F(MakerTest, FlagsAndAboutDialogsShowWhatTheyAreGiven)
     EXPECT_EQ(acerca.Textos(), QStringList({"Pre Pensionados", "ZNmDipre", "24.0", "15/03/2024", "24.1", "01/03/2024"}));
     for (const char *name : {"NOTAS", "NOTASB", "ZPFIELD", "Fecha", "ZPQUERY", "QBE", "EJECFILTRO", "FECHA1"})
         EXPECT_FALSE(ZeltoBitmap(name).isNull()) << name;
+}
+
+TEST(QtDialogs, TheRealMessageBoxAndCalendarAnswerWhatTheUserClicks)
+{
+    int modales = 0;
+    Application().OnModalBegin = [&] { ++modales; };
+    QTimer::singleShot(0, [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Eliminar Registro ?");
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        QStringList textos;
+        for (QAbstractButton *b : box->buttons())
+            textos << b->text();
+        EXPECT_EQ(textos.size(), 2);
+        EXPECT_TRUE(textos.contains("Cancelar"));
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == "Cancelar")
+                b->click();
+    });
+    EXPECT_EQ(MessageBox("Eliminar Registro ?", "Pre Pensionados", MB_OKCANCEL | MB_ICONQUESTION), IDCANCEL);
+
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto *cal = d->findChild<QCalendarWidget *>("Calendario");
+        ASSERT_NE(cal, nullptr);
+        EXPECT_EQ(cal->selectedDate(), QDate(2024, 2, 29));
+        cal->setSelectedDate(QDate(2024, 3, 1));
+        d->accept();
+    });
+    EXPECT_EQ(ChooseDate(QDate(2024, 2, 29), "Fecha"), std::optional<QDate>(QDate(2024, 3, 1)));
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_FALSE(ChooseDate(QDate(2024, 2, 29)).has_value()) << "closing the calendar chooses nothing";
+    EXPECT_EQ(modales, 3);
+    Application().OnModalBegin = nullptr;
 }

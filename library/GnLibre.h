@@ -14,6 +14,7 @@
 #include <QVector>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace zelto {
 
@@ -25,6 +26,8 @@ class TDBGrid;
 class TParams;
 class TClientDataSet;
 class IRemoteServer;
+class TReportDefinition;
+struct TPreparedReport;
 
 //! How RedondearValor rounds to a multiple.
 enum TTipoRedondeo : std::uint8_t {
@@ -237,6 +240,10 @@ public:
     void GenerarRptError(std::int32_t pInSessionID, TClientDataSet *pQryGnEmpre, bool pBoCliente);
     //! The report's variables.
     void RptErroresGetValue(const QString &VarName, Variant &Value) const;
+    //! The layout of the error report (letter paper, company heading, the two lists of messages).
+    static std::unique_ptr<TReportDefinition> DisenoRptErrores();
+    //! The error report laid out on the company of pQryGnEmpre, the client list and QryGnDloge as they stand.
+    std::unique_ptr<TPreparedReport> PrepararRptErrores(TClientDataSet *pQryGnEmpre);
     //! The file of GrabarTitulo: "<Zelto root>/Logs/<program>_<log number>.txt".
     QString ArchivoErrores() const;
     //! The code as the log writes it: a number with the format "0", else its text ("" for null).

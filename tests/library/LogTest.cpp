@@ -9,6 +9,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/direct/SDatabase.h"
 #include "platform/data/direct/SQuery.h"
+#include "platform/report/PreparedReport.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,44 @@ TEST_F(Log, TitulosEnElArchivoDeErrores)
     QFile f(lib->ArchivoErrores());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("Proceso de marzo \nEmpresa 1 \n"));
+}
+
+TEST_F(Log, ReporteDeErroresConLasLineasDelCliente)
+{
+    lib->InicLog();
+    lib->gStCodUsua = QStringLiteral("DEMO");
+    lib->gStTituloRpt = QStringLiteral(" ");
+    lib->gStRptDefinicion = QStringLiteral("Corrida de marzo");
+    lib->GrabarLogCli(12, QStringLiteral("Empleado sin contrato"));
+    lib->GrabarLogQ2Cli(QStringLiteral("Segunda línea"));
+    lib->GrabarLogQ2Cli(QStringLiteral("Tercera línea"));
+    TClientDataSet empresa;
+    empresa.AddField(QStringLiteral("NOM_EMPR"), TFieldType::ftString, 80);
+    empresa.AddField(QStringLiteral("NIT_EMPR"), TFieldType::ftFloat);
+    empresa.AddField(QStringLiteral("BMP_REPO"), TFieldType::ftBlob);
+    empresa.CreateDataSet();
+    empresa.AppendRecord({"ZELTO DEMOSTRACIÓN S.A.", 900123456.0, Variant::Null()});
+
+    const std::unique_ptr<TPreparedReport> rpt = lib->PrepararRptErrores(&empresa);
+    ASSERT_EQ(rpt->PageCount(), 1);
+    const TPreparedPage &pagina = rpt->pages.first();
+    const auto texto = [&](const char *objeto) {
+        const auto items = pagina.ItemsOf(QString::fromLatin1(objeto));
+        return items.isEmpty() ? QString() : items.first()->text;
+    };
+    EXPECT_EQ(texto("MemEmpresa"), QStringLiteral("ZELTO DEMOSTRACIÓN S.A."));
+    EXPECT_EQ(texto("MemNit"), QStringLiteral("NIT: 900123456"));
+    EXPECT_EQ(texto("MemTitulo"), QStringLiteral("Reporte Errores"));
+    EXPECT_EQ(texto("MemDefinicion"), QStringLiteral("Corrida de marzo"));
+    EXPECT_EQ(texto("MemUsuario"), QStringLiteral("Usuario: DEMO"));
+    const auto lineas = pagina.ItemsOf(QStringLiteral("MemErrorCliente"));
+    ASSERT_EQ(lineas.size(), 3);
+    EXPECT_EQ(lineas[0]->text, QStringLiteral("12  Empleado sin contrato"));
+    EXPECT_EQ(lineas[1]->text, QStringLiteral("Segunda línea"));
+    EXPECT_TRUE(lineas[0]->fill.isValid());
+    EXPECT_FALSE(lineas[1]->fill.isValid());
+    EXPECT_TRUE(lineas[2]->fill.isValid());
+    EXPECT_TRUE(pagina.ItemsOf(QStringLiteral("MemErrorServidor")).isEmpty()) << "nothing stored was asked for";
 }
 
 // ---- Flags --------------------------------------------------------------------------------------------

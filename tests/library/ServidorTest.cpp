@@ -14,7 +14,13 @@
 #include "suite/appserver/InProcessServer.h"
 #include "suite/db/DemoFixture.h"
 
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportPreview.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
 
 namespace zelto {
 namespace {
@@ -295,6 +301,36 @@ TEST_F(Servidor, LimpiarLogErroresBorraElDetalleYElEncabezadoDeLaCorrida)
     EXPECT_EQ(cuenta("GN_LOGPR"), 1);
     lib.LimpiarRegistroProc(&conn, 1, 77, QStringLiteral("demo"), QStringLiteral("ZNmDipre"));
     EXPECT_EQ(cuenta("GN_RGPRO"), 1);
+}
+
+TEST_F(Servidor, GenerarRptErrorMuestraLasLineasGuardadasDeLaCorrida)
+{
+    for (const auto &[logp, texto] : {std::pair{91, "<b>7</b>  primero\r\nsegundo"}, {92, "de otra corrida"}})
+        test::Ejecutar(rutaBase(),
+                       "INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, "
+                       "FEC_PROC, RMT_THRD, TXT_ERRO) VALUES ('DEMO', '2024-01-01 00:00:00', 'A', 1, ?, 'DEMO', "
+                       "'ZNmDipre', '2024-01-01 00:00:00', 0, ?)",
+                       {logp, texto});
+    SClientDataSet empresa;
+    empresa.SetRemoteServer(&conn);
+    empresa.SetProviderName(QStringLiteral("DtsPTemporal"));
+    empresa.SetCommandText(QStringLiteral("SELECT * FROM GN_EMPRE WHERE COD_EMPR = 1"));
+    empresa.Open();
+    lib.InicLog();
+    lib.gSmCodigoEmpresa = 1;
+
+    QString mostrado;
+    QTimer::singleShot(0, [&] {
+        if (auto *vista = qobject_cast<TReportPreview *>(QApplication::activeModalWidget())) {
+            for (const TPreparedItem *item : vista->Report().pages.first().ItemsOf(QStringLiteral("MemErrorServidor")))
+                mostrado += item->text + u'|';
+            vista->reject();
+        }
+    });
+    lib.GenerarRptError(91, &empresa, false);
+    EXPECT_EQ(mostrado, QStringLiteral("7  primero\nsegundo|"));
+    EXPECT_EQ(lib.QryGnDloge->RecordCount(), 1);
+    EXPECT_THROW(lib.GenerarRptError(91, nullptr, false), Exception);
 }
 
 TEST_F(Servidor, LimpiarLogErroresComoAuditorEsRechazado)

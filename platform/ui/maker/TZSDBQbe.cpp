@@ -4,6 +4,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/io/ZeltoPaths.h"
 #include "platform/ui/Bitmaps.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/maker/LlaveRegistro.h"
 #include "platform/ui/maker/TZQbeDialog.h"
@@ -138,8 +139,12 @@ QList<QbeCriterio> TZSDBQbe::CamposOfrecidos() const
 
 void TZSDBQbe::Ejecutar()
 {
-    if (m_dataSet) {
-        TZQbeDialog dialog(window(), CamposOfrecidos(), m_formatoFecha, Alias(), m_permiteFiltro, CarpetaConsultas());
+    const QList<QbeCriterio> campos = CamposOfrecidos();
+    if (m_dataSet && campos.isEmpty()) {
+        // Nothing to ask about (a dataset never opened has no fields): an empty dialog would bring every row.
+        ShowMessage(QStringLiteral("No hay columnas para consultar en %1.").arg(m_dataSet->Name()));
+    } else if (m_dataSet) {
+        TZQbeDialog dialog(window(), campos, m_formatoFecha, Alias(), m_permiteFiltro, CarpetaConsultas());
         if (Application().ExecModal(dialog) == QDialog::Accepted) {
             m_ultimos = dialog.Criterios();
             AplicarCondicion(dialog.Condicion());

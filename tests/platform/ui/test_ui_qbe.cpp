@@ -232,6 +232,23 @@ TEST_F(QbeTest, TheDialogOffersTheFieldsAndItsCriteriaRebuildTheQuery)
     EXPECT_EQ(clics, 2);
 }
 
+TEST_F(QbeTest, WithoutColumnsToOfferNoDialogOpensAndNothingRuns)
+{
+    SClientDataSet cerrado;
+    cerrado.SetName("CdsTmp");
+    cerrado.SetProviderName("DtsPNmDipre");
+    cerrado.SetRemoteServer(&server);
+    cerrado.SetCommandText("SELECT * FROM NM_DIPRE");
+    qbe->SetDataset(&cerrado);
+    qbe->Inicializar(false);
+    const int abiertos = int(server.comandos.size());
+    QTest::mouseClick(qbe, Qt::LeftButton);
+    ASSERT_EQ(dialogs->Messages().size(), 1);
+    EXPECT_EQ(dialogs->Last().text, "No hay columnas para consultar en CdsTmp.");
+    EXPECT_EQ(server.comandos.size(), abiertos);
+    EXPECT_FALSE(cerrado.Active());
+}
+
 TEST_F(QbeTest, AValueOfTheWrongKindIsNamedInTheDialogAndNothingRuns)
 {
     const int abiertos = int(server.comandos.size());

@@ -4,8 +4,10 @@
 
 #include "platform/core/Exceptions.h"
 #include "suite/appserver/Providers.h"
+#include "suite/db/DatabasePaths.h"
 #include "suite/db/PasswordHash.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -294,7 +296,10 @@ Variant AppServerSession::Set_Appserver(QVector<Variant> &args)
         throw EDatabaseError(QStringLiteral("El protocolo \"%1\" no está disponible: este servidor de aplicaciones solo atiende el protocolo LOCAL "
                                             "(una base de datos SQLite en este equipo).")
                                  .arg(args[0].DisplayText().trimmed()));
-    const QString path = server.isEmpty() ? m_defaultSqlitePath : server;
+    // A bare file name lives in the root's data folder, wherever the program was started from.
+    const QString path = server.isEmpty()             ? m_defaultSqlitePath
+                         : QDir::isRelativePath(server) ? QFileInfo(DefaultDatabasePath()).absolutePath() + QLatin1Char('/') + server
+                                                        : server;
     if (m_settings.engine == SqlEngine::SQLite && path == m_settings.databaseName)
         return Variant();
     if (m_loggedIn)

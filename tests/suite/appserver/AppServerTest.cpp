@@ -3,11 +3,13 @@
 #include "platform/remote/SDCOMConnection.h"
 #include "suite/appserver/AppServerSession.h"
 #include "suite/appserver/InProcessServer.h"
+#include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoFixture.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
@@ -635,6 +637,22 @@ TEST_F(AppServerTest, SetAppserverChoosesTheDatabase)
     EXPECT_NO_THROW(server->call(QStringLiteral("Set_Appserver"), local));
     QVector<Variant> args = {Variant(request(QStringLiteral("DEMO"), kPassword, 1)), Variant(), QString()};
     EXPECT_EQ(server->call(QStringLiteral("ProgramLogin"), args).ToInt(), 2);
+    // The database of a logged-in session stays.
+    QVector<Variant> other = {QStringLiteral("LOCAL"), templatePath()};
+    EXPECT_THROW(server->call(QStringLiteral("Set_Appserver"), other), EDatabaseError);
+
+    // A bare file name is looked for in the data folder of the Zelto root.
+    const QString data = QFileInfo(DefaultDatabasePath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString inRoot = data + QStringLiteral("/otra.db");
+    QFile::remove(inRoot);
+    ASSERT_TRUE(QFile::copy(m_path, inRoot));
+    std::unique_ptr<IAppServer> byName = appserver::CreateInProcessServer();
+    QVector<Variant> name = {QStringLiteral("LOCAL"), QStringLiteral("otra.db")};
+    EXPECT_NO_THROW(byName->call(QStringLiteral("Set_Appserver"), name));
+    QVector<Variant> again = {Variant(request(QStringLiteral("DEMO"), kPassword, 1)), Variant(), QString()};
+    EXPECT_EQ(byName->call(QStringLiteral("ProgramLogin"), again).ToInt(), 2) << again[2].DisplayText().toStdString();
+    EXPECT_EQ(again[1][1].DisplayText(), "otra.db");
 }
 
 TEST_F(AppServerTest, AnEmptyComputerNameReachesTheInProcessServer)

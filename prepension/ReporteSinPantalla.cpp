@@ -1,0 +1,295 @@
+#include "prepension/ReporteSinPantalla.h"
+
+#include "framework/Ugnnorma.h"
+#include "library/GnLibre.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Formatting.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/io/ZeltoPaths.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "platform/report/ReportExport.h"
+#include "prepension/DNmDipre.h"
+#include "prepension/ReporteNmDipreEjecucion.h"
+#include "suite/appserver/InProcessServer.h"
+#include "suite/host/ArranqueMenu.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+namespace zelto {
+
+namespace {
+
+const QString kPrograma = QStringLiteral("ZNmDipre");
+
+QString nombreReporte(TTipoReporteNmDipre tipo)
+{
+    switch (tipo) {
+    case TTipoReporteNmDipre::Estandar:
+        return QStringLiteral("Informe Estandar");
+    case TTipoReporteNmDipre::Prepension:
+        return QStringLiteral("Informe Pre - Pensionados");
+    case TTipoReporteNmDipre::PenCompartido:
+        break;
+    }
+    return QStringLiteral("Informe Pre - Pensionados Compartidos");
+}
+
+QbeCriterio leerCriterio(const QString &texto)
+{
+    const qsizetype a = texto.indexOf(QLatin1Char(':'));
+    const qsizetype b = a < 0 ? -1 : texto.indexOf(QLatin1Char(':'), a + 1);
+    if (a <= 0 || b < 0)
+        throw Exception(QStringLiteral("El filtro \"%1\" no tiene la forma CAMPO:operador:valor.").arg(texto));
+    QbeCriterio c;
+    c.campo = texto.left(a).trimmed().toUpper();
+    c.etiqueta = c.campo;
+    c.operador = texto.mid(a + 1, b - a - 1).trimmed().toLower();
+    c.valor = texto.mid(b + 1);
+    if (!QbeOperadores().contains(c.operador))
+        throw Exception(QStringLiteral("El operador \"%1\" del filtro no es uno de: %2.")
+                            .arg(c.operador, QbeOperadores().join(QStringLiteral(", "))));
+    return c;
+}
+
+//! The in-process server on the file, logged in for the module's program; returns the login result.
+Variant ingresar(SDCOMConnection &conexion, const TOpcionesReporteSinPantalla &o)
+{
+    appserver::RegisterInProcessTransport();
+    conexion.ComputerName.clear();
+    conexion.Open();
+    conexion.AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), o.baseDatos});
+    // A session text issued for the user stands in for the menu's hand-off.
+    QVector<Variant> sesion = {o.usuario, o.clave, QString(), QString()};
+    if (conexion.AppServer().Call(QStringLiteral("EmitirSesion"), sesion).ToInt() != 0)
+        throw Exception(sesion[3].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")
+                                                                    : sesion[3].DisplayText().trimmed());
+    const QVector<Variant> solicitud = {sesion[2], o.usuario, o.clave, QStringLiteral("D"), Variant(std::max(o.empresa, 0)),
+                                        kPrograma, QStringLiteral("127.0.0.1"), QStringLiteral("LOCAL")};
+    QVector<Variant> ingreso = {Variant(solicitud), Variant(), QString()};
+    if (conexion.AppServer().Call(QStringLiteral("ProgramLogin"), ingreso).ToInt() == 1)
+        throw Exception(ingreso[2].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")
+                                                                     : ingreso[2].DisplayText().trimmed());
+    if (!ingreso[1].IsArray() || ingreso[1].ArrayCount() < 14)
+        throw Exception(QStringLiteral("El servidor de aplicaciones dio una respuesta de ingreso incompleta."));
+    return ingreso[1];
+}
+
+//! The company asked for, else the user's first; it must be one of the user's.
+int empresaDe(const Variant &resultado, int pedida)
+{
+    QVector<int> empresas;
+    if (resultado[6].ToBool())
+        for (const QString &codigo : resultado[7].DisplayText().split(QLatin1Char(','), Qt::SkipEmptyParts))
+            empresas.append(codigo.trimmed().toInt());
+    if (empresas.isEmpty())
+        throw Exception(QStringLiteral("El usuario no tiene empresas asignadas."));
+    if (pedida < 0)
+        return empresas.first();
+    if (!empresas.contains(pedida))
+        throw Exception(QStringLiteral("El usuario no tiene acceso a la empresa %1.").arg(pedida));
+    return pedida;
+}
+
+//! What the rules read of the module form and of the report dialog, as plain values.
+struct ContextoSinPantalla : INmDipreContexto, INmDipreReporteContexto
+{
+    QString empresa;
+    QString usuario;
+    SClientDataSet *temporal = nullptr;
+    bool actualizar = false;
+    TDateTime corte = 0;
+
+    QString CodigoEmpresaActual() const override { return empresa; }
+    QString CodiUsua() const override { return usuario; }
+    SClientDataSet *ConsultaTemporal() override { return temporal; }
+    bool ChkActualizarMarcado() const override { return actualizar; }
+    QString EdtFechaTexto() const override { return DateToStr(corte); }
+    TDateTime gDtFecha() const override { return corte; }
+};
+
+int contarCumplen(SClientDataSet &rpt)
+{
+    const int campo = rpt.Fields.IndexOf(QStringLiteral("DtfCUMPLE"));
+    int cumplen = 0;
+    for (int row = 0; row < rpt.RowCount(); ++row)
+        if (rpt.RowValue(row, campo).DisplayText().trimmed() == QLatin1String("SI"))
+            ++cumplen;
+    return cumplen;
+}
+
+} // namespace
+
+TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Informe de pre-pensionados sin pantalla."));
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Ingresa con el usuario de demostración (demo.ini)."));
+    const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Archivo SQLite de la base de datos."), QStringLiteral("archivo"));
+    const QCommandLineOption usuario(QStringLiteral("usuario"), QStringLiteral("Usuario (la clave en la variable ZELTO_CLAVE)."), QStringLiteral("usuario"));
+    const QCommandLineOption empresa(QStringLiteral("empresa"), QStringLiteral("Código de la empresa."), QStringLiteral("codigo"));
+    const QCommandLineOption reporte(QStringLiteral("report"), QStringLiteral("Informe: 0 estándar, 1 pre-pensionados, 2 compartidos."), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption corte(QStringLiteral("corte"), QStringLiteral("Fecha de corte (por omisión, hoy)."), QStringLiteral("fecha"));
+    const QCommandLineOption actualizar(QStringLiteral("actualizar"), QStringLiteral("Registra la consulta de cada empleado a la fecha de corte."));
+    const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Criterio CAMPO:operador:valor (se puede repetir)."), QStringLiteral("criterio"));
+    const QCommandLineOption salida(QStringLiteral("output"), QStringLiteral("Archivo PDF a escribir."), QStringLiteral("archivo"));
+    parser.addOptions({demo, base, usuario, empresa, reporte, corte, actualizar, filtro, salida});
+    parser.addHelpOption();
+    if (!parser.parse(argumentos))
+        throw Exception(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        throw Exception(QStringLiteral("Argumento inesperado: \"%1\".").arg(parser.positionalArguments().first()));
+
+    TOpcionesReporteSinPantalla o;
+    o.demo = parser.isSet(demo);
+    if (o.demo) {
+        const TDatosDemo d = LeerDatosDemo();
+        o.baseDatos = d.BaseDatos;
+        o.usuario = d.Usuario;
+        o.clave = d.Clave;
+        o.empresa = d.Empresa;
+    }
+    if (parser.isSet(base))
+        o.baseDatos = parser.value(base).trimmed();
+    if (parser.isSet(usuario)) {
+        o.usuario = parser.value(usuario).trimmed().toUpper();
+        o.clave = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZELTO_CLAVE"));
+    }
+    if (o.usuario.isEmpty())
+        throw Exception(QStringLiteral("Indique --demo o --usuario."));
+    if (o.clave.isEmpty())
+        throw Exception(QStringLiteral("Falta la clave del usuario %1 (variable ZELTO_CLAVE).").arg(o.usuario));
+    if (parser.isSet(empresa)) {
+        bool ok = false;
+        o.empresa = parser.value(empresa).trimmed().toInt(&ok);
+        if (!ok || o.empresa < 0 || o.empresa > 32767)
+            throw Exception(QStringLiteral("La empresa \"%1\" no es un número válido.").arg(parser.value(empresa)));
+    }
+    const QString n = parser.value(reporte).trimmed();
+    if (n != QLatin1String("0") && n != QLatin1String("1") && n != QLatin1String("2"))
+        throw Exception(QStringLiteral("El informe \"%1\" no existe: use 0, 1 o 2.").arg(n));
+    o.reporte = static_cast<TTipoReporteNmDipre>(n.toInt());
+    o.corte = Date();
+    if (parser.isSet(corte)) {
+        const QString texto = parser.value(corte).trimmed();
+        const QDate iso = QDate::fromString(texto, Qt::ISODate);
+        if (iso.isValid())
+            o.corte = FromQDate(iso);
+        else if (!TryStrToDate(texto, o.corte))
+            throw Exception(QStringLiteral("El formato de la fecha no es válido"));
+    }
+    o.actualizar = parser.isSet(actualizar);
+    for (const QString &criterio : parser.values(filtro))
+        o.filtro.append(leerCriterio(criterio));
+    o.salida = parser.value(salida).trimmed();
+    return o;
+}
+
+QString CondicionFiltroReporte(const QList<QbeCriterio> &filtro, const QString &formatoFecha)
+{
+    QStringList partes;
+    for (const QbeCriterio &c : filtro) {
+        if (!c.EnUso())
+            continue;
+        const QString condicion = QbeCondicion(c, formatoFecha, QString());
+        // The report turns every "AND " into "AND D." and "NM_DIPRE" into "D": a condition those would
+        // change would filter the report otherwise than the register.
+        if (condicion.startsWith(QLatin1Char('(')) || condicion.contains(QLatin1String("AND "))
+            || condicion.contains(QLatin1String("NM_DIPRE")))
+            throw Exception(QStringLiteral("El filtro sobre %1 (%2) no se puede aplicar al informe; use otro operador o valor.")
+                                .arg(c.campo, c.operador));
+        partes.append(condicion);
+    }
+    return partes.join(QStringLiteral(" AND "));
+}
+
+TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
+{
+    SDCOMConnection conexion;
+    const Variant resultado = ingresar(conexion, o);
+    TResumenReporte resumen;
+    resumen.reporte = o.reporte;
+    resumen.empresa = empresaDe(resultado, o.empresa);
+    resumen.corte = o.corte;
+
+    SClientDataSet temporal;
+    temporal.SetName(QStringLiteral("CdsTemporal"));
+    temporal.SetProviderName(QStringLiteral("DtsPTemporal"));
+    temporal.SetRemoteServer(&conexion);
+    ContextoSinPantalla contexto;
+    contexto.empresa = QString::number(resumen.empresa);
+    contexto.usuario = o.usuario;
+    contexto.temporal = &temporal;
+    contexto.actualizar = o.actualizar;
+    contexto.corte = o.corte;
+    TDtmGnLibre gnLibre;
+    TDtmNmDipre dtm;
+    dtm.SetGnLibre(&gnLibre);
+    dtm.SetConexion(&conexion);
+    dtm.SetContexto(&contexto);
+    dtm.SetReporteContexto(&contexto);
+
+    QList<QbeCriterio> filtro = o.filtro;
+    for (QbeCriterio &c : filtro) {
+        const TField *campo = dtm.QryNmDipre->FindField(c.campo);
+        if (!campo || campo->FieldKind() != fkData)
+            throw Exception(QStringLiteral("\"%1\" no es una columna del registro de pre-pensionados.").arg(c.campo));
+        c.tipo = campo->DataType();
+    }
+    const QString condicion = CondicionFiltroReporte(filtro, resultado[13].DisplayText());
+    QString comando = QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = %1").arg(resumen.empresa);
+    if (!condicion.isEmpty())
+        comando += QStringLiteral(" AND ") + condicion;
+    dtm.QryNmDipre->SetCommandText(comando);
+    dtm.QryNmDipre->Open();
+
+    if (o.reporte != TTipoReporteNmDipre::Estandar)
+        AbrirConsultaReporte(dtm, o.reporte);
+    const auto report = CrearReporteNmDipre(dtm, o.reporte, CaptionFabricante());
+    const auto paginas = report->Prepare();
+    if (o.reporte == TTipoReporteNmDipre::Estandar) {
+        resumen.filas = dtm.QryNmDipre->RecordCount();
+    } else {
+        resumen.filas = dtm.QryNmDipreRpt->RecordCount();
+        resumen.cumplen = contarCumplen(*dtm.QryNmDipreRpt);
+    }
+    resumen.paginas = paginas->PageCount();
+
+    resumen.archivo = o.salida.isEmpty() ? QDir(ZeltoPaths::Root()).filePath(QStringLiteral("Reportes/prepensionados%1.pdf").arg(int(o.reporte)))
+                                         : o.salida;
+    resumen.archivo = QFileInfo(resumen.archivo).absoluteFilePath();
+    QDir().mkpath(QFileInfo(resumen.archivo).absolutePath());
+    // Written beside and renamed at the end, so that a failure never leaves half a PDF under the name.
+    const QString parcial = resumen.archivo + QStringLiteral(".parcial");
+    try {
+        TReportExport::ToPdf(*paginas, parcial);
+    } catch (...) {
+        QFile::remove(parcial);
+        throw;
+    }
+    QFile::remove(resumen.archivo);
+    if (!QFile::rename(parcial, resumen.archivo)) {
+        QFile::remove(parcial);
+        throw EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\"").arg(resumen.archivo));
+    }
+    return resumen;
+}
+
+QString TextoResumen(const TResumenReporte &r)
+{
+    QStringList lineas;
+    lineas << QStringLiteral("%1 - empresa %2").arg(nombreReporte(r.reporte)).arg(r.empresa);
+    if (r.reporte != TTipoReporteNmDipre::Estandar)
+        lineas << QStringLiteral("Fecha de corte: %1").arg(FormatDateTime(QStringLiteral("dd/mm/yyyy"), r.corte));
+    lineas << QStringLiteral("Registros: %1").arg(r.filas);
+    if (r.cumplen >= 0)
+        lineas << QStringLiteral("Cumplen requisitos: %1").arg(r.cumplen);
+    lineas << QStringLiteral("Páginas: %1").arg(r.paginas);
+    lineas << QStringLiteral("PDF: %1").arg(r.archivo);
+    return lineas.join(QLatin1Char('\n'));
+}
+
+} // namespace zelto

@@ -81,6 +81,15 @@ TEST(AppServerPostgres, LogsInOpensAndAppliesLikeOnSqlite)
         EXPECT_EQ(server.call(QStringLiteral("EjecutarSQL"), args).ToInt(), 0) << args[2].DisplayText().toStdString();
         return args[1][0][0].DisplayText();
     };
+    // Casts, times in quoted texts and a question mark in a text are no parameters.
+    QVector<Variant> casts = {Variant(QVector<Variant>{QStringLiteral("SELECT 7::INTEGER, '10:30', '¿qué?', :P || 'x'"), QStringLiteral("a")}),
+                              Variant(), QString()};
+    ASSERT_EQ(server.call(QStringLiteral("EjecutarSQL"), casts).ToInt(), 0) << casts[2].DisplayText().toStdString();
+    EXPECT_EQ(casts[1][0][0].ToInt(), 7);
+    EXPECT_EQ(casts[1][0][1].DisplayText(), "10:30");
+    EXPECT_EQ(casts[1][0][2].DisplayText(), QStringLiteral("¿qué?"));
+    EXPECT_EQ(casts[1][0][3].DisplayText(), "ax");
+
     const QString before = weeks();
     EXPECT_NE(before, "1234.5678");
 

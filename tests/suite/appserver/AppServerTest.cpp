@@ -373,6 +373,31 @@ TEST_F(AppServerTest, ResolverInsertsUpdatesAndDeletesByKey)
     EXPECT_TRUE(again[0].message.contains("no existe")) << again[0].message.toStdString();
 }
 
+TEST_F(AppServerTest, BinaryAndExactValuesComeBackAsStored)
+{
+    loginOk();
+    const DataPacket structure = m_server->open(QStringLiteral("DtsPDRepo"), QStringLiteral("SELECT * FROM GN_DREPO WHERE 1=0"), {});
+    EXPECT_EQ(structure.fields[structure.indexOf("REP_PLAN")].type, TFieldType::ftBlob);
+    QByteArray design("<reporte>\0\x01\xff</reporte>", 22);
+    QVector<Variant> v(structure.fields.size());
+    v[structure.indexOf("ACT_USUA")] = QStringLiteral("DEMO");
+    v[structure.indexOf("ACT_HORA")] = Variant::FromDate(EncodeDate(2025, 1, 1) + 0.75);
+    v[structure.indexOf("ACT_ESTA")] = QStringLiteral("A");
+    v[structure.indexOf("FOR_DREP")] = QStringLiteral("ZNmDipre");
+    v[structure.indexOf("RMT_DREP")] = 1;
+    v[structure.indexOf("NOM_DREP")] = QStringLiteral("Listado de prueba");
+    v[structure.indexOf("REP_PLAN")] = Variant(design);
+    Delta d;
+    d.fields = structure.fields;
+    d.rows << DeltaRow{DeltaRow::Insert, {}, v};
+    ASSERT_TRUE(m_server->apply(QStringLiteral("DtsPDRepo"), d, 0).isEmpty());
+    const DataPacket back = m_server->open(QStringLiteral("DtsPDRepo"), QStringLiteral("SELECT * FROM GN_DREPO WHERE FOR_DREP = :F"),
+                                           {{QStringLiteral("F"), TFieldType::ftString, Variant(QStringLiteral("ZNmDipre"))}});
+    ASSERT_EQ(back.rows.size(), 1);
+    EXPECT_EQ(back.rows[0][back.indexOf("REP_PLAN")].ToBytes(), design);
+    EXPECT_DOUBLE_EQ(back.rows[0][back.indexOf("ACT_HORA")].ToDouble(), EncodeDate(2025, 1, 1) + 0.75);
+}
+
 TEST_F(AppServerTest, ARefusedRowRollsBackTheWholeApplyWithTheDatabaseMessage)
 {
     loginOk();

@@ -2,6 +2,7 @@
 // connection.
 
 #include "library/GnLibre.h"
+#include "library/GnLibreInterno.h"
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/direct/SDatabase.h"
@@ -79,21 +80,26 @@ void TDtmGnLibre::CargarConexion()
     }
 }
 
+QStringList gnlibre::SentenciasAlConectar(const QString &motor)
+{
+    const QString m = motor.toUpper();
+    if (m == QLatin1String("MSSQL"))
+        return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
+    if (m == QLatin1String("ORA"))
+        return {QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")};
+    // Date literals written into the library's statements read day first, as on the other engines.
+    if (m == QLatin1String("PG"))
+        return {QStringLiteral("SET DateStyle = 'ISO, DMY'")};
+    // SQLite keeps dates as ISO text and has no session settings to make.
+    return {};
+}
+
 void TDtmGnLibre::DBGnLibreAfterConnect(SDatabase *Sender)
 {
     if (!Sender)
         return;
-    const QString motor = Sender->DriverName().toUpper();
-    if (motor == QLatin1String("MSSQL")) {
-        Sender->ExecSQL(QStringLiteral("SET NOCOUNT OFF"));
-        Sender->ExecSQL(QStringLiteral("SET DATEFORMAT dmy"));
-    } else if (motor == QLatin1String("ORA")) {
-        Sender->ExecSQL(QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'"));
-    } else if (motor == QLatin1String("PG")) {
-        // Date literals written into the library's statements read day first, as on the other engines.
-        Sender->ExecSQL(QStringLiteral("SET DateStyle = 'ISO, DMY'"));
-    }
-    // SQLite keeps dates as ISO text and has no session settings to make.
+    for (const QString &sentencia : gnlibre::SentenciasAlConectar(Sender->DriverName()))
+        Sender->ExecSQL(sentencia);
 }
 
 } // namespace zelto

@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -42,6 +43,9 @@ QString QuitarPrefijosMotor(const QString &mensaje);
 //! CorregirLongitud of the library, for the units that have no library instance at hand.
 QString CorregirLongitud(int pSmLongitud, const QString &pStCadena, QChar pChTruncamiento, QChar pChRelleno,
                          QChar pChJustificacion);
+
+//! The session statements DBGnLibre runs after connecting, by driver name (any case).
+QStringList SentenciasAlConectar(const QString &motor);
 
 //! The running program's file name without ".exe" (every occurrence, any case).
 QString NombreProgramaEjecutable();

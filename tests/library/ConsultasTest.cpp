@@ -143,10 +143,25 @@ TEST(DBGnLibre, LaConexionSaleDelArchivoDeConfiguracion)
     EXPECT_EQ(lib.DBGnLibre->Params.Value("Database"), ZeltoPaths::Root() + QStringLiteral("/Datos/zelto.db"));
 }
 
+TEST(DBGnLibre, SentenciasDeSesionSegunElMotor)
+{
+    const struct { const char *motor; QStringList sentencias; } casos[] = {
+        {"MSSQL", {"SET NOCOUNT OFF", "SET DATEFORMAT dmy"}},
+        {"mssql", {"SET NOCOUNT OFF", "SET DATEFORMAT dmy"}},
+        {"ORA", {"ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'"}},
+        {"Pg", {"SET DateStyle = 'ISO, DMY'"}},
+        {"SQLITE", {}},
+        {"ODBC", {}},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(gnlibre::SentenciasAlConectar(QString::fromLatin1(c.motor)), c.sentencias) << c.motor;
+}
+
 TEST(DBGnLibre, LaConfiguracionDeDemostracionApuntaALaBaseDeLaRaiz)
 {
     const QString archivo = TDtmGnLibre::ArchivoConexion();
     QFile::remove(archivo);
+    QDir().mkpath(QFileInfo(archivo).absolutePath());
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZELTO_TEST_SOURCE_DIR") + "/library/GnLibre.ini", archivo));
     TDtmGnLibre lib;
     EXPECT_EQ(lib.DBGnLibre->DriverName(), QStringLiteral("SQLITE"));

@@ -304,6 +304,7 @@ private:
     void crearVistas(QGridLayout *raiz);
     void crearBarraEstado(QGridLayout *raiz);
     void prepararComponentes();      // step 4
+    void engancharEventosAplicacion();
     void engancharEventos();         // step 6
     void enlazarComponentes();       // step 17
     void crearMenusEjecucion();      // Part of the start-up: export and tool items
@@ -315,6 +316,8 @@ private:
     QString valorEntregaRegistro();
 
     std::unique_ptr<DynLib> gHZOprGrafica, gHZOpCorreo, gHZOpError, gHZOpManRepo, gHZOpUpdate;
+    //! The hand-off library stays loaded with the form: the menu in the same process may hold it too.
+    std::unique_ptr<DynLib> m_zopParams;
     QString gStSvrVersion;
     QString gStSvrDate;
     int gInElemento12 = 0;

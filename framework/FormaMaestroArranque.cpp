@@ -83,6 +83,8 @@ void TfrmFormaMaestro::FormCreate()
     m_estado = TEstadoArranque::Detenido;
     TCargaMaestro &carga = CargaMaestro();
     TDataSet *maestro = Maestro();
+    // The error display first: a start-up that stops early still shows its reason there.
+    engancharEventosAplicacion();
 
     // 1-4
     Application().Title = NotasZelto->TituloForma();
@@ -218,7 +220,7 @@ void TfrmFormaMaestro::FormCreate()
         EngancharHover(b);
 }
 
-void TfrmFormaMaestro::engancharEventos()
+void TfrmFormaMaestro::engancharEventosAplicacion()
 {
     TApplication &app = Application();
     app.OnHint = [this] { MostrarAyuda(); };
@@ -227,6 +229,11 @@ void TfrmFormaMaestro::engancharEventos()
     app.OnModalEnd = [this] { ApplicationEventsModalEnd(); };
     app.TrackHints(true);
     m_eventosEnganchados = true;
+}
+
+void TfrmFormaMaestro::engancharEventos()
+{
+    engancharEventosAplicacion();
     ZNvgdrFrm->SetConfirmDelete(false);
     gBoActivarSound = false;
     TDataSet *maestro = Maestro();
@@ -247,11 +254,12 @@ void TfrmFormaMaestro::engancharEventos()
 
 QString TfrmFormaMaestro::valorEntregaParams()
 {
-    DynLib lib(QStringLiteral("ZOpParams.dll"));
-    if (!lib.Load())
+    if (!m_zopParams)
+        m_zopParams = std::make_unique<DynLib>(QStringLiteral("ZOpParams.dll"));
+    if (!m_zopParams->Load())
         return QString();
-    auto getParams = lib.Function<BSTR (*)()>("GetParams");
-    auto setParams = lib.Function<int32_t (*)(BSTR)>("SetParams");
+    auto getParams = m_zopParams->Function<BSTR (*)()>("GetParams");
+    auto setParams = m_zopParams->Function<int32_t (*)(BSTR)>("SetParams");
     if (!getParams || !setParams)
         return QString();
     BSTR valor = getParams();

@@ -55,10 +55,12 @@ QColor TfrmFormaMaestro::ColorPaneles() const
 void TfrmFormaMaestro::cmbEmpresaChange()
 {
     const QString codigo = cmbEmpresa->Codigo();
+    // A code that is not a number changes nothing.
+    const int numero = StrToInt(codigo);
     // 1-2
     DBQbe1->SetEmpresa(codigo);
     CdsGnEmpre->Close();
-    CdsGnEmpre->Params.ParamByName(QStringLiteral("PSM_COD_EMPR")).AsSmallInt = StrToInt(codigo);
+    CdsGnEmpre->Params.ParamByName(QStringLiteral("PSM_COD_EMPR")).AsSmallInt = numero;
     CdsGnEmpre->Open();
     if (TField *iniciales = CdsGnEmpre->FindField(QStringLiteral("INI_EMPR")))
         pnlEmpresa->setText(CdsGnEmpre->IsEmpty() ? QString() : Trim(iniciales->AsString));
@@ -77,7 +79,7 @@ void TfrmFormaMaestro::cmbEmpresaChange()
     } else {
         // 4
         gStCodiEmprSesion = codigo;
-        Application().Tag = StrToInt(codigo);
+        Application().Tag = numero;
         if (ZNvgdrFrm->Tag() != 0) {
             TNavButtonSet visibles = ZNvgdrFrm->VisibleButtons();
             visibles.insert(nbInsert);

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -54,8 +55,13 @@ QList<QPair<QString, QString>> TFrmCliAncestro::LibreriasVinculadas()
 {
     QList<QPair<QString, QString>> list;
     for (const char *name : {"ZBstr.dll", "ZOpParams.dll", "ZOpError.dll", "ZOpManRepo.dll", "ZOprGrafica.dll", "ZOpCorreo.dll"}) {
-        DynLib lib{QString::fromLatin1(name)};
-        const QString where = lib.Load() ? lib.FilePath() : QStringLiteral("No encontrada");
+        // Looked up, not loaded: releasing a second handle would unload a library the form holds.
+        QString where = QStringLiteral("No encontrada");
+        for (const QString &path : DynLib::SearchPaths(QString::fromLatin1(name)))
+            if (path.contains(QLatin1Char('/')) && QFileInfo::exists(path)) {
+                where = QFileInfo(path).absoluteFilePath();
+                break;
+            }
         list.append({DynLib::LibraryFileName(QString::fromLatin1(name)), where});
     }
     return list;

@@ -47,7 +47,13 @@ int TDtmGnLibre::GenerarRMT(const Variant &pDataIn)
 {
     if (!pDataIn.IsArray() || pDataIn.ArrayCount() < 3)
         throw EDatabaseError(QStringLiteral("La solicitud de consecutivo debe traer la empresa, la tabla y la columna"));
-    const int empresa = static_cast<std::int16_t>(pDataIn[0].ToInt());
+    int empresa = 0;
+    try {
+        empresa = static_cast<std::int16_t>(pDataIn[0].ToInt());
+    } catch (const Exception &) {
+        throw EDatabaseError(QStringLiteral("La empresa '%1' de la solicitud de consecutivo no es un número")
+                                 .arg(pDataIn[0].DisplayText()));
+    }
     const QString tabla = identificador(pDataIn[1], "tabla");
     const QString columna = identificador(pDataIn[2], "columna");
 

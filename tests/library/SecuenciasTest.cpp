@@ -94,6 +94,8 @@ TEST_F(Secuencias, ErroresDejanElContadorComoEstaba)
     EXPECT_THROW(lib->GenerarRMT(Solicitud(1, "GN_DLOGF", "RMT_FLAG) FROM GN_CORMT --")), EDatabaseError);
     EXPECT_THROW(lib->GenerarRMT(Variant(QVector<Variant>{1, "GN_DLOGF"})), EDatabaseError);
     EXPECT_THROW(lib->GenerarRMT(Variant(1)), EDatabaseError);
+    EXPECT_THROW(lib->GenerarRMT(Variant(QVector<Variant>{Variant::Null(), "GN_DLOGF", "RMT_FLAG"})), EDatabaseError);
+    EXPECT_THROW(lib->GenerarRMT(Variant(QVector<Variant>{"uno", "GN_DLOGF", "RMT_FLAG"})), EDatabaseError);
     EXPECT_FALSE(lib->DBGnLibre->InTransaction());
     EXPECT_EQ(Contadores(), (QList<QVariantList>{{1, "GN_DLOGF", 1}}));
     EXPECT_EQ(lib->GenerarRMT(Solicitud(1, "GN_DLOGF", "RMT_FLAG")), 2);

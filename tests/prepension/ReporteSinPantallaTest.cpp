@@ -1,0 +1,187 @@
+// zelto-report's job on a demo database: options, login, filter, the run, the PDF and the summary.
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/report/ReportTestSupport.h"
+#include "prepension/ReporteSinPantalla.h"
+#include "suite/db/DemoFixture.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace zelto;
+using namespace zelto::test;
+
+namespace {
+
+const QString kClave = QStringLiteral("clave-informe");
+
+class ReporteSinPantalla : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_base = QDir(privateRoot()).filePath(QStringLiteral("informe.db"));
+        db::CreateDemoFile(s_base, db::FixtureOptions(kClave, 60));
+    }
+
+    TOpcionesReporteSinPantalla opciones(TTipoReporteNmDipre tipo)
+    {
+        TOpcionesReporteSinPantalla o;
+        o.baseDatos = s_base;
+        o.usuario = QStringLiteral("DEMO");
+        o.clave = kClave;
+        o.empresa = 1;
+        o.reporte = tipo;
+        o.corte = EncodeDate(2025, 12, 31);
+        o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/informe%1.pdf").arg(int(tipo)));
+        return o;
+    }
+
+    int consultasDelCorte()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("conteo"));
+        db.setDatabaseName(s_base);
+        EXPECT_TRUE(db.open());
+        int n = -1;
+        {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE FEC_CONS LIKE '2025-12-31%'"));
+            n = q.next() ? q.value(0).toInt() : -1;
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("conteo"));
+        return n;
+    }
+
+    static inline QString s_base;
+};
+
+TEST_F(ReporteSinPantalla, WritesThePdfAndSummarisesRowsAndThoseWhoQualify)
+{
+    const TResumenReporte r = EjecutarReporteSinPantalla(opciones(TTipoReporteNmDipre::Prepension));
+    EXPECT_GT(r.filas, 0);
+    EXPECT_GE(r.cumplen, 0);
+    EXPECT_LE(r.cumplen, r.filas);
+    EXPECT_GE(r.paginas, 1);
+    EXPECT_FALSE(QFile::exists(r.archivo + ".parcial"));
+    const QString text = PdfText(r.archivo).simplified();
+    EXPECT_TRUE(text.contains("NÓMINA - PRE - PENSIONADOS")) << text.left(300).toStdString();
+    EXPECT_TRUE(text.contains("Fecha Corte : 31/12/2025"));
+    EXPECT_TRUE(text.contains(QStringLiteral("TOTAL REGISTROS : %1").arg(r.filas)));
+    EXPECT_EQ(text.count(QRegularExpression("\\bSI\\b")), r.cumplen);
+
+    const QString resumen = TextoResumen(r);
+    EXPECT_TRUE(resumen.contains(QStringLiteral("Registros: %1").arg(r.filas))) << resumen.toStdString();
+    EXPECT_TRUE(resumen.contains(QStringLiteral("Cumplen requisitos: %1").arg(r.cumplen)));
+    EXPECT_TRUE(resumen.contains("Fecha de corte: 31/12/2025"));
+
+    // The standard report lists the register as filtered, and decides nothing.
+    TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Estandar);
+    o.filtro = {QbeCriterio{"REG_AFIL", "REG_AFIL", TFieldType::ftString, "=", "C", {}}};
+    const TResumenReporte estandar = EjecutarReporteSinPantalla(o);
+    EXPECT_EQ(estandar.cumplen, -1);
+    EXPECT_GT(estandar.filas, 0);
+    EXPECT_TRUE(PdfText(estandar.archivo).contains("Definición Pre-Pensionados"));
+    EXPECT_FALSE(TextoResumen(estandar).contains("Cumplen"));
+}
+
+TEST_F(ReporteSinPantalla, AFilterNarrowsTheRowsAndRecordingTwiceRecordsOnce)
+{
+    const int todas = EjecutarReporteSinPantalla(opciones(TTipoReporteNmDipre::Prepension)).filas;
+    TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
+    o.filtro = {QbeCriterio{"SEM_COTO", "SEM_COTO", TFieldType::ftString, ">=", "100", {}}};
+    o.actualizar = true;
+    const int antes = consultasDelCorte();
+    const TResumenReporte primera = EjecutarReporteSinPantalla(o);
+    EXPECT_LT(primera.filas, todas);
+    EXPECT_GT(primera.filas, 0);
+    EXPECT_EQ(consultasDelCorte(), antes + primera.filas);
+    EjecutarReporteSinPantalla(o);
+    EXPECT_EQ(consultasDelCorte(), antes + primera.filas);
+}
+
+TEST_F(ReporteSinPantalla, RefusesWhatItCannotRunWithAClearMessage)
+{
+    struct Caso
+    {
+        const char *nombre;
+        std::function<void(TOpcionesReporteSinPantalla &)> cambio;
+        const char *mensaje;
+    };
+    const QVector<Caso> casos{
+        {"clave", [](auto &o) { o.clave = "otra"; }, "Usuario o clave incorrectos."},
+        {"empresa ajena", [](auto &o) { o.empresa = 77; }, "El usuario no tiene acceso a la empresa 77."},
+        {"columna", [](auto &o) { o.filtro = {QbeCriterio{"NO_EXISTE", "", TFieldType::ftString, "=", "1", {}}}; },
+         "\"NO_EXISTE\" no es una columna del registro de pre-pensionados."},
+        {"rango", [](auto &o) { o.filtro = {QbeCriterio{"SEM_COTO", "", TFieldType::ftString, "between", "1", "9"}}; },
+         "El filtro sobre SEM_COTO (between) no se puede aplicar al informe; use otro operador o valor."},
+        {"número", [](auto &o) { o.filtro = {QbeCriterio{"SEM_COTO", "", TFieldType::ftString, "=", "1; DROP", {}}}; }, nullptr},
+    };
+    for (const Caso &c : casos) {
+        TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
+        o.salida = QDir(privateRoot()).filePath("rechazado.pdf");
+        c.cambio(o);
+        try {
+            EjecutarReporteSinPantalla(o);
+            ADD_FAILURE() << c.nombre << " ran";
+        } catch (const Exception &e) {
+            if (c.mensaje) {
+                EXPECT_EQ(e.Message(), QString::fromUtf8(c.mensaje)) << c.nombre;
+            }
+        }
+        EXPECT_FALSE(QFile::exists(o.salida)) << c.nombre;
+    }
+}
+
+TEST(ReporteSinPantallaOpciones, ReadsTheCommandLineAndRefusesBadValues)
+{
+    qputenv("ZELTO_CLAVE", "secreta");
+    const TOpcionesReporteSinPantalla o = LeerOpcionesReporte(
+        {"zelto-report", "--usuario", "demo", "--empresa", "2", "--report", "2", "--corte", "2025-06-30", "--actualizar",
+         "--filtro", "REG_AFIL:=:C", "--filtro", "sem_coto: >= :10", "--output", "x.pdf"});
+    EXPECT_EQ(o.usuario, "DEMO");
+    EXPECT_EQ(o.clave, "secreta");
+    EXPECT_EQ(o.empresa, 2);
+    EXPECT_EQ(o.reporte, TTipoReporteNmDipre::PenCompartido);
+    EXPECT_EQ(o.corte, EncodeDate(2025, 6, 30));
+    EXPECT_TRUE(o.actualizar);
+    ASSERT_EQ(o.filtro.size(), 2);
+    EXPECT_EQ(o.filtro[1].campo, "SEM_COTO");
+    EXPECT_EQ(o.filtro[1].operador, ">=");
+    EXPECT_EQ(LeerOpcionesReporte({"zelto-report", "--usuario", "demo", "--corte", "31/12/2025"}).corte, EncodeDate(2025, 12, 31));
+
+    const QVector<std::pair<QStringList, const char *>> malas{
+        {{"--usuario", "demo", "--report", "3"}, "El informe \"3\" no existe: use 0, 1 o 2."},
+        {{"--usuario", "demo", "--corte", "31/02/2025"}, "El formato de la fecha no es válido"},
+        {{"--usuario", "demo", "--empresa", "uno"}, "La empresa \"uno\" no es un número válido."},
+        {{"--usuario", "demo", "--filtro", "SEM_COTO"}, "El filtro \"SEM_COTO\" no tiene la forma CAMPO:operador:valor."},
+        {{"--usuario", "demo", "--filtro", "SEM_COTO:;:1"}, nullptr},
+        {{"--report", "1"}, "Indique --demo o --usuario."},
+        {{"--usuario", "demo", "sobra"}, "Argumento inesperado: \"sobra\"."},
+    };
+    for (const auto &[argumentos, mensaje] : malas) {
+        try {
+            LeerOpcionesReporte(QStringList{"zelto-report"} + argumentos);
+            ADD_FAILURE() << argumentos.join(' ').toStdString() << " was accepted";
+        } catch (const Exception &e) {
+            if (mensaje) {
+                EXPECT_EQ(e.Message(), QString::fromUtf8(mensaje));
+            }
+        }
+    }
+    qunsetenv("ZELTO_CLAVE");
+    try {
+        LeerOpcionesReporte({"zelto-report", "--usuario", "demo"});
+        ADD_FAILURE() << "a user without password was accepted";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "Falta la clave del usuario DEMO (variable ZELTO_CLAVE).");
+    }
+}
+
+} // namespace

@@ -21,7 +21,7 @@ namespace zelto {
 TZQbeDialog::TZQbeDialog(QWidget *parent, const QList<QbeCriterio> &campos, const QString &formatoFecha,
                          const QString &alias, bool permiteGuardar, const QString &carpetaConsultas)
     : QDialog(parent), m_formatoFecha(formatoFecha), m_alias(alias), m_carpeta(carpetaConsultas),
-      m_mensaje(new QLabel(this))
+      m_mensaje(new QLabel(this)), m_orden(new QComboBox(this)), m_sentido(new QComboBox(this))
 {
     setObjectName(QStringLiteral("DlgQbe"));
     setWindowTitle(QStringLiteral("Query By Example"));
@@ -60,6 +60,18 @@ TZQbeDialog::TZQbeDialog(QWidget *parent, const QList<QbeCriterio> &campos, cons
     auto *scroll = new QScrollArea(this);
     scroll->setWidget(rows);
     scroll->setWidgetResizable(true);
+
+    m_orden->setObjectName(QStringLiteral("CmbOrden"));
+    m_orden->addItem(QStringLiteral("(sin orden)"), QString());
+    for (const QbeCriterio &c : campos)
+        m_orden->addItem(c.etiqueta.isEmpty() ? c.campo : c.etiqueta, c.campo);
+    m_sentido->setObjectName(QStringLiteral("CmbSentido"));
+    m_sentido->addItem(QStringLiteral("Ascendente"), false);
+    m_sentido->addItem(QStringLiteral("Descendente"), true);
+    auto *orden = new QHBoxLayout;
+    orden->addWidget(new QLabel(QStringLiteral("Ordenar por:"), this));
+    orden->addWidget(m_orden, 1);
+    orden->addWidget(m_sentido);
 
     m_mensaje->setObjectName(QStringLiteral("LblMensaje"));
     m_mensaje->setWordWrap(true);
@@ -102,6 +114,7 @@ TZQbeDialog::TZQbeDialog(QWidget *parent, const QList<QbeCriterio> &campos, cons
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
+    layout->addLayout(orden);
     layout->addWidget(m_mensaje);
     layout->addLayout(buttons);
     resize(640, 420);
@@ -118,6 +131,26 @@ QList<QbeCriterio> TZQbeDialog::Criterios() const
         out << c;
     }
     return out;
+}
+
+QString TZQbeDialog::CampoOrden() const { return m_orden->currentData().toString(); }
+
+bool TZQbeDialog::OrdenDescendente() const { return m_sentido->currentData().toBool(); }
+
+QString TZQbeDialog::Orden() const
+{
+    const QString campo = CampoOrden();
+    if (campo.isEmpty())
+        return QString();
+    const QString col = m_alias.trimmed().isEmpty() ? campo : m_alias.trimmed() + "." + campo;
+    return OrdenDescendente() ? col + QStringLiteral(" DESC") : col;
+}
+
+void TZQbeDialog::SetOrden(const QString &campo, bool descendente)
+{
+    const int i = m_orden->findData(campo.trimmed(), Qt::UserRole, Qt::MatchFixedString);
+    m_orden->setCurrentIndex(qMax(0, i));
+    m_sentido->setCurrentIndex(descendente ? 1 : 0);
 }
 
 QString TZQbeDialog::Mensaje() const { return m_mensaje->text(); }
@@ -157,8 +190,14 @@ bool TZQbeDialog::Guardar(const QString &nombre)
         mostrar(e.Message(), true);
         return false;
     }
-    if (claves.isEmpty()) {
+    const QString campoOrden = CampoOrden();
+    if (claves.isEmpty() && campoOrden.isEmpty()) {
         mostrar(QStringLiteral("No hay criterios para guardar."), true);
+        return false;
+    }
+    // The reader takes the column from characters 1 to 8 and the direction from character 12 on.
+    if (campoOrden.size() > 8) {
+        mostrar(QStringLiteral("La columna de orden \"%1\" no se puede guardar en una consulta.").arg(campoOrden), true);
         return false;
     }
     if (!QDir().mkpath(m_carpeta))
@@ -174,6 +213,10 @@ bool TZQbeDialog::Guardar(const QString &nombre)
     TIniFile ini(archivo);
     for (int i = 0; i < claves.size(); ++i)
         ini.WriteString(QStringLiteral("SQL"), claves[i], valores[i]);
+    if (!campoOrden.isEmpty())
+        ini.WriteString(QStringLiteral("ORDER"), QStringLiteral("1"),
+                        campoOrden.leftJustified(8) + QStringLiteral("   ") +
+                            (OrdenDescendente() ? QStringLiteral("DESC") : QStringLiteral("ASC")));
     ini.UpdateFile();
     mostrar(QStringLiteral("Consulta guardada: %1").arg(nombre.trimmed()), false);
     return true;
@@ -224,12 +267,16 @@ bool TZQbeDialog::Cargar(const QString &nombre)
     Limpiar();
     for (const auto &[fila, c] : leidos)
         poner(m_filas[fila], c);
+    const QStringList orden = ini.ReadSection(QStringLiteral("ORDER"));
+    const QString lineaOrden = orden.isEmpty() ? QString() : ini.ReadString(QStringLiteral("ORDER"), orden.first(), QString());
+    SetOrden(lineaOrden.left(8).trimmed(), lineaOrden.mid(11).trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0);
     mostrar(QStringLiteral("Consulta cargada: %1").arg(nombre.trimmed()), false);
     return true;
 }
 
 void TZQbeDialog::Limpiar()
 {
+    SetOrden(QString(), false);
     for (const Fila &f : m_filas) {
         f.valor->clear();
         f.valor2->clear();

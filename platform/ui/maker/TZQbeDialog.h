@@ -1,7 +1,8 @@
 #pragma once
 // The query-by-example dialog: one row per offered field with its label, an operator from a fixed
-// list and the value (two for "between"). Accepting checks every value first: a wrong one is named in
-// the dialog and nothing runs. The criteria can be saved as a query file (".zqb") in a folder.
+// list and the value (two for "between"), and a sort column. Accepting checks every value first: a wrong
+// one is named in the dialog and nothing runs. The criteria can be saved as a query file (".zqb") in a
+// folder and read back.
 
 #include "platform/ui/maker/QbeCriterio.h"
 
@@ -27,6 +28,12 @@ public:
     QList<QbeCriterio> Criterios() const;
     //! The condition of the rows in use (after an accepted dialog).
     QString Condicion() const { return m_condicion; }
+    //! The sort column chosen, with the main table's alias, and " DESC" for a descending order ("" : none).
+    QString Orden() const;
+    QString CampoOrden() const;
+    bool OrdenDescendente() const;
+    //! Chooses the sort column ("" : none) and its direction.
+    void SetOrden(const QString &campo, bool descendente);
     //! The message shown in the dialog ("" when none).
     QString Mensaje() const;
 
@@ -60,6 +67,8 @@ private:
     QString m_condicion;
     QLabel *m_mensaje;
     QComboBox *m_nombre = nullptr;
+    QComboBox *m_orden;
+    QComboBox *m_sentido;
 };
 
 } // namespace zelto

@@ -46,6 +46,8 @@ void TZSDBQbe::Inicializar(bool auditor)
 {
     m_auditor = auditor;
     m_ultimos.clear();
+    m_ultimoOrden.clear();
+    m_ultimoDescendente = false;
     if (auto *cds = dynamic_cast<TClientDataSet *>(m_dataSet.data()))
         m_base = cds->CommandText().trimmed();
 }
@@ -101,15 +103,16 @@ void TZSDBQbe::reabrir(const QString &texto)
 
 void TZSDBQbe::Zquery(const QString &sufijo) { reabrir(m_base + CondicionEmpresa() + sufijo); }
 
-void TZSDBQbe::AplicarCondicion(const QString &condicion)
+void TZSDBQbe::AplicarCondicion(const QString &condicion, const QString &orden)
 {
     const QString empresa = CondicionEmpresa();
+    const QString ordenar = orden.trimmed().isEmpty() ? QString() : " ORDER BY " + orden.trimmed();
     if (condicion.trimmed().isEmpty()) {
-        reabrir(m_base + empresa);
+        reabrir(m_base + empresa + ordenar);
         return;
     }
     const QString union_ = !empresa.isEmpty() ? QStringLiteral(" AND ") : (m_tag == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "));
-    reabrir(m_base + empresa + union_ + condicion);
+    reabrir(m_base + empresa + union_ + condicion + ordenar);
 }
 
 QList<QbeCriterio> TZSDBQbe::CamposOfrecidos() const
@@ -145,9 +148,12 @@ void TZSDBQbe::Ejecutar()
         ShowMessage(QStringLiteral("No hay columnas para consultar en %1.").arg(m_dataSet->Name()));
     } else if (m_dataSet) {
         TZQbeDialog dialog(window(), campos, m_formatoFecha, Alias(), m_permiteFiltro, CarpetaConsultas());
+        dialog.SetOrden(m_ultimoOrden, m_ultimoDescendente);
         if (Application().ExecModal(dialog) == QDialog::Accepted) {
             m_ultimos = dialog.Criterios();
-            AplicarCondicion(dialog.Condicion());
+            m_ultimoOrden = dialog.CampoOrden();
+            m_ultimoDescendente = dialog.OrdenDescendente();
+            AplicarCondicion(dialog.Condicion(), dialog.Orden());
         }
     }
     if (OnClick)

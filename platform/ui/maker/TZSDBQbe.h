@@ -61,8 +61,9 @@ public:
     QString CondicionEmpresa() const;
     //! Rebuilds the command text as base + company condition + suffix and reopens the dataset.
     void Zquery(const QString &sufijo);
-    //! Rebuilds with a condition of criteria ("" : the company condition alone) and reopens.
-    void AplicarCondicion(const QString &condicion);
+    //! Rebuilds with a condition of criteria ("" : the company condition alone) and a sort ("" : none)
+    //! and reopens.
+    void AplicarCondicion(const QString &condicion, const QString &orden = QString());
     //! The fields the dialog offers, in field order.
     QList<QbeCriterio> CamposOfrecidos() const;
     //! The criteria of the last accepted dialog (offered again next time).
@@ -87,6 +88,8 @@ private:
     QStringList m_excluidas;
     QString m_carpeta;
     QList<QbeCriterio> m_ultimos;
+    QString m_ultimoOrden;
+    bool m_ultimoDescendente = false;
 };
 
 //! The alias the first table of a query's FROM list carries ("" when none).

@@ -214,10 +214,13 @@ TEST_F(QbeTest, TheDialogOffersTheFieldsAndItsCriteriaRebuildTheQuery)
         escribir(d, "NOM_EMPL", "=", "D'Arcy");
         escribir(d, "FEC_INGR", "between", "01/01/2000", "31/12/2001");
         escribir(d, "SEM_COTO", "like", "500");
+        d.findChild<QComboBox *>("CmbOrden")->setCurrentText("NOM_EMPL");
+        d.findChild<QComboBox *>("CmbSentido")->setCurrentIndex(1);
         QTest::mouseClick(d.findChild<QPushButton *>("BtnAceptar"), Qt::LeftButton);
     });
     EXPECT_EQ(ds.CommandText(), "SELECT * FROM NM_DIPRE D WHERE D.COD_EMPR = 5 AND D.NOM_EMPL = 'D''Arcy' AND "
-                                "D.FEC_INGR BETWEEN '01/01/2000' AND '31/12/2001' AND D.SEM_COTO = 500");
+                                "D.FEC_INGR BETWEEN '01/01/2000' AND '31/12/2001' AND D.SEM_COTO = 500 "
+                                "ORDER BY D.NOM_EMPL DESC");
     EXPECT_EQ(server.comandos.last(), ds.CommandText());
     EXPECT_TRUE(ds.Active());
     EXPECT_EQ(clics, 1);
@@ -227,6 +230,7 @@ TEST_F(QbeTest, TheDialogOffersTheFieldsAndItsCriteriaRebuildTheQuery)
     const QString antes = ds.CommandText();
     ClicConDialogo([](TZQbeDialog &d) {
         EXPECT_EQ(d.findChild<QLineEdit *>("EdtValor_NOM_EMPL")->text(), "D'Arcy");
+        EXPECT_EQ(d.Orden(), "D.NOM_EMPL DESC");
     });
     EXPECT_EQ(ds.CommandText(), antes);
     EXPECT_EQ(clics, 2);
@@ -271,6 +275,7 @@ TEST_F(QbeTest, SavedCriteriaReadBackInTheSavedQueryLayout)
     escribir(d, "FEC_INGR", "between", "01/01/2019", "31/12/2019");
     escribir(d, "SEM_COTO", ">", "500");
     escribir(d, "COD_EMPL", "in", "1,2");
+    d.SetOrden("COD_EMPL", true);
     EXPECT_FALSE(d.Guardar("../fuera")) << "a name that is a path is refused";
     ASSERT_TRUE(d.Guardar("Mis Pensionados"));
 
@@ -278,6 +283,7 @@ TEST_F(QbeTest, SavedCriteriaReadBackInTheSavedQueryLayout)
     EXPECT_EQ(ini.ReadSectionValues("SQL"), QStringList({"D.COD_EMPL=EXPR D.COD_EMPL IN (1, 2)", "D.NOM_EMPL=O''Neil",
                                                           "D.FEC_INGR=BETWEEN '01/01/2019' AND '31/12/2019'",
                                                           "D.SEM_COTO=>500"}));
+    EXPECT_EQ(ini.ReadSectionValues("ORDER"), QStringList({"1=COD_EMPL   DESC"}));
 
     // Saving under a name in use asks first; No keeps the file as it was.
     escribir(d, "SEM_COTO", ">", "700");
@@ -299,6 +305,7 @@ TEST_F(QbeTest, SavedCriteriaReadBackInTheSavedQueryLayout)
     ASSERT_TRUE(otro.Cargar("Mis Pensionados")) << otro.Mensaje().toStdString();
     EXPECT_EQ(QbeCondiciones(otro.Criterios(), "dd/MM/yyyy", "D"), condicion);
     EXPECT_EQ(otro.findChild<QComboBox *>("CmbOperador_FEC_INGR")->currentText(), "between");
+    EXPECT_EQ(otro.Orden(), "D.COD_EMPL DESC");
     EXPECT_FALSE(otro.Cargar("No Existe"));
     EXPECT_EQ(otro.Mensaje(), "No existe la consulta \"No Existe\".");
     {

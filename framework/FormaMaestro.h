@@ -181,8 +181,8 @@ public:
     int CantHilos() const { return gSmCantHilos; }
     TEstadoArranque EstadoArranque() const { return m_estado; }
     //! The error display library, once loaded (nullptr until the first error).
-    const DynLib *LibreriaErrores() const { return gHZOpError.get(); }
-    const DynLib *LibreriaReportes() const { return gHZOpManRepo.get(); }
+    const DynLib *LibreriaErrores() const { return gHZOpError; }
+    const DynLib *LibreriaReportes() const { return gHZOpManRepo; }
 
     //! The master dataset (the data source's), or nullptr.
     TDataSet *Maestro() const;
@@ -243,7 +243,7 @@ public:
 
     // ---- Company (Empresa) --------------------------------------------------------------------------
 
-    void cmbEmpresaChange();
+    virtual void cmbEmpresaChange();
     //! The launch company and the selected one differ (panels in the info colour).
     QColor ColorPaneles() const;
 
@@ -315,9 +315,9 @@ private:
     QString valorEntregaParams();
     QString valorEntregaRegistro();
 
-    std::unique_ptr<DynLib> gHZOprGrafica, gHZOpCorreo, gHZOpError, gHZOpManRepo, gHZOpUpdate;
-    //! The hand-off library stays loaded with the form: the menu in the same process may hold it too.
-    std::unique_ptr<DynLib> m_zopParams;
+    // Sibling libraries, loaded on first use (nullptr until then); see LibreriaHermana.
+    DynLib *gHZOprGrafica = nullptr, *gHZOpCorreo = nullptr, *gHZOpError = nullptr, *gHZOpManRepo = nullptr,
+           *gHZOpUpdate = nullptr;
     QString gStSvrVersion;
     QString gStSvrDate;
     int gInElemento12 = 0;

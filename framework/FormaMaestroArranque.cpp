@@ -254,12 +254,11 @@ void TfrmFormaMaestro::engancharEventos()
 
 QString TfrmFormaMaestro::valorEntregaParams()
 {
-    if (!m_zopParams)
-        m_zopParams = std::make_unique<DynLib>(QStringLiteral("ZOpParams.dll"));
-    if (!m_zopParams->Load())
+    DynLib *lib = LibreriaHermana(QStringLiteral("ZOpParams.dll"));
+    if (!lib)
         return QString();
-    auto getParams = m_zopParams->Function<BSTR (*)()>("GetParams");
-    auto setParams = m_zopParams->Function<int32_t (*)(BSTR)>("SetParams");
+    auto getParams = lib->Function<BSTR (*)()>("GetParams");
+    auto setParams = lib->Function<int32_t (*)(BSTR)>("SetParams");
     if (!getParams || !setParams)
         return QString();
     BSTR valor = getParams();

@@ -35,15 +35,14 @@ void TfrmFormaMaestro::AppException(QObject *sender, const Exception &e)
     } cursor;
 
     if (!gHZOpError) {
-        auto lib = std::make_unique<DynLib>(QStringLiteral("ZOpError.dll"));
-        if (!lib->Load()) {
+        gHZOpError = LibreriaHermana(QStringLiteral("ZOpError.dll"));
+        if (!gHZOpError) {
             // Both messages reach the user: why the display is missing, and the error itself.
             MessageBox(QStringLiteral("No se ha sido posible cargar la librería de Errores: ZOpError.dll."), Application().Title,
                        MB_OK | MB_ICONERROR);
             Application().ShowException(e);
             return;
         }
-        gHZOpError = std::move(lib);
     }
     auto mostrar = gHZOpError->Function<PGnMostrarErrorFn>("PGnMostrarError");
     if (!mostrar)

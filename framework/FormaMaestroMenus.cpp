@@ -257,10 +257,9 @@ void TfrmFormaMaestro::GenerarReportes1Click()
         ~CursorNormal() { Application().SetCursor(crDefault); }
     } cursor;
     if (!gHZOpManRepo) {
-        auto lib = std::make_unique<DynLib>(QStringLiteral("ZOpManRepo.dll"));
-        if (!lib->Load())
+        gHZOpManRepo = LibreriaHermana(QStringLiteral("ZOpManRepo.dll"));
+        if (!gHZOpManRepo)
             throw Exception(QStringLiteral("No se ha sido posible cargar la librería de Reportes: ZOpManRepo.dll."));
-        gHZOpManRepo = std::move(lib);
     }
     if (auto mostrar = gHZOpManRepo->Function<void (*)()>("MostrarPantalla"))
         mostrar();

@@ -10,10 +10,21 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <map>
 
 namespace zelto {
 
 std::unique_ptr<TZListComponents> gRntmComps;
+
+DynLib *LibreriaHermana(const QString &windowsName)
+{
+    static std::map<QString, std::unique_ptr<DynLib>> cargadas;
+    const QString llave = DynLib::LibraryFileName(windowsName);
+    std::unique_ptr<DynLib> &lib = cargadas[llave];
+    if (!lib)
+        lib = std::make_unique<DynLib>(windowsName);
+    return lib->Load() ? lib.get() : nullptr;
+}
 
 void TZListComponents::Add(QObject *component)
 {

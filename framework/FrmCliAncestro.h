@@ -13,7 +13,13 @@
 
 namespace zelto {
 
+class DynLib;
 class SDCOMConnection;
+
+//! A sibling library of the suite loaded for the rest of the process (nullptr when it cannot be loaded;
+//! a later call tries again). One handle per library: releasing a second handle of the same file would
+//! unload it under the first one's holders (the menu application in the same process among them).
+DynLib *LibreriaHermana(const QString &windowsName);
 
 //! Components created at run time, found again by their name.
 class TZListComponents

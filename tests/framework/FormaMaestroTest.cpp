@@ -52,11 +52,11 @@ QString rutaBase() { return test::privateRoot() + QStringLiteral("/zelto.db"); }
 //! The error display's record of the last error it showed.
 QString errorMostrado(const QString &nombre)
 {
-    // Kept loaded for the whole run, so that the display's record outlives every form.
-    static DynLib lib(QStringLiteral("ZOpError.dll"));
-    if (!lib.Load())
+    // The process's one handle of the library, the one the form uses.
+    DynLib *lib = LibreriaHermana(QStringLiteral("ZOpError.dll"));
+    if (!lib)
         return QStringLiteral("<sin librería>");
-    auto estado = lib.Function<int32_t (*)(const char16_t *, char16_t *, int32_t)>("ZOpErrorEstado");
+    auto estado = lib->Function<int32_t (*)(const char16_t *, char16_t *, int32_t)>("ZOpErrorEstado");
     char16_t buf[1024];
     estado(reinterpret_cast<const char16_t *>(nombre.utf16()), buf, 1024);
     return QString::fromUtf16(buf);
@@ -276,10 +276,10 @@ TEST_F(FormaMaestroTest, LaunchWithoutTheMenusHandOffIsRefused)
 TEST_F(FormaMaestroTest, TheHandOffLibraryValueAloneLetsTheStartGoOnAndIsConsumed)
 {
     entregaDelMenu(QString());
-    static DynLib lib(QStringLiteral("ZOpParams.dll"));
-    ASSERT_TRUE(lib.Load());
-    auto set = lib.Function<int32_t (*)(BSTR)>("SetParams");
-    auto get = lib.Function<BSTR (*)()>("GetParams");
+    DynLib *lib = LibreriaHermana(QStringLiteral("ZOpParams.dll"));
+    ASSERT_NE(lib, nullptr);
+    auto set = lib->Function<int32_t (*)(BSTR)>("SetParams");
+    auto get = lib->Function<BSTR (*)()>("GetParams");
     BSTR valor = QStringToBstr(QStringLiteral("sesion-del-menu"));
     ASSERT_EQ(set(valor), 1);
     SysFreeString(valor);

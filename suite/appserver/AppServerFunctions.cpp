@@ -4,6 +4,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "suite/appserver/Providers.h"
 #include "suite/appserver/SqlText.h"
 #include "suite/appserver/SqlValues.h"
 #include "suite/db/PasswordHash.h"
@@ -91,6 +92,18 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
         if (writes && m_type == QLatin1String("A"))
             return fail(QStringLiteral("El usuario %1 es auditor: solo puede consultar.").arg(m_user));
         checkTableAccess(text, writes);
+        // Group updates and deletes reach the program's own records here too: the same letters decide.
+        if (writes) {
+            const RecordRights rights = rightsOn(m_company);
+            const bool allowed = keyword == QLatin1String("INSERT") ? rights.insert
+                                 : keyword == QLatin1String("DELETE") ? rights.remove
+                                                                      : rights.update;
+            for (const QString &table : TablesOf(prepared.text))
+                if (!allowed && IsRightsCheckedTable(table))
+                    return fail(QStringLiteral("El usuario %1 no tiene permiso para cambiar registros de %2 en la empresa %3.")
+                                    .arg(m_user, table)
+                                    .arg(m_company));
+        }
         // The values follow the statement in the order its parameters first appear; a parameter
         // named twice takes the same value both times.
         const QStringList names = prepared.distinctNames();

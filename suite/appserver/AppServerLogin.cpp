@@ -82,6 +82,16 @@ RecordRights DecodeRecordRights(const QString &permissionText, int company)
     return rights;
 }
 
+RecordRights AppServerSession::rightsOn(int company)
+{
+    if (!m_rights.contains(company)) {
+        QString text;
+        permissionText(m_program, company, text);
+        m_rights.insert(company, DecodeRecordRights(text, company));
+    }
+    return m_rights.value(company);
+}
+
 QVector<ApplyError> AppServerSession::checkRights(const ProviderDef &provider, const Delta &delta)
 {
     int companyField = -1;
@@ -109,12 +119,7 @@ QVector<ApplyError> AppServerSession::checkRights(const ProviderDef &provider, c
             }
             if (!provider.checksRights)
                 continue;
-            if (!m_rights.contains(company)) {
-                QString text;
-                permissionText(m_program, company, text);
-                m_rights.insert(company, DecodeRecordRights(text, company));
-            }
-            const RecordRights rights = m_rights.value(company);
+            const RecordRights rights = rightsOn(company);
             const bool allowed = row.kind == DeltaRow::Insert ? rights.insert : row.kind == DeltaRow::Update ? rights.update : rights.remove;
             if (!allowed) {
                 const QString what = row.kind == DeltaRow::Insert   ? QStringLiteral("adicionar")

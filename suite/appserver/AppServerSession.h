@@ -86,6 +86,8 @@ private:
     //! Refuses (row by row) the delta rows of a company the user may not work on, and on the providers
     //! of the program's own records, the changes his permission letters deny.
     QVector<ApplyError> checkRights(const ProviderDef &provider, const Delta &delta);
+    //! The session user's rights on the records of his program on a company (read once per company).
+    RecordRights rightsOn(int company);
 
     // Remote functions of a logged-in session (AppServerFunctions.cpp).
     Variant BuscarFechaServidor(QVector<Variant> &args);

@@ -43,6 +43,14 @@ const ProviderDef *FindProvider(const QString &name)
     return nullptr;
 }
 
+bool IsRightsCheckedTable(const QString &upperName)
+{
+    for (const ProviderDef &p : ProviderDefinitions())
+        if (p.checksRights && p.table == upperName)
+            return true;
+    return false;
+}
+
 bool IsUnreadableTable(const QString &upperName)
 {
     return upperName == QLatin1String("GN_USUAR") || upperName == QLatin1String("GN_SESIO");

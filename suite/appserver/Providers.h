@@ -24,6 +24,8 @@ const QVector<ProviderDef> &ProviderDefinitions();
 //! The provider of that name (case-insensitive), or nullptr.
 const ProviderDef *FindProvider(const QString &name);
 
+//! The tables of the providers that check the permission letters (the program's own records).
+bool IsRightsCheckedTable(const QString &upperName);
 //! Tables no client statement may read: the users' password hashes and the session hashes.
 bool IsUnreadableTable(const QString &upperName);
 //! Tables no client may write: the security tables (users, their companies and permissions, session

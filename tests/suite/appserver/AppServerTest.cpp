@@ -589,6 +589,12 @@ TEST_F(AppServerTest, EjecutarSqlBindsTheValuesInOrderAndRefusesWhatItMustNot)
     }
     EXPECT_GT(scalar("SELECT COUNT(*) FROM NM_DIPRE").toInt(), 0);
 
+    // The analyst edits on company 2 but may not delete there, not even in one statement.
+    loginOk(QStringLiteral("ANALISTA"), 2);
+    EXPECT_EQ(run({QStringLiteral("DELETE FROM NM_DDIPR WHERE COD_EMPR = 2")}, result, error), 1);
+    EXPECT_TRUE(error.contains("no tiene permiso")) << error.toStdString();
+    EXPECT_EQ(run({QStringLiteral("UPDATE NM_DIPRE SET ACT_ESTA = 'M' WHERE COD_EMPR = 2")}, result, error), 0) << error.toStdString();
+
     // An auditor only reads.
     loginOk(QStringLiteral("AUDITOR"));
     EXPECT_EQ(run({QStringLiteral("DELETE FROM NM_DDIPR")}, result, error), 1);

@@ -94,10 +94,7 @@ QString siguienteDia(const QbeCriterio &c, const QString &valor, const QString &
     return QuotedStr(fecha(c, valor, formatoFecha).addDays(1).toString(formatoQt(formatoFecha)));
 }
 
-QString columna(const QbeCriterio &c, const QString &alias)
-{
-    return alias.trimmed().isEmpty() ? c.campo : alias.trimmed() + "." + c.campo;
-}
+QString columna(const QbeCriterio &c, const QString &alias) { return QbeColumna(c, alias); }
 
 QString likeValor(const QString &valor)
 {
@@ -128,6 +125,13 @@ void exigirOperador(const QbeCriterio &c)
 }
 
 } // namespace
+
+QString QbeColumna(const QbeCriterio &c, const QString &alias)
+{
+    if (!c.columna.trimmed().isEmpty())
+        return c.columna.trimmed();
+    return alias.trimmed().isEmpty() ? c.campo : alias.trimmed() + "." + c.campo;
+}
 
 QStringList QbeOperadores()
 {

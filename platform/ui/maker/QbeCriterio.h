@@ -14,6 +14,7 @@ struct QbeCriterio
 {
     QString campo;      //!< the column name
     QString etiqueta;   //!< what the user sees (for messages)
+    QString columna;    //!< how the query names the column ("b.nom_empl"); "" : the name, with the alias
     TFieldType tipo = TFieldType::ftString;
     QString operador;   //!< one of QbeOperadores()
     QString valor;
@@ -28,7 +29,10 @@ QStringList QbeOperadores();
 //! Whether the operator needs no value ("is null").
 bool QbeOperadorSinValor(const QString &op);
 
-//! The SQL condition of one criterion, the column qualified with `alias` + "." when an alias is given.
+//! How a criterion's column is written in SQL: its `columna`, else its name qualified with `alias` + "."
+//! when an alias is given.
+QString QbeColumna(const QbeCriterio &c, const QString &alias);
+//! The SQL condition of one criterion, its column written as QbeColumna says.
 //! `formatoFecha` is the format dates are typed in and written to the server in.
 QString QbeCondicion(const QbeCriterio &c, const QString &formatoFecha, const QString &alias);
 //! The conditions of the rows in use, joined with " AND "; empty when none is in use.

@@ -140,9 +140,10 @@ bool TZQbeDialog::OrdenDescendente() const { return m_sentido->currentData().toB
 QString TZQbeDialog::Orden() const
 {
     const QString campo = CampoOrden();
-    if (campo.isEmpty())
+    const auto it = std::find_if(m_filas.cbegin(), m_filas.cend(), [&](const Fila &f) { return f.base.campo == campo; });
+    if (campo.isEmpty() || it == m_filas.cend())
         return QString();
-    const QString col = m_alias.trimmed().isEmpty() ? campo : m_alias.trimmed() + "." + campo;
+    const QString col = QbeColumna(it->base, m_alias);
     return OrdenDescendente() ? col + QStringLiteral(" DESC") : col;
 }
 

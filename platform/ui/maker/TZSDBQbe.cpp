@@ -28,6 +28,101 @@ QString AliasTablaPrincipal(const QString &sql)
     return notAlias.contains(alias) ? QString() : alias;
 }
 
+namespace {
+
+//! The parts of `text` between top-level `separator`s (outside parentheses and quotes).
+QStringList partesDeNivel(const QString &text, QChar separator)
+{
+    QStringList out;
+    QString actual;
+    int nivel = 0;
+    bool comillas = false;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\''))
+            comillas = !comillas;
+        else if (!comillas && ch == QLatin1Char('('))
+            ++nivel;
+        else if (!comillas && ch == QLatin1Char(')'))
+            --nivel;
+        if (!comillas && nivel == 0 && ch == separator) {
+            out << actual;
+            actual.clear();
+            continue;
+        }
+        actual += ch;
+    }
+    out << actual;
+    return out;
+}
+
+//! The select list and the FROM list of a query, found at the top level; empty when it has none.
+QPair<QString, QString> listasDeConsulta(const QString &sql)
+{
+    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s+(?:DISTINCT\\s+)?"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression palabra(QStringLiteral("\\b(FROM|WHERE|GROUP|ORDER|HAVING|UNION)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = select.match(sql);
+    if (!m.hasMatch())
+        return {};
+    // Keywords inside parentheses or quotes belong to sub-queries and texts: blank those out first.
+    QString plano = sql;
+    int nivel = 0;
+    bool comillas = false;
+    for (QChar &ch : plano) {
+        const QChar original = ch;
+        if (original == QLatin1Char('\''))
+            comillas = !comillas;
+        if ((nivel > 0 || comillas) && original != QLatin1Char('(') && original != QLatin1Char(')'))
+            ch = QLatin1Char(' ');
+        if (!comillas && original == QLatin1Char('('))
+            ++nivel;
+        else if (!comillas && original == QLatin1Char(')'))
+            --nivel;
+    }
+    int from = -1, finFrom = int(sql.size());
+    for (auto it = palabra.globalMatch(plano, int(m.capturedEnd())); it.hasNext();) {
+        const QRegularExpressionMatch w = it.next();
+        if (from < 0 && w.captured(1).compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0) {
+            from = int(w.capturedStart());
+        } else if (from >= 0) {
+            finFrom = int(w.capturedStart());
+            break;
+        }
+    }
+    if (from < 0)
+        return {};
+    return {sql.mid(m.capturedEnd(), from - m.capturedEnd()), sql.mid(from + 4, finFrom - from - 4)};
+}
+
+} // namespace
+
+QHash<QString, QString> ColumnasDeConsulta(const QString &sql)
+{
+    static const QRegularExpression conNombre(QStringLiteral("^(.+?)\\s+(?:AS\\s+)?([A-Za-z_][A-Za-z0-9_]*)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression columna(QStringLiteral("^(?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*)$"));
+    QHash<QString, QString> out;
+    for (const QString &parte : partesDeNivel(listasDeConsulta(sql).first, QLatin1Char(','))) {
+        const QString item = parte.simplified();
+        if (item.isEmpty() || item.endsWith(QLatin1Char('*')))
+            continue;
+        if (const QRegularExpressionMatch c = columna.match(item); c.hasMatch()) {
+            out.insert(c.captured(1).toUpper(), item);
+            continue;
+        }
+        if (const QRegularExpressionMatch n = conNombre.match(item); n.hasMatch())
+            out.insert(n.captured(2).toUpper(), n.captured(1).trimmed());
+    }
+    return out;
+}
+
+bool ConsultaDeUnaTabla(const QString &sql)
+{
+    const QString lista = listasDeConsulta(sql).second;
+    static const QRegularExpression join(QStringLiteral("\\bJOIN\\b"), QRegularExpression::CaseInsensitiveOption);
+    return !lista.trimmed().isEmpty() && partesDeNivel(lista, QLatin1Char(',')).size() == 1 && !join.match(lista).hasMatch();
+}
+
 TZSDBQbe::TZSDBQbe(QWidget *parent) : QToolButton(parent)
 {
     setIcon(ZeltoIcon(QStringLiteral("qbe")));
@@ -121,6 +216,11 @@ QList<QbeCriterio> TZSDBQbe::CamposOfrecidos() const
     if (!m_dataSet)
         return campos;
     static const QStringList auditoria = {"ACT_USUA", "ACT_HORA", "ACT_ESTA"};
+    // A column is written as the query's select list gives it; in a query of several tables a bare name
+    // could be ambiguous or belong to another table than the main one.
+    const QHash<QString, QString> expresiones = ColumnasDeConsulta(m_base);
+    const bool unaTabla = ConsultaDeUnaTabla(m_base);
+    const QString alias = Alias();
     for (TField *f : m_dataSet->Fields) {
         const QString name = f->FieldName().toUpper();
         if (f->IsComputed() || f->IsBlob() || !f->Visible())
@@ -131,6 +231,7 @@ QList<QbeCriterio> TZSDBQbe::CamposOfrecidos() const
         c.campo = f->FieldName();
         c.etiqueta = f->DisplayLabel();
         c.tipo = f->DataType();
+        c.columna = expresiones.value(name, unaTabla && !alias.isEmpty() ? alias + "." + f->FieldName() : f->FieldName());
         c.operador = QStringLiteral("=");
         for (const QbeCriterio &u : m_ultimos)
             if (u.campo.compare(c.campo, Qt::CaseInsensitive) == 0)

@@ -6,6 +6,7 @@
 
 #include "platform/ui/maker/QbeCriterio.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QToolButton>
@@ -94,5 +95,10 @@ private:
 
 //! The alias the first table of a query's FROM list carries ("" when none).
 QString AliasTablaPrincipal(const QString &sql);
+//! How the select list of a query names its columns: the column's name (upper case) to the expression
+//! that gives it ("COD_EMPL" -> "c.cod_empl", "NOMBRE" -> "b.nom_empl"); "*" items give nothing.
+QHash<QString, QString> ColumnasDeConsulta(const QString &sql);
+//! Whether the FROM list of a query names one table only (no comma, no JOIN).
+bool ConsultaDeUnaTabla(const QString &sql);
 
 } // namespace zelto

@@ -236,6 +236,55 @@ TEST_F(QbeTest, TheDialogOffersTheFieldsAndItsCriteriaRebuildTheQuery)
     EXPECT_EQ(clics, 2);
 }
 
+TEST(QbeConsulta, TheSelectListSaysHowEachColumnIsWritten)
+{
+    const QString lookup = " select c.cod_empl, c.nro_cont, b.nom_empl, b.ape_empl AS apellido, upper(b.cod_inte) interno\n"
+                           " from nm_contr c, bi_emple b\n where c.cod_empr = b.cod_empr and (c.ind_acti = UPPER('A'))";
+    const QHash<QString, QString> cols = ColumnasDeConsulta(lookup);
+    EXPECT_EQ(cols.value("COD_EMPL"), "c.cod_empl");
+    EXPECT_EQ(cols.value("NOM_EMPL"), "b.nom_empl");
+    EXPECT_EQ(cols.value("APELLIDO"), "b.ape_empl");
+    EXPECT_EQ(cols.value("INTERNO"), "upper(b.cod_inte)");
+    EXPECT_EQ(cols.size(), 5);
+    EXPECT_FALSE(ConsultaDeUnaTabla(lookup));
+    EXPECT_TRUE(ColumnasDeConsulta("SELECT * FROM NM_DIPRE D").isEmpty());
+    EXPECT_TRUE(ConsultaDeUnaTabla("SELECT * FROM NM_DIPRE D WHERE COD_EMPR = 1"));
+    EXPECT_TRUE(ConsultaDeUnaTabla("SELECT A, (SELECT MAX(X) FROM T1, T2) M FROM NM_DIPRE"));
+    EXPECT_FALSE(ConsultaDeUnaTabla("SELECT * FROM NM_DIPRE D JOIN BI_EMPLE B ON B.COD_EMPL = D.COD_EMPL"));
+    EXPECT_EQ(ColumnasDeConsulta("SELECT 'a, FROM b' AS T, X FROM Y").value("T"), "'a, FROM b'");
+}
+
+TEST_F(QbeTest, CriteriaOnAQueryOfSeveralTablesUseTheColumnsAsTheQueryWritesThem)
+{
+    auto &t = server.tabla("DtsPTemporal");
+    t.campos = {{"COD_EMPL", F::ftInteger}, {"NRO_CONT", F::ftString, 10}, {"NOM_EMPL", F::ftString, 30},
+                {"APE_EMPL", F::ftString, 30}, {"COD_INTE", F::ftString, 10}};
+    SClientDataSet tmp;
+    tmp.SetName("CdsTmp");
+    tmp.SetProviderName("DtsPTemporal");
+    tmp.SetRemoteServer(&server);
+    const QString base = " select c.cod_empl, c.nro_cont, b.nom_empl, b.ape_empl, b.cod_inte \n from nm_contr c, bi_emple b \n"
+                         " where c.cod_empr = b.cod_empr and c.cod_empl = b.cod_empl \n  and  c.cod_empr = '5'";
+    tmp.SetCommandText(base);
+    TZSDBQbe boton(&forma);
+    boton.SetDataset(&tmp);
+    boton.SetTag(1);
+    boton.Inicializar(false);
+    boton.Zquery(" AND 1=0");
+    ASSERT_TRUE(tmp.Active());
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<TZQbeDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        escribir(*d, "NOM_EMPL", "like", "an");
+        escribir(*d, "COD_EMPL", ">", "10");
+        d->SetOrden("APE_EMPL", false);
+        d->Aceptar();
+    });
+    QTest::mouseClick(&boton, Qt::LeftButton);
+    EXPECT_EQ(tmp.CommandText(), base.trimmed() + " AND c.cod_empl > 10 AND b.nom_empl LIKE 'an%' ORDER BY b.ape_empl");
+    EXPECT_TRUE(errores.isEmpty()) << errores.join("\n").toStdString();
+}
+
 TEST_F(QbeTest, WithoutColumnsToOfferNoDialogOpensAndNothingRuns)
 {
     SClientDataSet cerrado;

@@ -625,13 +625,54 @@ void TDataSet::resetData()
 
 void TDataSet::InternalOpen()
 {
-    if (Fields.Count() == 0) {
-        if (FieldDefs.IsEmpty())
-            DatabaseError(kNoProvider);
-        for (const FieldDef &def : FieldDefs.Items())
-            Fields.add(makeField(def));
-        m_defaultFields = true;
+    bindFields();
+    if (!m_dataFields.isEmpty())
+        return;
+    if (FieldDefs.IsEmpty())
+        DatabaseError(kNoProvider);
+    createDataFieldsFrom(FieldDefs.Items());
+}
+
+void TDataSet::createDataFieldsFrom(const QVector<FieldDef> &defs)
+{
+    // Computed fields defined in code stay, after the data fields.
+    std::vector<std::unique_ptr<TField>> computed;
+    for (auto &f : Fields.m_fields)
+        if (f->FieldKind() != fkData)
+            computed.push_back(std::move(f));
+    Fields.clear();
+    QHash<QString, int> seen;
+    for (const FieldDef &def : defs) {
+        FieldDef d = def;
+        // A join may bring one column name twice: the second becomes NAME_1, as Delphi names it.
+        const QString upper = d.name.toUpper();
+        const int n = seen.value(upper, 0);
+        seen.insert(upper, n + 1);
+        if (n > 0)
+            d.name = d.name + QStringLiteral("_%1").arg(n);
+        Fields.add(makeField(d));
     }
+    for (auto &c : computed)
+        Fields.add(std::move(c));
+    if (!m_defaultFields)
+        m_autoDataFields = true;
+    bindFields();
+}
+
+void TDataSet::dropMetadataFields()
+{
+    if (m_defaultFields) {
+        Fields.clear();
+    } else if (m_autoDataFields) {
+        std::vector<std::unique_ptr<TField>> computed;
+        for (auto &f : Fields.m_fields)
+            if (f->FieldKind() != fkData)
+                computed.push_back(std::move(f));
+        Fields.clear();
+        for (auto &c : computed)
+            Fields.add(std::move(c));
+    }
+    m_autoDataFields = false;
     bindFields();
 }
 
@@ -662,9 +703,7 @@ void TDataSet::Open()
         bindFields();
     } catch (...) {
         resetData();
-        if (m_defaultFields)
-            Fields.clear();
-        bindFields();
+        dropMetadataFields();
         throw;
     }
     m_state = dsBrowse;
@@ -676,9 +715,7 @@ void TDataSet::Open()
     } catch (...) {
         m_state = dsInactive;
         resetData();
-        if (m_defaultFields)
-            Fields.clear();
-        bindFields();
+        dropMetadataFields();
         throw;
     }
     DataEvent(TDataEvent::deUpdateState);
@@ -697,10 +734,7 @@ void TDataSet::Close()
     InternalClose();
     m_state = dsInactive;
     resetData();
-    if (m_defaultFields) {
-        Fields.clear();
-        bindFields();
-    }
+    dropMetadataFields();
     DataEvent(TDataEvent::deUpdateState);
     if (AfterClose)
         AfterClose(this);
@@ -709,39 +743,24 @@ void TDataSet::Close()
 void TDataSet::LoadPacket(const DataPacket &packet)
 {
     FieldDefs.Assign(packet.fields);
-    bool keep = !m_defaultFields;
-    if (m_defaultFields && Fields.Count() == packet.fields.size()) {
-        // A refresh on the same columns keeps the field objects (controls hold them).
-        keep = true;
-        for (int i = 0; i < packet.fields.size(); ++i)
-            if (Fields.m_raw[i]->FieldName().compare(packet.fields[i].name, Qt::CaseInsensitive) != 0
-                || Fields.m_raw[i]->DataType() != packet.fields[i].type) {
-                keep = false;
-                break;
-            }
-    }
-    if (!keep) {
-        Fields.clear();
-        QHash<QString, int> seen;
-        for (const FieldDef &def : packet.fields) {
-            FieldDef d = def;
-            // A join may bring one column name twice: the second becomes NAME_1, as Delphi names it.
-            const QString upper = d.name.toUpper();
-            int n = seen.value(upper, 0);
-            seen.insert(upper, n + 1);
-            if (n > 0)
-                d.name = d.name + QStringLiteral("_%1").arg(n);
-            Fields.add(makeField(d));
-        }
-        m_defaultFields = true;
-        bindFields();
-        DataEvent(TDataEvent::deLayoutChange);
-    }
     bindFields();
+    // Fields come from the metadata unless data fields were defined in code.
+    const bool fromMetadata = m_defaultFields || m_autoDataFields || m_dataFields.isEmpty();
+    if (fromMetadata) {
+        // A refresh on the same columns keeps the field objects (controls hold them).
+        bool same = m_dataFields.size() == packet.fields.size();
+        for (int i = 0; same && i < packet.fields.size(); ++i)
+            same = m_dataFields[i]->FieldName().compare(packet.fields[i].name, Qt::CaseInsensitive) == 0
+                   && m_dataFields[i]->DataType() == packet.fields[i].type;
+        if (!same) {
+            createDataFieldsFrom(packet.fields);
+            DataEvent(TDataEvent::deLayoutChange);
+        }
+    }
 
     // Map every data field to its packet column.
     QVector<int> columns(m_dataFields.size(), -1);
-    if (m_defaultFields) {
+    if (fromMetadata) {
         for (int j = 0; j < m_dataFields.size(); ++j)
             columns[j] = j < packet.fields.size() ? j : -1;
     } else {

@@ -429,6 +429,10 @@ private:
     void checkInactive() const;
     void checkCanModify() const;
     std::unique_ptr<TField> makeField(const FieldDef &def);
+    //! Data fields from definitions (the metadata), keeping the computed fields defined in code.
+    void createDataFieldsFrom(const QVector<FieldDef> &defs);
+    //! At close: removes the fields that came from the metadata.
+    void dropMetadataFields();
     void bindFields();
     void setState(TDataSetState state);
     void insertRecord(bool append);
@@ -479,6 +483,7 @@ private:
     int m_calcDepth = 0;
 
     bool m_defaultFields = true;
+    bool m_autoDataFields = false;         // data fields from the metadata beside computed fields in code
     bool m_readOnly = false;
     bool m_autoCalcFields = true;
     bool m_logChanges = true;

@@ -73,6 +73,35 @@ TEST_F(ClientDataSetTest, OpenBuildsTheFieldsFromThePacketAndSendsTheParamsByNam
     EXPECT_EQ(ds.FieldCount(), 0);   // fields from the metadata go with the close
 }
 
+TEST_F(ClientDataSetTest, CalculatedFieldsInCodeBesideColumnsFromTheMetadata)
+{
+    ds.AddCalculatedField(QStringLiteral("DtfNombre"), TFieldType::ftString, 40);
+    ds.OnCalcFields = [](TDataSet *d) {
+        d->FieldByName(QStringLiteral("DtfNombre")).AsString = d->FieldByName(QStringLiteral("NOMBRE")).AsString().toUpper();
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ds.Open();
+        ASSERT_EQ(ds.FieldCount(), 5);
+        EXPECT_EQ(ds.Fields[0].FieldName(), QStringLiteral("COD_EMPL"));
+        EXPECT_EQ(ds.Fields[4].FieldName(), QStringLiteral("DtfNombre"));
+        EXPECT_EQ(F("DtfNombre").AsString(), QStringLiteral("ANA"));
+        EXPECT_EQ(F("SUELDO").AsCurrency(), Currency::FromInt(1000));
+        ds.Close();
+        EXPECT_EQ(ds.FieldCount(), 1);   // the columns go with the close, the field defined in code stays
+    }
+
+    TClientDataSet mem;
+    mem.FieldDefs.Add(QStringLiteral("A"), TFieldType::ftInteger);
+    mem.AddCalculatedField(QStringLiteral("DOBLE"), TFieldType::ftInteger);
+    mem.OnCalcFields = [](TDataSet *d) {
+        d->FieldByName(QStringLiteral("DOBLE")).AsInteger = d->FieldByName(QStringLiteral("A")).AsInteger() * 2;
+    };
+    mem.CreateDataSet();
+    mem.AppendRecord({Variant(21)});
+    EXPECT_EQ(mem.FieldByName(QStringLiteral("DOBLE")).AsInteger(), 42);
+}
+
 TEST_F(ClientDataSetTest, ServerErrorsOnOpenLeaveTheDataSetClosed)
 {
     struct Case
@@ -173,6 +202,11 @@ TEST_F(ClientDataSetTest, RefusedPostKeepsEveryTypedValueInTheStateBeforeThePost
     EXPECT_EQ(ds.State(), dsEdit);
     EXPECT_EQ(F("NOMBRE").AsString(), QStringLiteral("Otra"));
     EXPECT_EQ(ds.RowValue(0, F("NOMBRE").Index()).ToString(), QStringLiteral("Otra"));   // the edit buffer
+    // Leaving the record posts it first: refused, the cursor does not move and the typing stays.
+    EXPECT_THROW(ds.Next(), EDatabaseError);
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(F("NOMBRE").AsString(), QStringLiteral("Otra"));
     ds.Cancel();
     EXPECT_EQ(F("NOMBRE").AsString(), QStringLiteral("Ana"));
     EXPECT_EQ(server.table.rows[0][1].ToString(), QStringLiteral("Ana"));

@@ -358,3 +358,28 @@ TEST_F(GridTest, ThePopUpMenuOpensOnTheGridAndALabelFollowsTheRecord)
     ds.FieldByName("NOM_EMPL").SetAsString("Luis");
     EXPECT_EQ(etiqueta.text(), "Luis");
 }
+
+TEST_F(GridTest, TheFormSeesKeysAndDoubleClicksFirst)
+{
+    Llenar(2);
+    Mostrar();
+    // A user who may not add rows: Down on the last row is swallowed by the form's key handler.
+    grid->OnKeyDown = [this](QObject *, int &key, TShiftState) {
+        if (key == VK_DOWN && ds.RecNo() == ds.RecordCount())
+            key = 0;
+    };
+    ds.Last();
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.First();
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(ds.RecNo(), 2) << "other rows move as usual";
+
+    int dobles = 0;
+    grid->OnDblClick = [&](QObject *) { ++dobles; };
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, Celda(0, 1));
+    EXPECT_EQ(dobles, 1);
+    EXPECT_EQ(Editor(), nullptr) << "the form's double click replaces the cell editor";
+    EXPECT_EQ(ds.State(), dsBrowse);
+}

@@ -1,6 +1,6 @@
 #pragma once
 // TDtmGnLibre: the general library data module. One instance, "DtmGnLibre", lives for as long as the module
-// is loaded; every business rule reaches the calendar, number and query services through it.
+// is loaded; every business rule reaches the calendar, number, query, log and sequence services through it.
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"

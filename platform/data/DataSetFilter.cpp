@@ -71,6 +71,10 @@ struct TFilterExpression::Impl
             TDateTime d = 0;
             if (TryStrToDateTime(text.trimmed(), d))
                 return Variant::FromDate(d);
+            // Also the ISO form, whatever the session's format.
+            const QDate iso = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+            if (iso.isValid())
+                return Variant::FromDate(FromQDate(iso));
             return std::nullopt;
         }
         if (other.IsNumeric()) {

@@ -464,6 +464,8 @@ TEST_F(EmployeesTest, FilterExpressions)
         {"COD_EMPL IN (1, 3)", {}, "1,3"},
         {"COD_EMPL NOT IN (1, 3)", {}, "2"},
         {"FEC_INGR >= '01/01/2019'", {}, "1,2"},
+        {"FEC_INGR < '2019-01-01'", {}, "3"},
+        {"FEC_INGR = 'mañana'", {}, ""},         // not a date: matches nothing
         {"SUELDO = 1500.0", {}, "3"},
         {"[NOMBRE] = 'O''Hara'", {}, ""},
         {"  ", {}, "1,2,3"},

@@ -15,6 +15,7 @@
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/maker/TFrmGnAcerc.h"
+#include "platform/ui/maker/TZDatasetLog.h"
 #include "platform/ui/maker/TZNavegador.h"
 #include "platform/ui/maker/TZNotas.h"
 #include "platform/ui/maker/TZSDBQbe.h"
@@ -882,6 +883,48 @@ TEST_F(FormaMaestroTest, HintLineViewSwitchKeysAndResize)
     EXPECT_EQ(f.maximumWidth(), 798);
     f.CambiarAltura(500);
     EXPECT_EQ(f.maximumHeight(), 482);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormaMaestroTest, CloseAsksAboutTheGridColoursAndRecordsTheExit)
+{
+    ASSERT_TRUE(demoListo());
+    TfrmFormaMaestro &f = *forma;
+    EXPECT_EQ(f.ZDtstLgFrm->DataSet(), maestro);
+    EXPECT_EQ(f.ZDtstLgFrm->CodUsua(), QStringLiteral("DEMO"));
+    EXPECT_TRUE(f.ZDtstLgFrm->Enabled());
+    const int salidasAntes = consultar(QStringLiteral("SELECT COUNT(*) FROM GN_INGRE WHERE FEC_SALI IS NOT NULL")).toInt();
+    gBoCambioColorGrilla = true;
+    dialogs->QueueAnswer(IDNO);
+    f.close();
+    EXPECT_EQ(dialogs->Last().text, QStringLiteral("Desea Guardar La Nueva Configuración de Colores de La Grilla"));
+    EXPECT_EQ(dialogs->Last().buttons, TMsgDlgButtons(mbYes | mbNo));
+    EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(*) FROM GN_INGRE WHERE FEC_SALI IS NOT NULL")).toInt(), salidasAntes + 1);
+    // A server that is gone at close is no error.
+    f.DCOMCnction->Close();
+    const int errores = erroresMostrados();
+    f.FormClose();
+    EXPECT_EQ(erroresMostrados(), errores);
+}
+
+TEST_F(FormaMaestroTest, FlagsDialogAndHintEvent)
+{
+    ASSERT_TRUE(demoListo());
+    TfrmFormaMaestro &f = *forma;
+    dialogos.clear();
+    f.MnuIGnNexof->trigger();
+    EXPECT_EQ(dialogos, QStringList{QStringLiteral("DlgNexoflags")});
+    gLsVariablesFlags.clear();
+    f.MnuIGnNexof->trigger();   // nothing to show: nothing happens
+    EXPECT_EQ(dialogos.size(), 1);
+
+    Application().SetHint(QStringLiteral("Query By Example"));
+    EXPECT_EQ(f.PD->text(), QStringLiteral("Query By Example"));
+    Application().SetHint(QString());
+    EXPECT_EQ(f.PD->text(), CaptionFabricante());
 }
 
 } // namespace

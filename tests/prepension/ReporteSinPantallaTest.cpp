@@ -20,6 +20,16 @@ namespace {
 
 const QString kClave = QStringLiteral("clave-informe");
 
+QbeCriterio criterio(const QString &campo, const QString &operador, const QString &valor, const QString &valor2 = {})
+{
+    QbeCriterio c;
+    c.campo = campo;
+    c.operador = operador;
+    c.valor = valor;
+    c.valor2 = valor2;
+    return c;
+}
+
 class ReporteSinPantalla : public ::testing::Test
 {
 protected:
@@ -83,7 +93,7 @@ TEST_F(ReporteSinPantalla, WritesThePdfAndSummarisesRowsAndThoseWhoQualify)
 
     // The standard report lists the register as filtered, and decides nothing.
     TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Estandar);
-    o.filtro = {QbeCriterio{"REG_AFIL", "REG_AFIL", TFieldType::ftString, "=", "C", {}}};
+    o.filtro = {criterio("REG_AFIL", "=", "C")};
     const TResumenReporte estandar = EjecutarReporteSinPantalla(o);
     EXPECT_EQ(estandar.cumplen, -1);
     EXPECT_GT(estandar.filas, 0);
@@ -95,7 +105,7 @@ TEST_F(ReporteSinPantalla, AFilterNarrowsTheRowsAndRecordingTwiceRecordsOnce)
 {
     const int todas = EjecutarReporteSinPantalla(opciones(TTipoReporteNmDipre::Prepension)).filas;
     TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
-    o.filtro = {QbeCriterio{"SEM_COTO", "SEM_COTO", TFieldType::ftString, ">=", "100", {}}};
+    o.filtro = {criterio("SEM_COTO", ">=", "100")};
     o.actualizar = true;
     const int antes = consultasDelCorte();
     const TResumenReporte primera = EjecutarReporteSinPantalla(o);
@@ -117,11 +127,11 @@ TEST_F(ReporteSinPantalla, RefusesWhatItCannotRunWithAClearMessage)
     const QVector<Caso> casos{
         {"clave", [](auto &o) { o.clave = "otra"; }, "Usuario o clave incorrectos."},
         {"empresa ajena", [](auto &o) { o.empresa = 77; }, "El usuario no tiene acceso a la empresa 77."},
-        {"columna", [](auto &o) { o.filtro = {QbeCriterio{"NO_EXISTE", "", TFieldType::ftString, "=", "1", {}}}; },
+        {"columna", [](auto &o) { o.filtro = {criterio("NO_EXISTE", "=", "1")}; },
          "\"NO_EXISTE\" no es una columna del registro de pre-pensionados."},
-        {"rango", [](auto &o) { o.filtro = {QbeCriterio{"SEM_COTO", "", TFieldType::ftString, "between", "1", "9"}}; },
+        {"rango", [](auto &o) { o.filtro = {criterio("SEM_COTO", "between", "1", "9")}; },
          "El filtro sobre SEM_COTO (between) no se puede aplicar al informe; use otro operador o valor."},
-        {"número", [](auto &o) { o.filtro = {QbeCriterio{"SEM_COTO", "", TFieldType::ftString, "=", "1; DROP", {}}}; }, nullptr},
+        {"número", [](auto &o) { o.filtro = {criterio("SEM_COTO", "=", "1; DROP")}; }, nullptr},
     };
     for (const Caso &c : casos) {
         TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);

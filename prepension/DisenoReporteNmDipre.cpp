@@ -146,7 +146,11 @@ void columnas(TReportBand &titulos, double yTitulos, double altoTitulos, TReport
         TReportMemo &titulo = celda(titulos, QStringLiteral("Tit%1%2").arg(prefijo).arg(n), {x, yTitulos, c.ancho, altoTitulos},
                                     QString::fromUtf8(c.titulo), Negrita | Centro | marco, 6.5);
         titulo.allowExpressions = false;
-        titulo.stretchMode = TStretchMode::MaxHeight;
+        // In a boxed table the heading cells grow together; over a row of values they keep their
+        // place, so that the values under them never move.
+        titulo.stretchMode = marco ? TStretchMode::MaxHeight : TStretchMode::None;
+        if (!marco)
+            titulo.font.size = 6.0;
         TReportMemo &valor = celda(valores, QStringLiteral("Val%1%2").arg(prefijo).arg(n), {x, yValores, c.ancho, altoValores},
                                    c.texto, c.alineacion | marco, 7);
         valor.displayFormat = {c.formato, c.patron};
@@ -167,7 +171,7 @@ std::unique_ptr<TReportDefinition> estandar(const QString &captionFabricante)
     TReportBand &maestro = page.AddBand(TBandKind::MasterData, kBandaDatos, 12);
     maestro.dataSetName = m;
     maestro.stretch = true;
-    columnas(maestro, 2, 5, maestro, 7, 4,
+    columnas(maestro, 1, 6, maestro, 7.5, 4,
              {{"IDENTIFICACIÓN", 22, campo(m, "COD_EMPL"), TDisplayFormatKind::Number, "0"},
               {"NRO. CONTRATO", 18, campo(m, "NRO_CONT")},
               {"APELLIDOS Y NOMBRES", 43, nombreCompleto(m)},

@@ -295,8 +295,12 @@ void SQuery::InternalOpen()
     if (q.lastError().isValid())
         throw EDatabaseError(q.lastError().text());
 
-    // An expression column without a declared type takes the type of its first value.
+    // Fields defined in code force the types; an expression column without a declared type takes the
+    // type of its first value.
     for (int c = 0; c < columns; ++c) {
+        if (!DefaultFields())
+            if (TField *f = FindField(packet.fields[c].name); f && f->FieldKind() == fkData)
+                packet.fields[c].type = f->DataType();
         if (packet.fields[c].type != TFieldType::ftUnknown)
             continue;
         packet.fields[c].type = TFieldType::ftString;

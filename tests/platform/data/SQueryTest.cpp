@@ -96,6 +96,16 @@ TEST_F(SQueryTest, OpensWithNamedParametersAndTheDeclaredTypes)
     EXPECT_EQ(agg.FieldByName(QStringLiteral("CANT")).AsInteger(), 3);
     EXPECT_EQ(agg.FieldByName(QStringLiteral("ULTIMO")).AsString(), QStringLiteral("Carla"));
     EXPECT_EQ(agg.FieldByName(QStringLiteral("TOTAL")).AsFloat(), 4500.5);
+
+    // Fields defined in code force the types of expression columns.
+    SQuery typed;
+    typed.SetDatabase(&db);
+    typed.AddField(QStringLiteral("ULTIMA"), TFieldType::ftDate);
+    typed.AddField(QStringLiteral("TOTAL"), TFieldType::ftCurrency);
+    typed.SetSQL(QStringLiteral("SELECT MAX(FEC_INGR) AS ULTIMA, SUM(SUELDO) AS TOTAL FROM EMPL"));
+    typed.Open();
+    EXPECT_EQ(typed.FieldByName(QStringLiteral("ULTIMA")).AsDateTime(), EncodeDate(2020, 1, 2));
+    EXPECT_EQ(typed.FieldByName(QStringLiteral("TOTAL")).AsCurrency(), Currency::FromScaled(45005000));
 }
 
 TEST_F(SQueryTest, ParameterValuesNeverBecomeSql)

@@ -379,6 +379,13 @@ void TfrmFormaMaestro::crearVistas(QGridLayout *raiz)
     // Both views lie in the same place; the form view covers the grid while it is shown.
     capas->addWidget(DBGFrm, 0, 0);
     capas->addWidget(ScBFrm, 0, 0);
+    LblArranque = new QLabel(area);
+    LblArranque->setObjectName(QStringLiteral("LblArranque"));
+    LblArranque->setAlignment(Qt::AlignCenter);
+    LblArranque->setWordWrap(true);
+    LblArranque->setAutoFillBackground(true);
+    LblArranque->hide();
+    capas->addWidget(LblArranque, 0, 0);
 
     pnlAuditor = new QWidget(this);
     pnlAuditor->setObjectName(QStringLiteral("pnlAuditor"));

@@ -158,6 +158,7 @@ public:
     QLabel *Panel4 = nullptr;
     QLabel *PD = nullptr;
     QLabel *pnlEmpresa = nullptr;
+    QLabel *LblArranque = nullptr;         //!< over the views: why the start-up stopped
 
     // ---- Instance fields -----------------------------------------------------------------------------
 
@@ -180,6 +181,8 @@ public:
     QString SvrDate() const { return gStSvrDate; }
     int CantHilos() const { return gSmCantHilos; }
     TEstadoArranque EstadoArranque() const { return m_estado; }
+    //! Why the start-up did not get the form ready (also shown in the form itself); empty when ready.
+    QString MotivoArranque() const;
     //! The error display library, once loaded (nullptr until the first error).
     const DynLib *LibreriaErrores() const { return gHZOpError; }
     const DynLib *LibreriaReportes() const { return gHZOpManRepo; }
@@ -311,6 +314,7 @@ private:
     void ajustarFormatoFecha(const QString &formato);
     void aplicarReglasNavegador(TDBNavigator *nav, TDataSource *source, const TEfectoPermisos &efecto);
     void deshabilitarEdicionVacia(bool vacio);
+    void mostrarMotivoArranque(const QString &motivo);
     void cambiarEstadoGrillas(bool habilitado);
     QString valorEntregaParams();
     QString valorEntregaRegistro();

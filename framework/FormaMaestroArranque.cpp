@@ -73,8 +73,28 @@ void TfrmFormaMaestro::showEvent(QShowEvent *event)
         return;
     m_mostrado = true;
     m_estado = TEstadoArranque::Detenido;
-    runGuarded([this] { FormShow(); }, this);
+    try {
+        FormShow();
+    } catch (const EAbort &) {
+        mostrarMotivoArranque(QStringLiteral("El programa no se inició."));
+    } catch (const Exception &e) {
+        // The reason stays in the form once the error display is closed: never a blank form.
+        mostrarMotivoArranque(e.Message());
+        Application().HandleException(this, e);
+    } catch (...) {
+        mostrarMotivoArranque(QStringLiteral("El programa no se pudo iniciar por un error inesperado."));
+        Application().HandleException(this);
+    }
 }
+
+void TfrmFormaMaestro::mostrarMotivoArranque(const QString &motivo)
+{
+    LblArranque->setText(motivo);
+    LblArranque->setVisible(!motivo.isEmpty());
+    LblArranque->raise();
+}
+
+QString TfrmFormaMaestro::MotivoArranque() const { return LblArranque->isHidden() ? QString() : LblArranque->text(); }
 
 void TfrmFormaMaestro::FormShow() { FormCreate(); }
 
@@ -165,6 +185,7 @@ void TfrmFormaMaestro::FormCreate()
     // 15
     if (!ValidarAcceso(resultado.MensajeBloqueo, resultado.Bloqueado)) {
         m_estado = TEstadoArranque::Rechazado;
+        mostrarMotivoArranque(resultado.MensajeBloqueo.isEmpty() ? QStringLiteral("Acceso no autorizado.") : resultado.MensajeBloqueo);
         return;
     }
 
@@ -176,9 +197,10 @@ void TfrmFormaMaestro::FormCreate()
 
     // 18
     if (!resultado.TienePermisoEmpresas) {
-        MessageBox(QStringLiteral("El Usuario \"") + gStCodiUsua
-                       + QStringLiteral("\" no tiene permisos para la(s) empresa(s) del sistema."),
-                   Application().Title, MB_OK | MB_ICONERROR);
+        const QString motivo = QStringLiteral("El Usuario \"") + gStCodiUsua
+            + QStringLiteral("\" no tiene permisos para la(s) empresa(s) del sistema.");
+        MessageBox(motivo, Application().Title, MB_OK | MB_ICONERROR);
+        mostrarMotivoArranque(motivo);
         m_estado = TEstadoArranque::SinEmpresas;
     } else {
         QStringList codigos, nombres;

@@ -229,6 +229,7 @@ TEST_F(FormaMaestroTest, DemoUserStartsReadyWithTheCompanySelectorAndAnEmptyGrid
     EXPECT_TRUE(maestro->CommandText().endsWith(QStringLiteral(" AND 1=0")));
     EXPECT_EQ(f.Panel4->text(), QStringLiteral("0"));
     EXPECT_EQ(gStSqlBase, maestro->CommandText());
+    EXPECT_EQ(f.MotivoArranque(), QString());
     // Permissions from the server's text.
     EXPECT_EQ(gStTipoUsua, QStringLiteral("D"));
     EXPECT_EQ(gStPermAdicionar, QStringLiteral("S"));
@@ -272,6 +273,8 @@ TEST_F(FormaMaestroTest, LaunchWithoutTheMenusHandOffIsRefused)
     EXPECT_EQ(errorMostrado(QStringLiteral("Mensaje")),
               QStringLiteral("No ha ejecutado el programa a través del Menú ZELTO HCM o el tiempo de sesión ha sido superado."));
     EXPECT_FALSE(maestro->Active());
+    // The reason stays in the form.
+    EXPECT_EQ(f.MotivoArranque(), errorMostrado(QStringLiteral("Mensaje")));
 }
 
 TEST_F(FormaMaestroTest, TheHandOffLibraryValueAloneLetsTheStartGoOnAndIsConsumed)
@@ -310,6 +313,7 @@ TEST_F(FormaMaestroTest, UserWithoutCompaniesKeepsTheFormWithoutData)
     EXPECT_EQ(dialogs->Last().text, QStringLiteral("El Usuario \"SINEMPR\" no tiene permisos para la(s) empresa(s) del sistema."));
     EXPECT_EQ(dialogs->Last().icon, MessageIcon::Error);
     EXPECT_FALSE(maestro->Active());
+    EXPECT_EQ(f.MotivoArranque(), dialogs->Last().text);
     EXPECT_EQ(terminados, 0);
 }
 

@@ -13,6 +13,10 @@ namespace zelto {
 
 namespace {
 
+// PostgreSQL type oids the driver folds into wider Qt types.
+constexpr int kPgInt2 = 21;
+constexpr int kPgBpchar = 1042;
+
 struct ColumnInfo
 {
     QString declaredType;
@@ -272,7 +276,14 @@ void SQuery::InternalOpen()
             def.type = FieldTypeFromDeclaredType(info[c].declaredType, &def.size);
         } else if (!sqlite) {
             def.type = typeOfMeta(f);
-            if (def.type == TFieldType::ftString && f.length() > 0)
+            if (conn.driverName() == QLatin1String("QPSQL")) {
+                // The driver reads smallint as int and blank-padded char as text: the type oid tells.
+                if (f.typeID() == kPgInt2)
+                    def.type = TFieldType::ftSmallint;
+                else if (f.typeID() == kPgBpchar)
+                    def.type = TFieldType::ftFixedChar;
+            }
+            if (IsStringFieldType(def.type) && f.length() > 0)
                 def.size = f.length();
         }
         bool key = info[c].primaryKey || (!sqlite && primary.contains(def.name));

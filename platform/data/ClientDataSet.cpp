@@ -201,8 +201,11 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     // The server rolled the whole delta back: what was not refused stays in the log to be sent again.
     QString abortMessage;
     for (const ApplyError &e : errors) {
-        if (e.row < 0 || e.row >= ids.size())
-            continue;
+        if (e.row < 0 || e.row >= ids.size()) {
+            // An error of the whole apply rather than of one row: nothing to reconcile, the user hears it.
+            abortMessage = e.message;
+            break;
+        }
         const std::int64_t id = ids[e.row];
         switch (reconcile(e.message, updateKindOf(delta.rows[e.row].kind))) {
         case raAbort:

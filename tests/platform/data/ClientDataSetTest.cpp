@@ -282,6 +282,21 @@ TEST_F(ClientDataSetTest, CachedUpdatesAreAppliedInOneDelta)
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(cached.ChangeCount(), 3);
 
+    // A lost server, or an error of the whole apply: raised, and everything stays logged.
+    server.lost = true;
+    EXPECT_THROW(cached.ApplyUpdates(-1), EDatabaseError);
+    server.lost = false;
+    EXPECT_EQ(cached.ChangeCount(), 3);
+    server.failWhole = QStringLiteral("La base de datos está bloqueada");
+    try {
+        cached.ApplyUpdates(-1);
+        ADD_FAILURE();
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), server.failWhole);
+    }
+    server.failWhole.clear();
+    EXPECT_EQ(cached.ChangeCount(), 3);
+
     server.refuse = nullptr;
     EXPECT_EQ(cached.ApplyUpdates(-1), 0);
     EXPECT_EQ(cached.ChangeCount(), 0);

@@ -61,6 +61,8 @@ public:
         applied.append(delta);
         lastMaxErrors = maxErrors;
         (void)provider;
+        if (!failWhole.isEmpty())
+            return {ApplyError{-1, failWhole}};
         QVector<ApplyError> errors;
         for (int i = 0; i < delta.rows.size(); ++i) {
             const QString why = refuse ? refuse(delta.rows[i]) : QString();
@@ -93,6 +95,8 @@ public:
     QVector<Delta> applied;
     int lastMaxErrors = 0;
     bool lost = false;
+    //! An error of the whole apply (no row), as a server that cannot start its transaction answers.
+    QString failWhole;
     //! Answers a refusal message for a row, or "" to store it.
     std::function<QString(const DeltaRow &)> refuse;
     QStringList *log = nullptr;

@@ -449,7 +449,9 @@ void TfrmFormaMaestro::crearBarraEstado(QGridLayout *raiz)
 
 void TfrmFormaMaestro::GnNormaFormCreate()
 {
-    gRntmComps = std::make_unique<TZListComponents>();
+    // One list for the module: a second form adds its own items beside the first one's.
+    if (!gRntmComps)
+        gRntmComps = std::make_unique<TZListComponents>();
     MnuParametros = submenu(this, QStringLiteral("MnuParametros"), QStringLiteral("&Parámetros"));
     // Just before "?".
     MMnFrm->insertMenu(MnuAyuda->menuAction(), MnuParametros);

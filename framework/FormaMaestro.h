@@ -301,6 +301,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    //! Returns the screen cursor to the arrow when the scope ends, also on error.
+    struct CursorNormalAlSalir
+    {
+        CursorNormalAlSalir() = default;
+        CursorNormalAlSalir(const CursorNormalAlSalir &) = delete;
+        CursorNormalAlSalir &operator=(const CursorNormalAlSalir &) = delete;
+        ~CursorNormalAlSalir() { Application().SetCursor(crDefault); }
+    };
+
     void crearDefinicion();          // FormaMaestro.cpp
     void crearBandaSuperior(QGridLayout *raiz);
     void crearMenuPrincipal();

@@ -495,7 +495,11 @@ void TfrmFormaMaestro::FormDestroy()
     Lista.clear();
     ListaBeforePost.clear();
     gLsVariablesFlags.clear();
-    gRntmComps.reset();
+    if (gRntmComps) {
+        gRntmComps->RemoveOwned(this);
+        if (gRntmComps->Count() == 0)
+            gRntmComps.reset();
+    }
 }
 
 void TfrmFormaMaestro::CambiarAltura(int Alto) { setMaximumHeight(Alto - 18); }

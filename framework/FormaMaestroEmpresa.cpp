@@ -114,7 +114,7 @@ void TfrmFormaMaestro::cmbEmpresaChange()
 
     // 9
     if (gRntmComps)
-        if (auto *item = gRntmComps->Find<QAction>(QStringLiteral("MnuIGnNexof")))
+        if (auto *item = gRntmComps->Find<QAction>(QStringLiteral("MnuIGnNexof"), this))
             item->setEnabled(!gLsVariablesFlags.isEmpty());
 }
 

@@ -28,11 +28,7 @@ const char16_t *utf16(const QString &text) { return reinterpret_cast<const char1
 void TfrmFormaMaestro::AppException(QObject *sender, const Exception &e)
 {
     (void)sender;
-    // The cursor returns to the arrow whatever happens below.
-    struct CursorNormal
-    {
-        ~CursorNormal() { Application().SetCursor(crDefault); }
-    } cursor;
+    const CursorNormalAlSalir cursor;
 
     if (!gHZOpError) {
         gHZOpError = LibreriaHermana(QStringLiteral("ZOpError.dll"));

@@ -252,10 +252,7 @@ void TfrmFormaMaestro::zzz1Click()
 
 void TfrmFormaMaestro::GenerarReportes1Click()
 {
-    struct CursorNormal
-    {
-        ~CursorNormal() { Application().SetCursor(crDefault); }
-    } cursor;
+    const CursorNormalAlSalir cursor;
     if (!gHZOpManRepo) {
         gHZOpManRepo = LibreriaHermana(QStringLiteral("ZOpManRepo.dll"));
         if (!gHZOpManRepo)

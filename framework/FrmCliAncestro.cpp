@@ -32,12 +32,29 @@ void TZListComponents::Add(QObject *component)
         m_items.append(component);
 }
 
-QObject *TZListComponents::Find(const QString &name) const
+namespace {
+
+bool ownedBy(const QObject *item, const QObject *owner)
+{
+    for (const QObject *o = item; o; o = o->parent())
+        if (o == owner)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QObject *TZListComponents::Find(const QString &name, const QObject *owner) const
 {
     for (const QPointer<QObject> &item : m_items)
-        if (item && item->objectName().compare(name, Qt::CaseInsensitive) == 0)
+        if (item && item->objectName().compare(name, Qt::CaseInsensitive) == 0 && (!owner || ownedBy(item, owner)))
             return item;
     return nullptr;
+}
+
+void TZListComponents::RemoveOwned(const QObject *owner)
+{
+    m_items.removeIf([owner](const QPointer<QObject> &item) { return !item || ownedBy(item, owner); });
 }
 
 int TZListComponents::Count() const

@@ -26,10 +26,13 @@ class TZListComponents
 {
 public:
     void Add(QObject *component);
-    //! The first live component of that name (case-insensitive), or nullptr.
-    QObject *Find(const QString &name) const;
+    //! The first live component of that name (case-insensitive), or nullptr; with `owner`, only among
+    //! the components that owner holds (each form finds its own items).
+    QObject *Find(const QString &name, const QObject *owner = nullptr) const;
     template<typename T>
-    T *Find(const QString &name) const { return qobject_cast<T *>(Find(name)); }
+    T *Find(const QString &name, const QObject *owner = nullptr) const { return qobject_cast<T *>(Find(name, owner)); }
+    //! Forgets the components of an owner.
+    void RemoveOwned(const QObject *owner);
     int Count() const;
 
 private:

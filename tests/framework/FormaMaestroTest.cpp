@@ -793,6 +793,14 @@ TEST_F(FormaMaestroTest, RunTimeMenusAndTheirPlaces)
     ASSERT_TRUE(gRntmComps);
     EXPECT_EQ(gRntmComps->Find(QStringLiteral("MnuIGnNexof")), f.MnuIGnNexof);
     EXPECT_EQ(gRntmComps->Find(QStringLiteral("MnuParametrosDependInfo")), f.MnuParametrosDependInfo);
+    {
+        // A second form of the module adds its own items; each finds its own, and its end forgets only them.
+        TfrmFormaMaestro otra;
+        EXPECT_EQ(gRntmComps->Find(QStringLiteral("MnuIGnNexof"), &otra), otra.MnuIGnNexof);
+        EXPECT_EQ(gRntmComps->Find(QStringLiteral("MnuIGnNexof"), &f), f.MnuIGnNexof);
+    }
+    ASSERT_TRUE(gRntmComps);
+    EXPECT_EQ(gRntmComps->Count(), 3);
     EXPECT_FALSE(f.zzz1->isVisible());
     EXPECT_FALSE(f.N2->isVisible());
     QStringList herramientas;

@@ -234,7 +234,7 @@ void TfrmFormaMaestro::QBE1Click() { DBQbe1->Ejecutar(); }
 
 void TfrmFormaMaestro::ImgZeltoClick()
 {
-    TCursorGuard cursor(crDefault);
+    const CursorNormalAlSalir cursor;
     TFrmGnAcerc acerca(this);
     const TCargaMaestro &carga = CargaMaestro();
     acerca.PGn_Acercade(NotasZelto->TituloForma(), gStCodiProg, gStSvrVersion, gStSvrDate, carga.VersionMenu, carga.FechaMenu);

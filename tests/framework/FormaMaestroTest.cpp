@@ -940,3 +940,37 @@ TEST_F(FormaMaestroTest, FlagsDialogAndHintEvent)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormaMaestroTest, TabOnTheLastColumnAndTheQueryByExampleItem)
+{
+    ASSERT_TRUE(demoListo(true));
+    TfrmFormaMaestro &f = *forma;
+    gStPermAdicionar = QStringLiteral("N");
+    maestro->Last();
+    const int ultima = f.DBGFrm->Model()->columnCount() - 1;
+    f.DBGFrm->SetSelectedIndex(ultima);
+    int key = VK_TAB;
+    f.DBGFrmKeyDown(f.DBGFrm, key, {});
+    EXPECT_EQ(key, 0);
+    f.DBGFrm->SetSelectedIndex(0);
+    key = VK_TAB;
+    f.DBGFrmKeyDown(f.DBGFrm, key, {});
+    EXPECT_EQ(key, VK_TAB);   // not the last column: the grid moves to the next cell
+    key = VK_TAB;
+    f.DBGFrm->SetSelectedIndex(ultima);
+    maestro->First();
+    f.DBGFrmKeyDown(f.DBGFrm, key, {});
+    EXPECT_EQ(key, VK_TAB);
+    EXPECT_EQ(maestro->RecNo(), 1);
+
+    // "QBE" runs the button's query by example; its first use is the one that builds the tool menus.
+    EXPECT_TRUE(f.Bandera);
+    dialogos.clear();
+    f.QBE1->trigger();
+    EXPECT_FALSE(dialogos.isEmpty());
+    EXPECT_FALSE(f.Bandera);
+}
+
+} // namespace

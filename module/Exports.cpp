@@ -2,6 +2,7 @@
 // error crosses back into the host.
 #include "module/ZNmDipre.h"
 
+#include "framework/FormaMaestro.h"
 #include "module/ModuleApplication.h"
 #include "suite/siblings/BstrText.h"
 
@@ -60,6 +61,19 @@ QString estado(const QString &nombre, bool &conocido)
                 vivos << ModuleObjects::Nombre(static_cast<ModuleObjects::TObjeto>(i));
         }
         return vivos.join(QLatin1Char(','));
+    }
+    if (nombre == QLatin1String("Arranque")) {
+        const auto *maestro = qobject_cast<const zelto::TfrmFormaMaestro *>(m.FormaModulo());
+        if (!maestro)
+            return QString();
+        switch (maestro->EstadoArranque()) {
+        case zelto::TEstadoArranque::NoIniciado: return QStringLiteral("NoIniciado");
+        case zelto::TEstadoArranque::Detenido: return QStringLiteral("Detenido");
+        case zelto::TEstadoArranque::Rechazado: return QStringLiteral("Rechazado");
+        case zelto::TEstadoArranque::SinEmpresas: return QStringLiteral("SinEmpresas");
+        case zelto::TEstadoArranque::Listo: return QStringLiteral("Listo");
+        }
+        return QString();
     }
     if (nombre == QLatin1String("AltoMaximo") || nombre == QLatin1String("AnchoMaximo")) {
         const QWidget *forma = m.FormaModulo();

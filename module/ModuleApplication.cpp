@@ -92,7 +92,7 @@ QObject *ModuleApplication::Crear(ModuleObjects::TObjeto objeto)
     const ModuleObjects::TFabrica &fabrica = ModuleObjects::Fabrica(objeto);
     if (!fabrica.Crear)
         return nullptr;
-    QObject *o = fabrica.Crear(m_aplicacion.get());
+    QObject *o = fabrica.Crear(m_aplicacion.get(), m_objetos);
     if (!o)
         return nullptr;
     const QString nombre = ModuleObjects::Nombre(objeto);
@@ -204,6 +204,8 @@ void ModuleApplication::Descargar()
         Proteger([&] { Liberar(objeto); });
     }
     m_cargado = false;
+    // The host unmaps the library next: nothing of it may stay hooked into the host's application.
+    Application().TrackHints(false);
 }
 
 void ModuleApplication::CrearFormaBase(std::uint32_t handle)

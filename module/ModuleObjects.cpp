@@ -3,9 +3,11 @@
 #include "dialogs/DLLUFORM.h"
 #include "framework/FormaMaestro.h"
 #include "library/GnLibre.h"
+#include "platform/core/Exceptions.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "prepension/DNmDipre.h"
 #include "prepension/UMenuReporte.h"
+#include "prepension/UNmDipre.h"
 
 #include <QWidget>
 #include <QtGlobal>
@@ -49,23 +51,32 @@ ModuleObjects::TFabrica ModuleObjects::Predeterminada(TObjeto objeto)
     TFabrica f;
     switch (objeto) {
     case DtmGnLibre:
-        f.Crear = [](QObject *owner) -> QObject * { return new TDtmGnLibre(owner); };
+        f.Crear = [](QObject *owner, const TObjetos &) -> QObject * { return new TDtmGnLibre(owner); };
         return f;
     case DtmNmDipre:
         // Its creation installs the master dataset's record-scroll handler; it finds the general
         // library as its sibling under the same owner.
-        f.Crear = [](QObject *owner) -> QObject * { return new TDtmNmDipre(owner); };
+        f.Crear = [](QObject *owner, const TObjetos &) -> QObject * { return new TDtmNmDipre(owner); };
+        return f;
+    case FrmNmDipre:
+        // The module form presents the module data, which exists by now; shown, it starts the session.
+        f.Crear = [](QObject *, const TObjetos &creados) -> QObject * {
+            auto *datos = qobject_cast<TDtmNmDipre *>(creados[DtmNmDipre].data());
+            if (!datos)
+                throw Exception(QStringLiteral("No se pudo crear la forma de pre-pensionados: falta el módulo de datos DtmNmDipre."));
+            return new TFrmNmDipre(datos);
+        };
         return f;
     case Captura:
         // A top-level dialog: it has no QObject owner, the module releases it.
-        f.Crear = [](QObject *) -> QObject * { return new TCaptura(); };
+        f.Crear = [](QObject *, const TObjetos &) -> QObject * { return new TCaptura(); };
         return f;
     case FrmMenuReporte:
-        f.Crear = [](QObject *) -> QObject * { return new TFrmMenuReporte(); };
+        f.Crear = [](QObject *, const TObjetos &) -> QObject * { return new TFrmMenuReporte(); };
         return f;
     case FormaMaestro:
         // The base form of PFormCreate: created, not shown (its session start-up runs on showing).
-        f.Crear = [](QObject *) -> QObject * { return new TfrmFormaMaestro(); };
+        f.Crear = [](QObject *, const TObjetos &) -> QObject * { return new TfrmFormaMaestro(); };
         return f;
     default:
         // The layer that owns this object has not plugged its class in yet.
@@ -77,7 +88,7 @@ ModuleObjects::TFabrica ModuleObjects::Sustituto(TObjeto objeto)
 {
     TFabrica f;
     const bool dataModule = objeto == DtmGnLibre || objeto == DtmNmDipre;
-    f.Crear = [objeto, dataModule](QObject *owner) -> QObject * {
+    f.Crear = [objeto, dataModule](QObject *owner, const TObjetos &) -> QObject * {
         QObject *o = nullptr;
         if (dataModule) {
             o = new QObject(owner);
@@ -116,6 +127,8 @@ void ModuleObjects::Enlazar(const TObjetos &objetos)
     }
     if (auto *reporte = qobject_cast<TFrmMenuReporte *>(objetos[FrmMenuReporte].data()))
         datos->SetReporteContexto(reporte);
+    if (auto *forma = qobject_cast<TFrmNmDipre *>(objetos[FrmNmDipre].data()))
+        forma->SetCaptura(qobject_cast<TCaptura *>(objetos[Captura].data()));
 }
 
 void ModuleObjects::Desenlazar(TObjeto objeto, const TObjetos &objetos)
@@ -130,6 +143,10 @@ void ModuleObjects::Desenlazar(TObjeto objeto, const TObjetos &objetos)
         datos->SetContexto(nullptr);
         break;
     case FrmMenuReporte: datos->SetReporteContexto(nullptr); break;
+    case Captura:
+        if (auto *forma = qobject_cast<TFrmNmDipre *>(objetos[FrmNmDipre].data()))
+            forma->SetCaptura(nullptr);
+        break;
     default: break;
     }
 }

@@ -20,10 +20,13 @@ public:
     //! In creation order; the unload call releases them in the reverse one.
     enum TObjeto { DtmGnLibre, DtmNmDipre, FrmNmDipre, Captura, FrmMenuReporte, FormaMaestro, Cantidad };
 
+    using TObjetos = std::array<QPointer<QObject>, Cantidad>;
+
     struct TFabrica
     {
-        //! Builds the object owned by `owner` (a QWidget is a top-level window and ignores it).
-        std::function<QObject *(QObject *owner)> Crear;
+        //! Builds the object owned by `owner` (a QWidget is a top-level window and ignores it);
+        //! `creados` holds the objects made before it.
+        std::function<QObject *(QObject *owner, const TObjetos &creados)> Crear;
         //! Runs after the module's reference to the object is set: the object's creation handlers.
         std::function<void(QObject *object)> Creado;
     };
@@ -39,7 +42,6 @@ public:
     //! Puts every default factory back.
     static void Restablecer();
 
-    using TObjetos = std::array<QPointer<QObject>, Cantidad>;
     //! Introduces the objects that exist to each other (the module data learns of the module form,
     //! its connection and the report options). Runs after each creation, before the form is shown.
     static void Enlazar(const TObjetos &objetos);

@@ -53,6 +53,8 @@ ZNMDIPRE_API void getServerPublicTW(const char16_t **Valor);
  *   "Objetos"                  the live objects, in creation order, separated by ","
  *   "Ciclo"                    since the last load call: "+Name" at each creation and "-Name" at each release, by ","
  *   "AltoMaximo", "AnchoMaximo" the module form's maximum size (empty without a form)
+ *   "Arranque"                 how the module form's start-up ended: "NoIniciado", "Detenido", "Rechazado",
+ *                              "SinEmpresas" or "Listo" (empty while no master form is up)
  *   "HandleAplicacion"         the handle given to PFormCreate
  *   "UltimoError"              the last error an exported function reported */
 ZNMDIPRE_API int32_t ZNmDipreEstado(const char16_t *Nombre, char16_t *Destino, int32_t Capacidad);

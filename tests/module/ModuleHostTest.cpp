@@ -9,8 +9,13 @@
 #include "suite/siblings/BstrText.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -24,6 +29,40 @@ const QString kGuidAlterno = QStringLiteral("{A94E07D2-58C1-4F3B-B6E2-7D10C5A9E8
 
 QString raiz() { return ZeltoPaths::Root(); }
 QString baseDatos() { return raiz() + QStringLiteral("/Datos/zelto.db"); }
+
+//! Closes every modal window the module opens (its error display, a message box) and keeps what it
+//! said, so that a start-up that stops on an error cannot hang the test and is seen.
+class CerradorModales
+{
+public:
+    CerradorModales()
+    {
+        m_reloj.setInterval(20);
+        QObject::connect(&m_reloj, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            QStringList partes;
+            if (auto *caja = qobject_cast<QMessageBox *>(modal))
+                partes << caja->text();
+            else
+                for (const QLabel *l : modal->findChildren<QLabel *>())
+                    if (!l->text().isEmpty())
+                        partes << l->text();
+            Textos << partes.join(QLatin1Char(' '));
+            if (auto *dialogo = qobject_cast<QDialog *>(modal))
+                dialogo->reject();
+            else
+                modal->close();
+        });
+        m_reloj.start();
+    }
+
+    QStringList Textos;
+
+private:
+    QTimer m_reloj;
+};
 
 class ModuleHost : public ::testing::Test
 {
@@ -67,6 +106,7 @@ protected:
     }
 
     TModuloZelto modulo;
+    CerradorModales modales;
 };
 
 const QString kOrden = QStringLiteral("DtmGnLibre,DtmNmDipre,FrmNmDipre,Captura,FrmMenuReporte");
@@ -120,6 +160,9 @@ TEST_F(ModuleHost, LoadCreatesTheObjectsInOrderAndUnloadReleasesThemInReverse)
     EXPECT_TRUE(ventana->isVisible());
     EXPECT_EQ(estado(u"Cargado"), QStringLiteral("S"));
     EXPECT_EQ(estado(u"Objetos"), kOrden);
+    // The menu's values let the module form's start-up log in and open its data.
+    EXPECT_TRUE(modales.Textos.isEmpty()) << modales.Textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(estado(u"Arranque"), QStringLiteral("Listo"));
 
     x().ZOpUnLoadDll();
     EXPECT_EQ(estado(u"Objetos"), QString());
@@ -232,7 +275,14 @@ TEST_F(ModuleHost, ASecondLoadChangesNothingAndPFormCreateAddsTheBaseForm)
 TEST_F(ModuleHost, NullTextsLoadAsEmptyValues)
 {
     const std::uint32_t handle = x().ZOpLoadDllW(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // The host gets its window whatever the start-up says; without a user the start-up stops, and says so.
     EXPECT_NE(handle, 0u);
+    EXPECT_EQ(estado(u"Objetos"), kOrden);
+    EXPECT_NE(estado(u"Arranque"), QStringLiteral("Listo"));
+    ASSERT_FALSE(modales.Textos.isEmpty());
+    // Shown by the suite's error display, not by a stand-in for it.
+    EXPECT_FALSE(modales.Textos.join(QLatin1Char(' ')).contains(QStringLiteral("ZOpError")))
+        << modales.Textos.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(estado(u"Usuario"), QString());
     EXPECT_EQ(estado(u"ClaveRecibida"), QStringLiteral("N"));
     EXPECT_EQ(estado(u"FechaMenu"), QString());

@@ -84,12 +84,14 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget *owner) : TFrmCliAncestro(owner)
     crearDefinicion();
     GnNormaFormCreate();
     // KeyPreview: the form sees the keys of its controls first.
-    qApp->installEventFilter(this);
+    if (qApp)
+        qApp->installEventFilter(this);
 }
 
 TfrmFormaMaestro::~TfrmFormaMaestro()
 {
-    qApp->removeEventFilter(this);
+    if (qApp)
+        qApp->removeEventFilter(this);
     // The master dataset may outlive the form: its handlers must not call into it any more.
     if (TDataSet *ds = m_maestroEnganchado.data()) {
         ds->AfterOpen = m_prevAfterOpen;

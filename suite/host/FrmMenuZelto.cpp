@@ -34,8 +34,10 @@ TFrmMenuZelto::TFrmMenuZelto(TSesionMenu &sesion, QString carpetaProgramas, QWid
     auto *barra = new QHBoxLayout;
     barra->addWidget(new QLabel(QStringLiteral("Usuario: %1").arg(m_sesion.Usuario()), central));
     barra->addSpacing(16);
-    barra->addWidget(new QLabel(QStringLiteral("&Empresa:"), central));
+    auto *etiquetaEmpresa = new QLabel(QStringLiteral("&Empresa:"), central);
+    barra->addWidget(etiquetaEmpresa);
     m_empresas = new QComboBox(central);
+    etiquetaEmpresa->setBuddy(m_empresas);
     m_empresas->setObjectName(QStringLiteral("CmbEmpresa"));
     for (const TSesionMenu::TEmpresa &e : m_sesion.Empresas())
         m_empresas->addItem(QStringLiteral("%1 - %2").arg(e.Codigo).arg(e.Nombre), e.Codigo);
@@ -137,7 +139,11 @@ bool TFrmMenuZelto::AbrirPrograma(const QString &codigo)
         const std::uint32_t handle = m_modulo.Lanzar(valores);
         valores.Limpiar();
         m_paginas->setCurrentIndex(1);
-        m_programaAbierto->setText(QStringLiteral("Programa %1").arg(codigo));
+        QString nombre;
+        for (int i = 0; i < m_programas->topLevelItemCount(); ++i)
+            if (m_programas->topLevelItem(i)->text(0).compare(codigo, Qt::CaseInsensitive) == 0)
+                nombre = m_programas->topLevelItem(i)->text(1);
+        m_programaAbierto->setText(nombre.isEmpty() ? codigo : QStringLiteral("%1 - %2").arg(codigo, nombre));
         if (!m_contenedor->Incrustar(handle)) {
             CerrarPrograma();
             MostrarMensaje(QStringLiteral("El programa %1 no devolvió una ventana; se cerró.").arg(codigo));

@@ -158,10 +158,13 @@ protected:
 
     //! A form as the module form prepares it, started with the given launch values.
     TfrmFormaMaestro &arrancar(const QString &usuario, const QString &permisos, const QString &condiciones = QString(),
-                               const QString &clave = kClave)
+                               const QString &clave = kClave, const QString &protocolo = QStringLiteral("LOCAL"))
     {
         TCargaMaestro c;
-        c.Protocolo = QStringLiteral("LOCAL");
+        c.Protocolo = protocolo;
+        c.ServidorDCOM = {QStringLiteral("{6C1F2A40-3B7E-4D21-9A5C-0E8F71B2C3D4}"), QStringLiteral("ZNmDipre.ZNmDipreDmr")};
+        c.ServidorAlterno = {QStringLiteral("{A94E07D2-58C1-4F3B-B6E2-7D10C5A9E831}"), QStringLiteral("ZNmDipreBD.ZNmDipre")};
+        c.TokenPublico = QStringLiteral("3b9d07c4e2a16f58");
         c.Servidor = rutaBase();
         c.Usuario = usuario;
         c.Clave = clave;
@@ -245,6 +248,11 @@ TEST_F(FormaMaestroTest, DemoUserStartsReadyWithTheCompanySelectorAndAnEmptyGrid
     EXPECT_EQ(CargaMaestro().FechaMenu, QStringLiteral("2025-01-15 08:30:00"));
     // The program's flag variables.
     EXPECT_EQ(gLsVariablesFlags, (QStringList{"CORTEPEN", "PREPENSI"}));
+    // The alternative registration: no computer name (the in-process server), the second server's pair.
+    EXPECT_TRUE(f.DCOMCnction->ComputerName.isEmpty());
+    EXPECT_EQ(f.DCOMCnction->ServerGUID, QStringLiteral("{A94E07D2-58C1-4F3B-B6E2-7D10C5A9E831}"));
+    EXPECT_EQ(f.DCOMCnction->SServerName, QStringLiteral("ZNmDipreBD.ZNmDipre"));
+    EXPECT_EQ(f.DCOMCnction->SPublicKeyToken, QStringLiteral("3b9d07c4e2a16f58"));
     EXPECT_TRUE(f.MnuIGnNexof->isEnabled());
     // The hand-off value was consumed.
     TRegistry reg;
@@ -290,6 +298,19 @@ TEST_F(FormaMaestroTest, TheHandOffLibraryValueAloneLetsTheStartGoOnAndIsConsume
     TfrmFormaMaestro &f = arrancar(QStringLiteral("DEMO"), QStringLiteral("1DSSSSSSSSS"));
     EXPECT_EQ(f.EstadoArranque(), TEstadoArranque::Listo) << errorMostrado(QStringLiteral("Mensaje")).toStdString();
     EXPECT_EQ(get(), nullptr);
+}
+
+TEST_F(FormaMaestroTest, TheDcomRegistrationReachesTheServerComputer)
+{
+    TfrmFormaMaestro &f = arrancar(QStringLiteral("DEMO"), QStringLiteral("1DSSSSSSSSS"), QString(), kClave, QStringLiteral("DCOM"));
+    EXPECT_EQ(f.EstadoArranque(), TEstadoArranque::Detenido);
+    EXPECT_EQ(f.DCOMCnction->ComputerName, rutaBase());
+    EXPECT_EQ(f.DCOMCnction->ServerGUID, QStringLiteral("{6C1F2A40-3B7E-4D21-9A5C-0E8F71B2C3D4}"));
+    EXPECT_EQ(f.DCOMCnction->ServerName, QStringLiteral("ZNmDipre.ZNmDipreDmr"));
+    EXPECT_TRUE(f.DCOMCnction->SServerGUID.isEmpty() && f.DCOMCnction->SPublicKeyToken.isEmpty());
+    // This installation has no network transport: the connection's own error, as a database error.
+    EXPECT_EQ(errorMostrado(QStringLiteral("Tipo")), QStringLiteral("D"));
+    EXPECT_FALSE(f.MotivoArranque().isEmpty());
 }
 
 TEST_F(FormaMaestroTest, BadLaunchPermissionTexts)

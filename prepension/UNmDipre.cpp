@@ -72,9 +72,13 @@ TFrmNmDipre::TFrmNmDipre(TDtmNmDipre *datos, QWidget *owner)
 
 TFrmNmDipre::~TFrmNmDipre()
 {
-    // The data module outlives the form: its data sources must not reach the form's controls.
-    if (m_datos && m_datos->Contexto() == this)
+    // The data module outlives the form: nothing of it may call into the form any more.
+    if (!m_datos)
+        return;
+    if (m_datos->Contexto() == this)
         m_datos->SetContexto(nullptr);
+    m_datos->QryNmDipre->AfterPost = m_prevAfterPost;
+    m_datos->QryNmDipre->AfterCancel = m_prevAfterCancel;
 }
 
 void TFrmNmDipre::SetCaptura(TCaptura *captura) { m_captura = captura; }
@@ -180,8 +184,11 @@ void TFrmNmDipre::definirGrillaDetalle()
 {
     TDBGridColumns &cols = DBGDetalle->Columns();
     cols.Clear();
-    for (const char *campo : {"RMT_EMPL", "FEC_CONS", "SEM_COZE", "SEM_COTO", "DtfTotalSemanas"}) {
+    const QList<QPair<const char *, int>> columnas = {
+        {"RMT_EMPL", 80}, {"FEC_CONS", 100}, {"SEM_COZE", 120}, {"SEM_COTO", 200}, {"DtfTotalSemanas", 140}};
+    for (const auto &[campo, ancho] : columnas) {
         TColumn &c = cols.Add(QString::fromLatin1(campo));
+        c.SetWidth(ancho);
         const QString nombre = c.FieldName();
         if (nombre == QLatin1String("FEC_CONS")) {
             c.SetButtonStyle(cbsEllipsis);
@@ -210,6 +217,22 @@ void TFrmNmDipre::enlazarDatos()
     // server through its connection.
     m_datos->SetConexion(DCOMCnction);
     m_datos->SetContexto(this);
+
+    // The history follows the current master row: a new row just stored has its identification
+    // now, and a cancelled insert returns to a row whose history must show again.
+    TDataSet *maestro = m_datos->QryNmDipre;
+    m_prevAfterPost = maestro->AfterPost;
+    m_prevAfterCancel = maestro->AfterCancel;
+    maestro->AfterPost = [this](TDataSet *ds) {
+        if (m_prevAfterPost)
+            m_prevAfterPost(ds);
+        historiaDelActual(ds);
+    };
+    maestro->AfterCancel = [this](TDataSet *ds) {
+        if (m_prevAfterCancel)
+            m_prevAfterCancel(ds);
+        historiaDelActual(ds);
+    };
 }
 
 } // namespace zelto

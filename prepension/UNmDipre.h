@@ -39,6 +39,8 @@ class TZsFecha;
 class TFrmNmDipre : public TfrmFormaMaestro, public INmDipreContexto
 {
     Q_OBJECT
+    //! The company code, also for tools that see the form only as a widget.
+    Q_PROPERTY(QString gStCodEmpr MEMBER gStCodEmpr)
 
 public:
     //! `datos`: the module data whose QryNmDipre the form presents (not owned; it outlives the form).
@@ -118,11 +120,14 @@ private:
     void definirGrillaDetalle();
     void enlazarDatos();
     void informacionEtiquetas();
+    //! Reloads the history of the current master row (after a post or a cancel, which do not scroll).
+    void historiaDelActual(TDataSet *maestro);
 
     std::unique_ptr<Ui::TFrmNmDipre> ui;
     TDtmNmDipre *m_datos;
     QPointer<TCaptura> m_captura;
     std::unique_ptr<TCaptura> m_capturaPropia;
+    TDataSetNotifyEvent m_prevAfterPost, m_prevAfterCancel;
 };
 
 } // namespace zelto

@@ -98,6 +98,12 @@ void TFrmNmDipre::informacionEtiquetas()
                                         QStringLiteral("COD_EMPL;NRO_CONT"));
 }
 
+void TFrmNmDipre::historiaDelActual(TDataSet *maestro)
+{
+    if (m_datos && maestro->Active() && !maestro->IsEmpty())
+        m_datos->QryNmDipreAfterScroll(maestro);
+}
+
 void TFrmNmDipre::ZPFCOD_EMPLClick()
 {
     TDataSet *maestro = m_datos ? m_datos->QryNmDipre : nullptr;

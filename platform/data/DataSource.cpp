@@ -161,7 +161,8 @@ void TFieldDataLink::DataSetChanged() { RecordChanged(nullptr); }
 
 void TFieldDataLink::RecordChanged(TField *field)
 {
-    if (field == nullptr || field == m_field) {
+    // A calculated field follows the data fields it is computed from.
+    if (field == nullptr || field == m_field || (m_field && m_field->IsComputed() && !field->IsComputed())) {
         if (OnDataChange)
             OnDataChange();
     }

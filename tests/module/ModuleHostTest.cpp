@@ -7,6 +7,7 @@
 #include "suite/host/ModuloZelto.h"
 #include "suite/host/SesionMenu.h"
 #include "suite/siblings/BstrText.h"
+#include "suite/siblings/ZOpParams.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -269,6 +270,31 @@ TEST_F(ModuleHost, ASecondLoadChangesNothingAndPFormCreateAddsTheBaseForm)
     x().ZOpUnLoadDll();
     EXPECT_EQ(estado(u"Objetos"), QString());
     EXPECT_TRUE(estado(u"Ciclo").endsWith(QStringLiteral("-DtmGnLibre,-frmFormaMaestro")));
+    v.Limpiar();
+}
+
+TEST_F(ModuleHost, ASessionTheServerDidNotIssueNeedsTheMenusHandOffWhichIsTakenOnce)
+{
+    TValoresLanzamiento v = valores();
+    v.Sesion = QStringLiteral("no-emitida-por-el-servidor");
+    EntregarParametros(QString());
+    modulo.Lanzar(v);
+    EXPECT_EQ(estado(u"Arranque"), QStringLiteral("Detenido"));
+    ASSERT_EQ(modales.Textos.size(), 1);
+    EXPECT_TRUE(modales.Textos.at(0).contains(QStringLiteral(
+        "No ha ejecutado el programa a través del Menú ZELTO HCM o el tiempo de sesión ha sido superado.")))
+        << modales.Textos.at(0).toStdString();
+    modulo.Cerrar();
+
+    // With the menu's hand-off the same launch goes on, and the hand-off is gone afterwards.
+    EntregarParametros(QStringLiteral("ZNmDipre;DEMO;prueba"));
+    modulo.Abrir(TModuloZelto::ArchivoDePrograma(QStringLiteral("ZNmDipre")));
+    modulo.Lanzar(v);
+    EXPECT_EQ(estado(u"Arranque"), QStringLiteral("Listo"));
+    EXPECT_EQ(modales.Textos.size(), 1);
+    BSTR resto = GetParams();
+    EXPECT_EQ(resto, nullptr);
+    SysFreeString(resto);
     v.Limpiar();
 }
 

@@ -200,6 +200,9 @@ TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose
     EXPECT_FALSE(ventana->isWindow());
     EXPECT_EQ(estado(u"Usuario"), QStringLiteral("DEMO"));
     EXPECT_EQ(estado(u"Permisos"), QStringLiteral("1DSSSSSSSSS"));
+    EXPECT_EQ(estado(u"Arranque"), QStringLiteral("Listo"));
+    // The module's start-up took the menu's hand-off.
+    EXPECT_EQ(tomarEntrega(), std::nullopt);
 
     area->resize(640, 480);
     EXPECT_EQ(estado(u"AltoMaximo"), QString::number(480 - 18));

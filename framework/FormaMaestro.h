@@ -177,6 +177,8 @@ public:
     Variant CasCont() const { return Variant(); }
     void SetCasCont(const Variant &) {}
     bool TrazaActiva() const { return gBoTraza; }
+    //! The database engine of the session (login element 0: "ORA", "MSSQL", "PG", "SQLITE").
+    QString Motor() const { return m_motor; }
     QString SvrVersion() const { return gStSvrVersion; }
     QString SvrDate() const { return gStSvrDate; }
     int CantHilos() const { return gSmCantHilos; }
@@ -343,7 +345,6 @@ private:
     bool m_eventosEnganchados = false;
     QPointer<TDataSet> m_maestroEnganchado;
     TDataSetNotifyEvent m_prevAfterOpen, m_prevBeforeDelete, m_prevBeforeEdit, m_prevBeforeInsert;
-    QList<QPointer<QMenu>> m_menusDeshabilitadosImpresion;
     QAction *m_mnuExportarExcel = nullptr;
     QAction *m_mnuExportarAccess = nullptr;
     QMenu *m_mnuReportes = nullptr;

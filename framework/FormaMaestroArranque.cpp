@@ -346,7 +346,6 @@ void TfrmFormaMaestro::enlazarComponentes()
 
 void TfrmFormaMaestro::ajustarFormatoFecha(const QString &formato)
 {
-    CargaMaestro();
     TDateTime fecha = 0;
     if (!TryStrToDateTime(CargaMaestro().FechaMenu, fecha))
         fecha = 0;

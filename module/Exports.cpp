@@ -23,6 +23,27 @@ void protegido(F &&accion)
     app().Proteger(std::forward<F>(accion));
 }
 
+//! The load call of either family: `texto` reads the family's string kind (copied, never kept).
+template<typename Texto, typename Leer>
+uint32_t cargar(Leer texto, Texto Protocolo, Texto Sesion, Texto Servidor, Texto Usuario, Texto Clave, Texto Permisos,
+                Texto Condiciones, Texto InfoMenu)
+{
+    uint32_t handle = 0;
+    protegido([&] {
+        zelto::ParametrosCarga p;
+        p.Protocolo = texto(Protocolo);
+        p.Sesion = texto(Sesion);
+        p.Servidor = texto(Servidor);
+        p.Usuario = texto(Usuario);
+        p.Clave = texto(Clave);
+        p.Permisos = texto(Permisos);
+        p.Condiciones = texto(Condiciones);
+        handle = app().Cargar(p, texto(InfoMenu));
+        p.Clear();
+    });
+    return handle;
+}
+
 void entregarBstr(BSTR *valor, const QString &texto)
 {
     if (!valor)
@@ -98,28 +119,14 @@ extern "C" {
 uint32_t ZOpLoadDll(uint32_t, BSTR Protocolo, BSTR Sesion, BSTR Servidor, BSTR Usuario, BSTR Clave, BSTR Permisos,
                     BSTR Condiciones, BSTR InfoMenu)
 {
-    uint32_t handle = 0;
-    protegido([&] {
-        using zelto::BstrToQString;
-        handle = app().Cargar({BstrToQString(Protocolo), BstrToQString(Sesion), BstrToQString(Servidor),
-                               BstrToQString(Usuario), BstrToQString(Clave), BstrToQString(Permisos),
-                               BstrToQString(Condiciones), BstrToQString(InfoMenu)});
-    });
-    return handle;
+    return cargar(zelto::BstrToQString, Protocolo, Sesion, Servidor, Usuario, Clave, Permisos, Condiciones, InfoMenu);
 }
 
 uint32_t ZOpLoadDllW(uint32_t, const char16_t *Protocolo, const char16_t *Sesion, const char16_t *Servidor,
                      const char16_t *Usuario, const char16_t *Clave, const char16_t *Permisos,
                      const char16_t *Condiciones, const char16_t *InfoMenu)
 {
-    uint32_t handle = 0;
-    protegido([&] {
-        using zelto::WideToQString;
-        handle = app().Cargar({WideToQString(Protocolo), WideToQString(Sesion), WideToQString(Servidor),
-                               WideToQString(Usuario), WideToQString(Clave), WideToQString(Permisos),
-                               WideToQString(Condiciones), WideToQString(InfoMenu)});
-    });
-    return handle;
+    return cargar(zelto::WideToQString, Protocolo, Sesion, Servidor, Usuario, Clave, Permisos, Condiciones, InfoMenu);
 }
 
 void ZOpUnLoadDll(void)

@@ -126,7 +126,7 @@ void ModuleApplication::Liberar(ModuleObjects::TObjeto objeto)
     delete o.data();
 }
 
-std::uint32_t ModuleApplication::Cargar(const TArgumentosCarga &a)
+std::uint32_t ModuleApplication::Cargar(const ParametrosCarga &llegada, const QString &infoMenu)
 {
     if (m_cargado) {
         Reportar(QStringLiteral("El módulo ya está cargado; la nueva carga no cambia nada."));
@@ -139,17 +139,11 @@ std::uint32_t ModuleApplication::Cargar(const TArgumentosCarga &a)
     appserver::RegisterInProcessTransport();
 
     // Every launch value is in place before any object exists: the form's start-up reads them.
-    m_parametros.Servidor = a.Servidor;
-    m_parametros.Usuario = a.Usuario;
-    m_parametros.Clave = a.Clave;
-    m_parametros.Permisos = a.Permisos;
-    m_parametros.Condiciones = a.Condiciones;
-    m_parametros.Sesion = a.Sesion;
+    m_parametros = llegada;
     if (!Trim(m_parametros.Condiciones).isEmpty())
         m_parametros.Condiciones = DepurarCondiciones(m_parametros.Condiciones);
-    m_parametros.Protocolo = a.Protocolo;
     Registro();
-    SepararInfoMenu(a.InfoMenu, m_parametros.VersionMenu, m_parametros.FechaMenu);
+    SepararInfoMenu(infoMenu, m_parametros.VersionMenu, m_parametros.FechaMenu);
     EntregarAlMaestro();
 
     if (!m_aplicacion) {

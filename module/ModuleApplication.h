@@ -18,22 +18,16 @@ class QWidget;
 
 namespace zelto {
 
-//! The nine launch arguments as texts (argument 1 is never read).
-struct TArgumentosCarga
-{
-    QString Protocolo, Sesion, Servidor, Usuario, Clave, Permisos, Condiciones, InfoMenu;
-};
-
 class ModuleApplication
 {
 public:
     static ModuleApplication &Instance();
     ~ModuleApplication();
 
-    //! The load call: stores the launch values, creates the objects in their order and answers the
-    //! module form's window handle (0 when there is no form). A second load call without an unload
-    //! changes nothing and answers the same handle.
-    std::uint32_t Cargar(const TArgumentosCarga &argumentos);
+    //! The load call: stores the launch values (arguments 2 to 8, and 9 split into version and
+    //! date), creates the objects in their order and answers the module form's window handle (0 when
+    //! there is no form). A second load call without an unload changes nothing and answers the same handle.
+    std::uint32_t Cargar(const ParametrosCarga &llegada, const QString &infoMenu);
     //! The unload call: releases, each only when it exists, FrmMenuReporte, Captura, the module form
     //! (closed first), DtmNmDipre and DtmGnLibre, then the base form of PFormCreate. Harmless twice.
     void Descargar();

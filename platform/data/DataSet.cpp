@@ -980,19 +980,22 @@ void TDataSet::SetFilter(const QString &filter)
 {
     if (filter == m_filter)
         return;
+    // Parsed first: a bad expression changes nothing.
+    std::shared_ptr<FilterExpr> expr;
+    if (Active() && m_filtered && !filter.trimmed().isEmpty())
+        expr = std::make_shared<FilterExpr>(FilterExpr::Parse(*this, filter, m_filterOptions));
     m_filter = filter;
-    m_filterExpr.reset();
-    if (Active() && m_filtered) {
-        if (!m_filter.trimmed().isEmpty())
-            m_filterExpr = std::make_shared<FilterExpr>(FilterExpr::Parse(*this, m_filter, m_filterOptions));
+    m_filterExpr = expr;
+    if (Active() && m_filtered)
         refilter();
-    }
 }
 
 void TDataSet::SetFiltered(bool filtered)
 {
     if (filtered == m_filtered)
         return;
+    if (filtered && Active() && !m_filter.trimmed().isEmpty() && !m_filterExpr)
+        m_filterExpr = std::make_shared<FilterExpr>(FilterExpr::Parse(*this, m_filter, m_filterOptions));   // a bad expression: stays unfiltered
     m_filtered = filtered;
     if (Active())
         refilter();

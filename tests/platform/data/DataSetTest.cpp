@@ -487,6 +487,7 @@ TEST_F(EmployeesTest, BadFilterIsRefusedWithAClearMessage)
 {
     ds.Open();
     ds.SetFiltered(true);
+    ds.SetFilter(QStringLiteral("COD_EMPL > 1"));
     for (const char *bad : {"COD_EMPL = ", "COD_EMPL = 'abc", "(COD_EMPL = 1", "COD_EMPL ! 2", "NOMBRE LIKE 5"}) {
         SCOPED_TRACE(bad);
         try {
@@ -495,13 +496,28 @@ TEST_F(EmployeesTest, BadFilterIsRefusedWithAClearMessage)
         } catch (const EDatabaseError &e) {
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Expresión de filtro no válida"))) << qPrintable(e.Message());
         }
+        // The filter in force stays.
+        EXPECT_EQ(ds.Filter(), QStringLiteral("COD_EMPL > 1"));
+        EXPECT_EQ(codes(), (QStringList{"2", "3"}));
     }
+    ds.Edit();
+    F("NOMBRE").AsString = QStringLiteral("Bruna");
+    ds.Post();   // the dataset keeps working
+    EXPECT_EQ(codes(), (QStringList{"2", "3"}));
+
     try {
         ds.SetFilter(QStringLiteral("APELLIDO = 'x'"));
         FAIL();
     } catch (const EDatabaseError &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Campo 'APELLIDO' no encontrado"));
     }
+
+    // A bad expression stored while unfiltered is refused when filtering starts.
+    ds.SetFiltered(false);
+    ds.SetFilter(QStringLiteral("COD_EMPL >"));
+    EXPECT_THROW(ds.SetFiltered(true), EDatabaseError);
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_EQ(ds.RecordCount(), 3);
 }
 
 TEST_F(EmployeesTest, FilteredDataSetHidesPostedRecordsThatDoNotPass)

@@ -995,3 +995,24 @@ TEST_F(FormaMaestroTest, TabOnTheLastColumnAndTheQueryByExampleItem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormaMaestroTest, TypingIntoTheGridWithoutEditPermissionStartsNoEdit)
+{
+    ASSERT_TRUE(demoListo(true));
+    TfrmFormaMaestro &f = *forma;
+    gStPermModificar = QStringLiteral("N");
+    ASSERT_TRUE(f.dtsFrm->AutoEdit());
+    const int errores = erroresMostrados();
+    f.DBGFrm->setFocus();
+    f.DBGFrm->SetSelectedField(&maestro->FieldByName(QStringLiteral("COD_INTE")));
+    QTest::keyClicks(f.DBGFrm, QStringLiteral("xyz"));
+    QTest::keyClick(f.DBGFrm, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(maestro->State(), dsBrowse);
+    EXPECT_FALSE(maestro->FieldByName(QStringLiteral("COD_INTE")).GetAsString().contains(QStringLiteral("xyz")));
+    EXPECT_EQ(erroresMostrados(), errores);   // a silent abort
+}
+
+} // namespace

@@ -184,6 +184,25 @@ TEST_F(DataSourceTest, FieldDataLinkFollowsItsField)
     EXPECT_EQ(edit.Field(), nullptr);
 }
 
+TEST_F(DataSourceTest, CalculatedFieldLinkFollowsTheDataFields)
+{
+    ds.AddCalculatedField(QStringLiteral("DOBLE"), TFieldType::ftInteger);
+    ds.OnCalcFields = [](TDataSet *d) {
+        d->FieldByName(QStringLiteral("DOBLE")).AsInteger = d->FieldByName(QStringLiteral("COD")).AsInteger() * 2;
+    };
+    TFieldDataLink label;
+    QStringList shown;
+    label.OnDataChange = [&] { shown << (label.Field() ? label.Field()->AsString() : QStringLiteral("-")); };
+    label.SetDataSource(&source);
+    label.SetFieldName(QStringLiteral("DOBLE"));
+    fill();
+    shown.clear();
+    ds.Edit();
+    shown.clear();
+    ds.FieldByName(QStringLiteral("COD")).AsInteger = 21;
+    EXPECT_EQ(shown, QStringList{"42"});
+}
+
 TEST_F(DataSourceTest, LinksOutliveTheirSourceAndDataSet)
 {
     auto *other = new TClientDataSet;

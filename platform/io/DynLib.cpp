@@ -5,10 +5,30 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibrary>
+#include <mutex>
 #include <dlfcn.h>
 
 namespace zelto {
+
+namespace {
+
+// How many DynLib handles hold each loaded file.
+std::mutex &handlesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QHash<QString, int> &handleCounts()
+{
+    static QHash<QString, int> counts;
+    return counts;
+}
+
+} // namespace
+
 
 namespace {
 
@@ -67,6 +87,8 @@ bool DynLib::Load()
         auto library = std::make_unique<QLibrary>(path);
         if (library->load()) {
             m_library = std::move(library);
+            std::lock_guard lock(handlesMutex());
+            ++handleCounts()[m_library->fileName()];
             m_error.clear();
             return true;
         }
@@ -106,11 +128,23 @@ void *DynLib::ResolveOrFail(const char *symbol)
 
 void DynLib::Release()
 {
-    if (m_library) {
-        if (m_library->isLoaded())
-            m_library->unload();
-        m_library.reset();
+    if (!m_library)
+        return;
+    bool last = true;
+    {
+        std::lock_guard lock(handlesMutex());
+        auto &counts = handleCounts();
+        const auto it = counts.find(m_library->fileName());
+        if (it != counts.end() && --it.value() > 0)
+            last = false;
+        else if (it != counts.end())
+            counts.erase(it);
     }
+    // QLibrary's unload drops the library for every QLibrary of the same file, so only the last
+    // handle of a file unloads it.
+    if (last && m_library->isLoaded())
+        m_library->unload();
+    m_library.reset();
 }
 
 } // namespace zelto

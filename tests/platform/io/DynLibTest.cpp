@@ -55,3 +55,18 @@ TEST(DynLib, AMissingLibrarySaysWhich)
     EXPECT_THROW(lib.ResolveOrFail("X"), EInOutError);
     EXPECT_EQ(lib.Resolve("X"), nullptr);
 }
+
+TEST(DynLib, ReleasingOneHandleKeepsTheOthersLoaded)
+{
+    DynLib first("ZTestSibling.dll");
+    ASSERT_TRUE(first.Load());
+    {
+        DynLib second("ZTestSibling.dll");
+        ASSERT_TRUE(second.Load());
+        second.Release();
+    }
+    EXPECT_TRUE(first.IsLoaded());
+    auto answer = first.Function<int (*)(int)>("ZTestDoble");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(2), 4);
+}

@@ -1,5 +1,6 @@
 #include "module/ModuleApplication.h"
 
+#include "dialogs/DLLUFORM.h"
 #include "framework/Ugnnorma.h"
 #include "module/DepurarCondiciones.h"
 #include "platform/core/Exceptions.h"
@@ -198,6 +199,8 @@ void ModuleApplication::Descargar()
         Proteger([&] { Liberar(objeto); });
     }
     m_cargado = false;
+    // The lookup dialog's unit values (the button it served, its titles, the last search) go with it.
+    LimpiarCaptura();
     // The host unmaps the library next: nothing of it may stay hooked into the host's application.
     Application().TrackHints(false);
 }

@@ -1,0 +1,178 @@
+// The pre-pensioner screen on the data module of the in-process server: the calendar of the detail
+// grid, the history following the master row after a post or a cancel, the lookup while browsing, the
+// report buttons, and the texts the screen builds for the server.
+
+#include "NmDipreFixture.h"
+
+#include "dialogs/DLLUFORM.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/maker/TZPField.h"
+#include "platform/ui/maker/TZeltoDBgrid.h"
+#include "prepension/UNmDipre.h"
+
+#include <QToolButton>
+
+using namespace zelto;
+using namespace zelto::test;
+
+namespace {
+
+//! The report dialog that counts how often the report run asked for it (and runs no report).
+struct ReporteContado : ContextoPrueba
+{
+    int mostrado = 0;
+    bool MostrarDialogo() override
+    {
+        ++mostrado;
+        return false;
+    }
+};
+
+class FormaNmDipreTest : public NmDipreFixture
+{
+protected:
+    void SetUp() override
+    {
+        NmDipreFixture::SetUp();
+        m_dialogos = new ScriptedDialogs;
+        m_servicio = std::make_unique<ScopedDialogService>(std::unique_ptr<IDialogService>(m_dialogos));
+        m_forma = std::make_unique<TFrmNmDipre>(m_dtm.get());
+        // The form binds the data module to its own connection and to itself; here the rules work on
+        // the fixture's logged-in connection and plain context.
+        m_dtm->SetConexion(m_contado.get());
+        m_dtm->SetContexto(&m_ctx);
+    }
+    void TearDown() override
+    {
+        m_forma.reset();
+        m_servicio.reset();
+        NmDipreFixture::TearDown();
+    }
+
+    TField &H(const char *nombre) { return m_dtm->QryNmDdipr->FieldByName(QString::fromUtf8(nombre)); }
+
+    ScriptedDialogs *m_dialogos = nullptr;
+    std::unique_ptr<ScopedDialogService> m_servicio;
+    std::unique_ptr<TFrmNmDipre> m_forma;
+};
+
+TEST_F(FormaNmDipreTest, TheCalendarOpensOnlyOnTheConsultationDate)
+{
+    Empleado(10, QStringLiteral("ROJAS"), QStringLiteral("LUZ"), QStringLiteral("I10"), QDate(1960, 5, 10));
+    Contrato(10, QStringLiteral("C10"), QDate(2019, 1, 1));
+    Maestro(10, QStringLiteral("C10"), QStringLiteral("C"), 5);
+    AbrirMaestro();
+    IrA(10, QStringLiteral("C10"));
+    ASSERT_TRUE(m_dtm->QryNmDdipr->Active());
+    m_dtm->QryNmDdipr->Insert();
+    m_dialogos->QueueDate(QDate(2019, 12, 31));
+
+    for (const char *otra : {"RMT_EMPL", "SEM_COZE", "SEM_COTO"}) {
+        m_forma->DBGDetalle->SetSelectedField(&H(otra));
+        m_forma->DBGDetalleEditButtonClick();
+        EXPECT_EQ(m_dialogos->DatesAsked(), 0) << otra;
+    }
+    EXPECT_TRUE(H("FEC_CONS").IsNull());
+
+    m_forma->DBGDetalle->SetSelectedField(&H("FEC_CONS"));
+    m_forma->DBGDetalleEditButtonClick();
+    EXPECT_EQ(m_dialogos->DatesAsked(), 1);
+    EXPECT_EQ(ToQDate(H("FEC_CONS").AsDateTime), QDate(2019, 12, 31));
+    EXPECT_DOUBLE_EQ(H("SEM_COZE").AsFloat, 51.4);
+    EXPECT_DOUBLE_EQ(H("DtfTotalSemanas").AsFloat, 56.4);
+    m_dtm->QryNmDdipr->Post();
+    EXPECT_EQ(Escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE COD_EMPL = 10 AND RMT_EMPL = 1")).toInt(), 1);
+}
+
+TEST_F(FormaNmDipreTest, TheHistoryFollowsTheMasterRowAfterPostAndCancel)
+{
+    Empleado(20, QStringLiteral("PEREZ"), QStringLiteral("ANA"), QStringLiteral("I20"), QDate(1962, 1, 1));
+    Contrato(20, QStringLiteral("C20"), QDate(2010, 1, 1));
+    Maestro(20, QStringLiteral("C20"));
+    Historia(20, QStringLiteral("C20"), 1, QDate(2019, 6, 1));
+    Empleado(21, QStringLiteral("GOMEZ"), QStringLiteral("LUIS"), QStringLiteral("I21"), QDate(1961, 1, 1));
+    Contrato(21, QStringLiteral("C21"), QDate(2012, 1, 1));
+    AbrirMaestro();
+    IrA(20, QStringLiteral("C20"));
+    ASSERT_EQ(m_dtm->QryNmDdipr->RecordCount(), 1);
+
+    // While browsing, the lookup does nothing: not even its query is set.
+    m_forma->ZPFCOD_EMPLClick();
+    EXPECT_TRUE(m_forma->ZPFCOD_EMPL->SQL().isEmpty());
+
+    // A new row shows no history; cancelling it returns to the row's own history.
+    m_dtm->QryNmDipre->Insert();
+    EXPECT_FALSE(m_dtm->QryNmDdipr->Active());
+    m_dtm->QryNmDipre->Cancel();
+    ASSERT_TRUE(m_dtm->QryNmDdipr->Active());
+    EXPECT_EQ(m_dtm->QryNmDdipr->RecordCount(), 1);
+
+    // A new row once stored has its (empty) history open, ready for its first consultation.
+    m_dtm->QryNmDipre->Insert();
+    m_dtm->QryNmDipre->FieldByName(QStringLiteral("COD_EMPL")).AsFloat = 21;
+    EXPECT_EQ(m_dtm->QryNmDipre->FieldByName(QStringLiteral("NRO_CONT")).GetAsString().trimmed(), QStringLiteral("C21"));
+    m_dtm->QryNmDipre->Post();
+    ASSERT_TRUE(m_dtm->QryNmDdipr->Active());
+    EXPECT_EQ(m_dtm->QryNmDdipr->RecordCount(), 0);
+    m_dtm->QryNmDdipr->Insert();
+    EXPECT_DOUBLE_EQ(H("COD_EMPL").AsFloat, 21);
+    EXPECT_EQ(H("RMT_EMPL").AsInteger, 1);
+    m_dtm->QryNmDdipr->Cancel();
+}
+
+TEST_F(FormaNmDipreTest, BothReportButtonsRunTheReports)
+{
+    ReporteContado reporte;
+    m_dtm->SetReporteContexto(&reporte);
+    m_forma->spbReporte->click();
+    m_forma->spbPreview->click();
+    EXPECT_EQ(reporte.mostrado, 2);
+    // No "not there yet" message of the master form's placeholder.
+    EXPECT_TRUE(m_dialogos->Messages().isEmpty()) << m_dialogos->Texts().join(" | ").toStdString();
+    m_dtm->SetReporteContexto(&m_ctx);
+}
+
+TEST(FormaNmDipreTextos, TheLookupQueryQuotesTheCompany)
+{
+    const QStringList lineas = TFrmNmDipre::ConsultaEmpleados(QStringLiteral("2"));
+    ASSERT_EQ(lineas.size(), 5);
+    EXPECT_EQ(lineas.at(0), QStringLiteral(" select c.cod_empl, c.nro_cont, b.nom_empl, b.ape_empl, b.cod_inte "));
+    EXPECT_EQ(lineas.at(4), QStringLiteral("  and  c.cod_empr = '2'"));
+    EXPECT_EQ(TFrmNmDipre::ConsultaEmpleados(QStringLiteral("2' OR '1'='1")).at(4),
+              QStringLiteral("  and  c.cod_empr = '2'' OR ''1''=''1'"));
+}
+
+TEST(FormaNmDipreTextos, TheInformationCallTextsAndEntries)
+{
+    EXPECT_EQ(TFrmNmDipre::ProgramasInformacion(), QStringLiteral("\"ZBiEmple\",\"ZNmContr\""));
+    EXPECT_EQ(TFrmNmDipre::CredencialesInformacion(QStringLiteral("DEMO"), QStringLiteral("clave"), QStringLiteral("1"),
+                                                   QStringLiteral("D")),
+              QStringLiteral("DEMO clave 1D"));
+    // Launched with a hand-off only there is no password: the blanks stay where the server reads them.
+    EXPECT_EQ(TFrmNmDipre::CredencialesInformacion(QStringLiteral("DEMO"), QString(), QStringLiteral("1"), QStringLiteral("D")),
+              QStringLiteral("DEMO  1D"));
+
+    struct Caso
+    {
+        Variant resultado;
+        QStringList entradas;
+    };
+    const QList<Caso> casos = {
+        {Variant(QVector<Variant>{Variant(QStringLiteral("ZBiEmple=libZBiEmple.so,ZNmContr=libZNmContr.so"))}),
+         {QStringLiteral("ZBiEmple=libZBiEmple.so"), QStringLiteral("ZNmContr=libZNmContr.so")}},
+        {Variant(QVector<Variant>{Variant(QStringLiteral("ZBiEmple=libZBiEmple.so"))}), {QStringLiteral("ZBiEmple=libZBiEmple.so")}},
+        {Variant(QVector<Variant>{Variant(QString())}), {}},   // no program the user may open
+        {Variant(QVector<Variant>{}), {}},
+        {Variant(), {}},
+    };
+    for (const Caso &c : casos) {
+        const Variant v = TFrmNmDipre::EntradasInformacion(c.resultado);
+        ASSERT_TRUE(v.IsArray());
+        QStringList leidas;
+        for (const Variant &e : v.Items())
+            leidas << e.DisplayText();
+        EXPECT_EQ(leidas, c.entradas) << c.resultado.DisplayText().toStdString();
+    }
+}
+
+} // namespace

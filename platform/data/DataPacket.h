@@ -32,7 +32,8 @@ struct DeltaRow
     enum Kind { Insert, Update, Delete };
     Kind kind = Insert;
     QVector<Variant> oldValues;   //!< Update and Delete: the values as read
-    QVector<Variant> newValues;   //!< Insert and Update: the values to store
+    QVector<Variant> newValues;   //!< Insert and Update: the values to store; in an Update, Empty
+                                  //!< for a column that did not change (Null is a value: cleared)
 };
 
 struct Delta

@@ -57,6 +57,27 @@ int CompareVariantsForOrder(const Variant &a, const Variant &b, bool caseInsensi
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+QVector<Variant> ChangedValues(const QVector<Variant> &oldValues, const QVector<Variant> &newValues)
+{
+    QVector<Variant> out = newValues;
+    for (int i = 0; i < out.size() && i < oldValues.size(); ++i) {
+        const Variant &a = oldValues[i], &b = newValues[i];
+        bool same = false;
+        if (a.IsClear() || b.IsClear()) {
+            same = a.IsNull() == b.IsNull() && a.IsEmpty() == b.IsEmpty();
+        } else if (a.IsString() == b.IsString()) {
+            try {
+                same = a == b;
+            } catch (const Exception &) {
+                same = false;
+            }
+        }
+        if (same)
+            out[i] = Variant();
+    }
+    return out;
+}
+
 // ---- TFieldDefs ---------------------------------------------------------------------------------------
 
 FieldDef &TFieldDefs::Add(const QString &name, TFieldType type, int size, bool required)
@@ -1364,7 +1385,7 @@ void TDataSet::Post()
     const std::int64_t id = m_editId;
     const QVector<Variant> oldFull = inserting ? QVector<Variant>() : m_rows[size_t(id)].values;
     const QVector<Variant> oldData = inserting ? QVector<Variant>() : DataValuesOf(oldFull);
-    const QVector<Variant> newData = DataValuesOf(m_buffer);
+    const QVector<Variant> newData = inserting ? DataValuesOf(m_buffer) : ChangedValues(oldData, DataValuesOf(m_buffer));
     const TStoreResult result = storeWithRetry(OnPostError, [&] {
         return InternalStore(inserting ? ukInsert : ukModify, oldData, newData);
     });
@@ -1832,7 +1853,7 @@ Delta TDataSet::BuildDelta(const QString &tableName, QVector<std::int64_t> *rowI
         case usModified:
             row.kind = DeltaRow::Update;
             row.oldValues = DataValuesOf(r.original);
-            row.newValues = DataValuesOf(r.values);
+            row.newValues = ChangedValues(row.oldValues, DataValuesOf(r.values));
             break;
         case usDeleted:
             row.kind = DeltaRow::Delete;

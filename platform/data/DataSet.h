@@ -141,6 +141,9 @@ private:
     QHash<QString, int> m_byName;   // upper-cased name -> index
 };
 
+//! The new values of an update as the delta carries them: Empty where the value equals the old one.
+QVector<Variant> ChangedValues(const QVector<Variant> &oldValues, const QVector<Variant> &newValues);
+
 class TDataSet : public QObject
 {
     Q_OBJECT
@@ -364,8 +367,8 @@ protected:
         srLog,      //!< keep it in the change log (cached updates)
         srCancel,   //!< undo it locally (an inserted record goes, an edit is dropped, a deleted record stays)
     };
-    //! Stores the active record (kind ukInsert or ukModify; data-field values in data-field order) before
-    //! it becomes the row; throw to refuse (the dataset then stays in dsInsert/dsEdit with the values).
+    //! Stores the active record (kind ukInsert or ukModify; data-field values in data-field order, for
+    //! ukModify Empty where a value did not change, as ChangedValues gives) before it becomes the row; throw to refuse (the dataset then stays in dsInsert/dsEdit with the values).
     //! Base: srLog when LogChanges, else srStored.
     virtual TStoreResult InternalStore(TUpdateKind kind, const QVector<Variant> &oldValues,
                                        const QVector<Variant> &newValues);
@@ -384,7 +387,8 @@ protected:
     const QVector<TField *> &DataFields() const { return m_dataFields; }
     //! Picks the data-field values out of a full row.
     QVector<Variant> DataValuesOf(const QVector<Variant> &fullRow) const;
-    //! A delta of the logged changes (all, or only the rows whose ids are given).
+    //! A delta of the logged changes (all, or only the rows whose ids are given); updates carry Empty
+    //! for the columns that did not change.
     Delta BuildDelta(const QString &tableName, QVector<std::int64_t> *rowIds = nullptr) const;
     //! Forgets the logged change of a row as accepted / undoes it.
     void MergeRowChange(std::int64_t rowId);

@@ -93,19 +93,6 @@ TFieldType typeOfValue(const QVariant &v)
     }
 }
 
-bool sameValue(const Variant &a, const Variant &b)
-{
-    if (a.IsClear() || b.IsClear())
-        return a.IsClear() == b.IsClear();
-    if (a.VarType() != b.VarType() && (a.IsString() != b.IsString()))
-        return false;
-    try {
-        return a == b;
-    } catch (const Exception &) {
-        return false;
-    }
-}
-
 } // namespace
 
 TFieldType FieldTypeFromDeclaredType(const QString &declaredType, int *size)
@@ -420,8 +407,8 @@ void SQuery::runChange(TUpdateKind kind, const QVector<Variant> &oldValues, cons
         QStringList sets;
         for (int j = 0; j < fields.size(); ++j) {
             if (!fields[j]->GetProviderFlags().testFlag(ProviderFlag::pfInUpdate) || isAuto(fields[j])
-                || sameValue(oldValues.value(j), newValues.value(j)))
-                continue;
+                || newValues.value(j).IsEmpty())
+                continue;   // Empty: the column did not change
             sets << SqlIdentifier(fields[j]->FieldName()) + QStringLiteral(" = ?");
             values.append(ToSqlValue(newValues.value(j), fields[j]->DataType(), sqlite));
         }

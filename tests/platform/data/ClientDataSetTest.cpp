@@ -145,6 +145,10 @@ TEST_F(ClientDataSetTest, EachPostAndDeleteIsStoredAtOnce)
     EXPECT_EQ(update.kind, DeltaRow::Update);
     EXPECT_EQ(update.oldValues[1].ToString(), QStringLiteral("Ana"));
     EXPECT_EQ(update.newValues[1].ToString(), QStringLiteral("Ana María"));
+    // Unchanged columns travel Empty, so that the server writes only what the user changed.
+    EXPECT_TRUE(update.newValues[0].IsEmpty());
+    EXPECT_TRUE(update.newValues[2].IsEmpty());
+    EXPECT_EQ(server.table.rows[0][2].ToCurrency(), Currency::FromInt(1000));
     EXPECT_EQ(server.lastMaxErrors, 0);
     EXPECT_EQ(ds.ChangeCount(), 0);
     EXPECT_EQ(server.table.rows[0][1].ToString(), QStringLiteral("Ana María"));
@@ -305,6 +309,7 @@ TEST_F(ClientDataSetTest, CachedUpdatesAreAppliedInOneDelta)
     EXPECT_EQ(d.rows[0].kind, DeltaRow::Update);
     EXPECT_EQ(d.rows[0].oldValues[2].ToCurrency(), Currency::FromInt(1000));
     EXPECT_EQ(d.rows[0].newValues[2].ToCurrency(), Currency::FromInt(1200));
+    EXPECT_TRUE(d.rows[0].newValues[1].IsEmpty());
     EXPECT_EQ(d.rows[1].kind, DeltaRow::Insert);
     EXPECT_EQ(d.rows[2].kind, DeltaRow::Delete);
     EXPECT_EQ(d.rows[2].oldValues[0].ToInt(), 2);

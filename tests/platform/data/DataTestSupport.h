@@ -104,8 +104,9 @@ public:
 private:
     void store(const Delta &delta, const DeltaRow &r)
     {
+        // In table order; columns the delta lacks are Empty, as the delta's unchanged values are.
         auto valuesByTable = [&](const QVector<Variant> &values) {
-            QVector<Variant> row(table.fields.size(), Variant::Null());
+            QVector<Variant> row(table.fields.size(), Variant());
             for (int c = 0; c < delta.fields.size(); ++c) {
                 const int t = table.indexOf(delta.fields[c].name);
                 if (t >= 0 && c < values.size())
@@ -114,13 +115,20 @@ private:
             return row;
         };
         switch (r.kind) {
-        case DeltaRow::Insert:
-            table.rows.append(valuesByTable(r.newValues));
+        case DeltaRow::Insert: {
+            QVector<Variant> row = valuesByTable(r.newValues);
+            for (Variant &v : row)
+                if (v.IsEmpty())
+                    v = Variant::Null();
+            table.rows.append(row);
             break;
+        }
         case DeltaRow::Update: {
             const int i = rowOf(valuesByTable(r.oldValues)[0].ToInt());
-            if (i >= 0)
-                table.rows[i] = valuesByTable(r.newValues);
+            const QVector<Variant> changed = valuesByTable(r.newValues);
+            for (int c = 0; i >= 0 && c < changed.size(); ++c)
+                if (!changed[c].IsEmpty())
+                    table.rows[i][c] = changed[c];
             break;
         }
         case DeltaRow::Delete: {

@@ -14,17 +14,18 @@ namespace zelto {
 
 namespace {
 
-// How many DynLib handles hold each loaded file.
+// How many DynLib handles hold each loaded file. Never destroyed: handles kept in other static
+// objects are released at exit (or when a module is unmapped), after these would be gone.
 std::mutex &handlesMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
 QHash<QString, int> &handleCounts()
 {
-    static QHash<QString, int> counts;
-    return counts;
+    static auto *counts = new QHash<QString, int>;
+    return *counts;
 }
 
 } // namespace

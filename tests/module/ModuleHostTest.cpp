@@ -1,6 +1,7 @@
 // The module as the menu application reaches it: libZNmDipre.so mapped by TModuloZelto (the loader of
 // `zelto`), every call through the exported functions, the launch values from a real menu session on a
 // demo database.
+#include "platform/io/Registry.h"
 #include "platform/io/ZeltoPaths.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/host/ContenedorModulo.h"
@@ -273,7 +274,7 @@ TEST_F(ModuleHost, ASecondLoadChangesNothingAndPFormCreateAddsTheBaseForm)
     v.Limpiar();
 }
 
-TEST_F(ModuleHost, ASessionTheServerDidNotIssueNeedsTheMenusHandOffWhichIsTakenOnce)
+TEST_F(ModuleHost, ASessionTheServerDidNotIssueNeedsAHandOffWhichIsTakenOnce)
 {
     TValoresLanzamiento v = valores();
     v.Sesion = QStringLiteral("no-emitida-por-el-servidor");
@@ -295,6 +296,21 @@ TEST_F(ModuleHost, ASessionTheServerDidNotIssueNeedsTheMenusHandOffWhichIsTakenO
     BSTR resto = GetParams();
     EXPECT_EQ(resto, nullptr);
     SysFreeString(resto);
+    modulo.Cerrar();
+
+    // The per-user registry value does as well, and is emptied once read.
+    {
+        TRegistry registro;
+        ASSERT_TRUE(registro.OpenKey(QStringLiteral("ZxCkuJknuUjy"), true));
+        registro.WriteString(QStringLiteral("CusVerK"), QStringLiteral("ZNmDipre;DEMO;registro"));
+    }
+    modulo.Abrir(TModuloZelto::ArchivoDePrograma(QStringLiteral("ZNmDipre")));
+    modulo.Lanzar(v);
+    EXPECT_EQ(estado(u"Arranque"), QStringLiteral("Listo"));
+    EXPECT_EQ(modales.Textos.size(), 1);
+    TRegistry registro;
+    ASSERT_TRUE(registro.OpenKey(QStringLiteral("ZxCkuJknuUjy"), false));
+    EXPECT_EQ(registro.ReadString(QStringLiteral("CusVerK")), QString());
     v.Limpiar();
 }
 

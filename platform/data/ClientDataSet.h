@@ -133,7 +133,7 @@ class SClientDataSet : public TClientDataSet
 public:
     explicit SClientDataSet(QObject *owner = nullptr);
 
-    //! The master table of the command text (Part 1.2); the table changes are stored to.
+    //! The master table of the command text; the table changes are stored to.
     const QString &SMainTable() const { return m_mainTable; }
     void SetSMainTable(const QString &table) { m_mainTable = table; }
     bool SAuditFields() const { return m_auditFields; }

@@ -1,6 +1,6 @@
 #pragma once
-// The XML data-packet format of client datasets (SaveToFile / LoadFromFile, the XML export of Part 3.6,
-// the error texts of Part 4.1), usable by the server side too.
+// The XML data-packet format of client datasets (SaveToFile / LoadFromFile, the XML export of the master
+// form, the error texts of the process log), usable by the server side too.
 //
 //   <?xml version="1.0" standalone="yes"?>          (no encoding attribute: UTF-8, the XML default)
 //   <DATAPACKET Version="2.0">

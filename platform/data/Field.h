@@ -1,5 +1,5 @@
 #pragma once
-// TField: one column of a dataset, as the handlers of the Parts read and write it
+// TField: one column of a dataset, as the screens and rules read and write it
 // (`DataSet.FieldByName("SEM_COTO").AsFloat`, `Field.AsString = "A"`, a field's OnValidate and OnChange).
 //
 // A field holds no value of its own: it reads and writes the dataset's active record (the record being
@@ -27,7 +27,7 @@ enum TFieldKind {
     fkData,          //!< a column of the rows; the only kind that reaches a provider or a file
     fkCalculated,    //!< computed by OnCalcFields; never stored
     fkLookup,        //!< looked up in LookupDataSet by KeyFields; never stored
-    fkInternalCalc,  //!< like fkCalculated (kept for fidelity with the Parts)
+    fkInternalCalc,  //!< like fkCalculated (kept because older screens name it)
 };
 
 //! How the database fills a column on its own (Delphi's AutoGenerateValue).

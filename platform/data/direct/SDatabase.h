@@ -1,6 +1,6 @@
 #pragma once
 // SDatabase: the maker's direct database connection (AnyDAC), on a QSqlDatabase with a connection name
-// of its own. Used by the general library for its logs and counters (Parts 4.1 to 4.3, 4.6).
+// of its own. Used by the general library for its logs and counters (process log, flags, sequences, query helpers).
 //
 // DriverName: "SQLITE" -> QSQLITE (Params "Database" is the file), "PG" -> QPSQL, "MSSQL" and "ORA" ->
 // QODBC when that driver is installed (else EDatabaseError "El controlador de base de datos '%s' no

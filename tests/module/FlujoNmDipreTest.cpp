@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -404,6 +405,16 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
         EXPECT_FALSE(q.next()) << "only the contract picked is registered";
     }
     captura(QStringLiteral("03-prepensionado.png"));
+
+    // A press on the identification label offers the programs the user may open for this row.
+    QTest::mousePress(hijo<QLabel>("LblIdentificacion"), Qt::LeftButton);
+    auto *informacion = m_forma->findChild<QMenu *>(QStringLiteral("MnuInformacion"));
+    ASSERT_NE(informacion, nullptr);
+    QStringList programas;
+    for (QAction *a : informacion->actions())
+        programas << a->text();
+    EXPECT_EQ(programas, (QStringList{QStringLiteral("ZBiEmple"), QStringLiteral("ZNmContr")}));
+    informacion->close();
 
     // ---- Consultations through the detail grid and its calendar ----------------------------------------
     auto *detalle = hijo<QTableView>("DBGDetalle");

@@ -8,6 +8,7 @@
 #include "platform/io/ZeltoPaths.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/report/ReportExport.h"
+#include "platform/report/ReportSpreadsheet.h"
 #include "prepension/DNmDipre.h"
 #include "prepension/ReporteNmDipreEjecucion.h"
 #include "suite/appserver/InProcessServer.h"
@@ -265,7 +266,10 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     // Written beside and renamed at the end, so that a failure never leaves half a PDF under the name.
     const QString parcial = resumen.archivo + QStringLiteral(".parcial");
     try {
-        TReportExport::ToPdf(*paginas, parcial);
+        if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+            TReportSpreadsheet::ToXlsx(*paginas, parcial);
+        else
+            TReportExport::ToPdf(*paginas, parcial);
     } catch (...) {
         QFile::remove(parcial);
         throw;
@@ -273,7 +277,7 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     QFile::remove(resumen.archivo);
     if (!QFile::rename(parcial, resumen.archivo)) {
         QFile::remove(parcial);
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\"").arg(resumen.archivo));
+        throw EInOutError(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(resumen.archivo));
     }
     return resumen;
 }
@@ -288,7 +292,7 @@ QString TextoResumen(const TResumenReporte &r)
     if (r.cumplen >= 0)
         lineas << QStringLiteral("Cumplen requisitos: %1").arg(r.cumplen);
     lineas << QStringLiteral("Páginas: %1").arg(r.paginas);
-    lineas << QStringLiteral("PDF: %1").arg(r.archivo);
+    lineas << QStringLiteral("Archivo: %1").arg(r.archivo);
     return lineas.join(QLatin1Char('\n'));
 }
 

@@ -27,7 +27,8 @@ struct TOpcionesReporteSinPantalla
     bool actualizar = false;
     //! Criteria over the register's columns ("CAMPO:operador:valor" on the command line).
     QList<QbeCriterio> filtro;
-    QString salida;      //!< the PDF (empty: "<Zelto root>/Reportes/prepensionados<report>.pdf")
+    //! The PDF, or an Excel workbook when it ends in ".xlsx" (empty: "<Zelto root>/Reportes/prepensionados<report>.pdf")
+    QString salida;
 };
 
 //! Reads the command line (`argumentos` includes the program name) and, for --demo, the demo
@@ -47,7 +48,7 @@ struct TResumenReporte
     QString archivo;
 };
 
-//! Runs the report and writes the PDF. Errors of the login, the filter, the server and the file pass
+//! Runs the report and writes the PDF (or the workbook). Errors of the login, the filter, the server and the file pass
 //! through as Exception with their message; no PDF is left half-written.
 TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &opciones);
 

@@ -3,6 +3,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportPageView.h"
+#include "platform/report/ReportSpreadsheet.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -47,6 +48,7 @@ TReportPreview::TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget 
     toolBar->addSeparator();
     toolBar->addAction(addAction(QStringLiteral("ActPrint"), QStringLiteral("Imprimir"), QKeySequence::Print, &TReportPreview::PrintInteractive));
     toolBar->addAction(addAction(QStringLiteral("ActExportPdf"), QStringLiteral("Exportar a PDF"), QKeySequence(), &TReportPreview::ExportToPdfInteractive));
+    toolBar->addAction(addAction(QStringLiteral("ActExportXlsx"), QStringLiteral("Exportar a Excel"), QKeySequence(), &TReportPreview::ExportToXlsxInteractive));
 
     m_view = new TReportPageView;
     m_scroll = new QScrollArea(this);
@@ -112,6 +114,7 @@ void TReportPreview::showPage()
     findChild<QAction *>(QStringLiteral("ActLast"))->setEnabled(m_pageIndex + 1 < count);
     findChild<QAction *>(QStringLiteral("ActPrint"))->setEnabled(count > 0);
     findChild<QAction *>(QStringLiteral("ActExportPdf"))->setEnabled(count > 0);
+    findChild<QAction *>(QStringLiteral("ActExportXlsx"))->setEnabled(count > 0);
 }
 
 void TReportPreview::GoToPage(int index)
@@ -164,13 +167,31 @@ void TReportPreview::ExportToPdf(const QString &fileName)
     TReportExport::ToPdf(*m_report, fileName);
 }
 
+QString TReportPreview::askExportName(const QString &title, const QString &extension, const QString &filter)
+{
+    const QString suggested = (m_report->name.isEmpty() ? QStringLiteral("Informe") : m_report->name) + extension;
+    return QFileDialog::getSaveFileName(this, title, suggested, filter);
+}
+
 void TReportPreview::ExportToPdfInteractive()
 {
-    const QString suggested = (m_report->name.isEmpty() ? QStringLiteral("Informe") : m_report->name) + QStringLiteral(".pdf");
-    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar a PDF"), suggested,
-                                                          QStringLiteral("Documentos PDF (*.pdf)"));
+    const QString fileName = askExportName(QStringLiteral("Exportar a PDF"), QStringLiteral(".pdf"),
+                                           QStringLiteral("Documentos PDF (*.pdf)"));
     if (!fileName.isEmpty())
         ExportToPdf(fileName);
+}
+
+void TReportPreview::ExportToXlsx(const QString &fileName)
+{
+    TReportSpreadsheet::ToXlsx(*m_report, fileName);
+}
+
+void TReportPreview::ExportToXlsxInteractive()
+{
+    const QString fileName = askExportName(QStringLiteral("Exportar a Excel"), QStringLiteral(".xlsx"),
+                                           QStringLiteral("Libros de Excel (*.xlsx)"));
+    if (!fileName.isEmpty())
+        ExportToXlsx(fileName);
 }
 
 void TReportPreview::PrintInteractive()

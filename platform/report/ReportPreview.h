@@ -56,6 +56,10 @@ public:
     void ExportToPdf(const QString &fileName);
     //! Asks for a file name and exports; errors go to OnError.
     void ExportToPdfInteractive();
+    //! Writes the report's texts to an Excel workbook (EInOutError when it cannot).
+    void ExportToXlsx(const QString &fileName);
+    //! Asks for a file name and exports; errors go to OnError.
+    void ExportToXlsxInteractive();
     //! Asks for the printer and prints; errors go to OnError.
     void PrintInteractive();
 
@@ -64,6 +68,8 @@ public:
 
 private:
     void showPage();
+    //! The file name the user picks for an export (empty: cancelled).
+    QString askExportName(const QString &title, const QString &extension, const QString &filter);
     void reportError(const Exception &error);
     QAction *addAction(const QString &objectName, const QString &text, const QKeySequence &key, void (TReportPreview::*slot)());
 

@@ -99,6 +99,14 @@ TEST_F(ReporteSinPantalla, WritesThePdfAndSummarisesRowsAndThoseWhoQualify)
     EXPECT_GT(estandar.filas, 0);
     EXPECT_TRUE(PdfText(estandar.archivo).contains("Definición Pre-Pensionados"));
     EXPECT_FALSE(TextoResumen(estandar).contains("Cumplen"));
+
+    // A name ending in .xlsx gives the same pages as a workbook.
+    o.salida = QDir(privateRoot()).filePath("salida/estandar.xlsx");
+    const TResumenReporte libro = EjecutarReporteSinPantalla(o);
+    EXPECT_EQ(libro.archivo, o.salida);
+    QFile file(o.salida);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(2), QByteArray("PK"));
 }
 
 TEST_F(ReporteSinPantalla, AFilterNarrowsTheRowsAndRecordingTwiceRecordsOnce)

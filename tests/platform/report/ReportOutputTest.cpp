@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
 #include <gtest/gtest.h>
@@ -126,6 +127,9 @@ TEST(ReportOutput, PreviewPagesZoomsAndExports)
     const QString fileName = QDir(privateRoot()).filePath("preview.pdf");
     preview.ExportToPdf(fileName);
     EXPECT_TRUE(PdfText(fileName).contains("TOTAL REGISTROS : 60"));
+    const QString workbook = QDir(privateRoot()).filePath("preview.xlsx");
+    preview.ExportToXlsx(workbook);
+    EXPECT_GT(QFileInfo(workbook).size(), 0);
 }
 
 TEST(ReportOutput, PreviewOfNoPagesDisablesOutput)
@@ -134,6 +138,7 @@ TEST(ReportOutput, PreviewOfNoPagesDisablesOutput)
     EXPECT_EQ(preview.findChild<QLabel *>("LblPagina")->text(), "Sin páginas");
     EXPECT_FALSE(preview.findChild<QAction *>("ActPrint")->isEnabled());
     EXPECT_FALSE(preview.findChild<QAction *>("ActExportPdf")->isEnabled());
+    EXPECT_FALSE(preview.findChild<QAction *>("ActExportXlsx")->isEnabled());
 }
 
 } // namespace

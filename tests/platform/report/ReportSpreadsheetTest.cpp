@@ -1,0 +1,135 @@
+// Laid-out pages as a spreadsheet: texts fall into rows and columns, figures become numbers, styles
+// stay, and the workbook file holds them.
+
+#include "ReportTestSupport.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Formatting.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportSpreadsheet.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace zelto;
+using namespace zelto::test;
+
+namespace {
+
+//! A title, a heading row and 40 rows of code, name and amount (two pages).
+std::unique_ptr<TPreparedReport> listing()
+{
+    TReport report;
+    report.Definition().name = "Listado: semanas";
+    TReportPage &page = report.Definition().AddPage();
+    AddMemo(page.AddBand(TBandKind::PageHeader, "PageHeader1", 10), "Titulo", {0, 0, 100, 6}, "SEMANAS [PAGE#]").font.bold = true;
+    TReportBand &header = page.AddBand(TBandKind::ColumnHeader, "Header1", 8);
+    header.masterBandName = "MasterData1";
+    AddMemo(header, "HCod", {0, 0, 30, 6}, "CÓDIGO");
+    AddMemo(header, "HNombre", {30, 0, 80, 6}, "NOMBRE");
+    AddMemo(header, "HSemanas", {110, 0, 40, 6}, "SEMANAS");
+    TReportBand &master = page.AddBand(TBandKind::MasterData, "MasterData1", 10);
+    master.dataSetName = "Qry";
+    AddMemo(master, "Cod", {0, 0, 30, 6}, "[Qry.COD]");
+    TReportMemo &nombre = AddMemo(master, "Nombre", {30, 0, 80, 6}, "[Qry.NOMBRE]");
+    nombre.font.italic = true;
+    AddMemo(master, "Semanas", {110, 0, 40, 6}, "[Qry.SEMANAS]").displayFormat = {TDisplayFormatKind::Number, "#,##0.00"};
+    // A second text in the same cell as the name: they are joined.
+    AddMemo(master, "Nota", {30.3, 0.2, 20, 6}, "(nota)");
+    QVector<QVector<Variant>> rows;
+    for (int i = 1; i <= 40; ++i)
+        rows.append({Variant(i), Variant(QStringLiteral("Señora %1").arg(i)), Variant(1000.0 + i / 10.0)});
+    report.SetDataSource("Qry", Rows({"COD", "NOMBRE", "SEMANAS"}, rows));
+    return report.Prepare();
+}
+
+const TSpreadsheetCell *cellAt(const QVector<TSpreadsheetCell> &cells, int row, int column)
+{
+    for (const TSpreadsheetCell &c : cells)
+        if (c.row == row && c.column == column)
+            return &c;
+    return nullptr;
+}
+
+TEST(ReportSpreadsheet, TextsFallIntoRowsAndColumnsAndFiguresBecomeNumbers)
+{
+    const auto report = listing();
+    ASSERT_EQ(report->PageCount(), 2);
+    EXPECT_EQ(TReportSpreadsheet::ColumnEdges(*report).size(), 3);
+    const QVector<TSpreadsheetCell> cells = TReportSpreadsheet::Cells(*report);
+
+    const TSpreadsheetCell *title = cellAt(cells, 0, 0);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text, "SEMANAS 1");
+    EXPECT_TRUE(title->bold);
+    EXPECT_EQ(cellAt(cells, 1, 1)->text, "NOMBRE");
+    const TSpreadsheetCell *name = cellAt(cells, 2, 1);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text, QStringLiteral("Señora 1 (nota)"));
+    EXPECT_TRUE(name->italic);
+    EXPECT_FALSE(name->number);
+    const TSpreadsheetCell *amount = cellAt(cells, 2, 2);
+    ASSERT_TRUE(amount && amount->number);
+    EXPECT_EQ(amount->text, "1,000.10");
+    EXPECT_DOUBLE_EQ(*amount->number, 1000.1);
+    EXPECT_EQ(amount->decimals, 2);
+    ASSERT_TRUE(cellAt(cells, 2, 0) && cellAt(cells, 2, 0)->number);
+    EXPECT_EQ(*cellAt(cells, 2, 0)->number, 1.0);
+
+    // The second page starts below the first: its title, heading and rows follow on.
+    int rowsOfNames = 0;
+    int secondTitle = -1;
+    for (const TSpreadsheetCell &c : cells) {
+        rowsOfNames += c.column == 1 && c.text.startsWith(QStringLiteral("Señora"));
+        if (c.text == "SEMANAS 2")
+            secondTitle = c.row;
+    }
+    EXPECT_EQ(rowsOfNames, 40);
+    EXPECT_GT(secondTitle, 2);
+    EXPECT_EQ(cellAt(cells, secondTitle + 1, 0)->text, QStringLiteral("CÓDIGO"));
+
+    // With the Spanish separators the same figure is still a number.
+    FormatSettingsGuard guard;
+    FormatSettings().DecimalSeparator = QLatin1Char(',');
+    FormatSettings().ThousandSeparator = QLatin1Char('.');
+    const auto spanish = TReportSpreadsheet::Cells(*listing());
+    ASSERT_TRUE(cellAt(spanish, 2, 2) && cellAt(spanish, 2, 2)->number);
+    EXPECT_EQ(cellAt(spanish, 2, 2)->text, "1.000,10");
+    EXPECT_DOUBLE_EQ(*cellAt(spanish, 2, 2)->number, 1000.1);
+}
+
+QByteArray zipEntry(const QString &fileName, const char *entry)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    QByteArray bytes;
+    if (zip_file_t *file = zip_fopen(archive, entry, 0)) {
+        char buffer[4096];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<qsizetype>(n));
+        zip_fclose(file);
+    }
+    zip_close(archive);
+    return bytes;
+}
+
+TEST(ReportSpreadsheet, WorkbookHoldsTheTextsAndTheNumbers)
+{
+    const QString fileName = QDir(privateRoot()).filePath("listado.xlsx");
+    TReportSpreadsheet::ToXlsx(*listing(), fileName);
+    const QString strings = QString::fromUtf8(zipEntry(fileName, "xl/sharedStrings.xml"));
+    EXPECT_TRUE(strings.contains(QStringLiteral("Señora 40"))) << strings.left(200).toStdString();
+    EXPECT_TRUE(strings.contains(QStringLiteral("CÓDIGO")));
+    const QString sheet = QString::fromUtf8(zipEntry(fileName, "xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains("<v>1000.1</v>")) << sheet.left(400).toStdString();
+    EXPECT_TRUE(QString::fromUtf8(zipEntry(fileName, "xl/workbook.xml")).contains("Listado semanas"));
+
+    EXPECT_THROW(TReportSpreadsheet::ToXlsx(*listing(), QDir(privateRoot()).filePath("no/existe/x.xlsx")), EInOutError);
+}
+
+} // namespace

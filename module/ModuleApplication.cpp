@@ -106,8 +106,6 @@ QObject *ModuleApplication::Crear(ModuleObjects::TObjeto objeto)
             m_ciclo.removeFirst();
         m_ciclo << QLatin1Char('-') + nombre;
     });
-    if (fabrica.Creado)
-        fabrica.Creado(o);
     return o;
 }
 

@@ -27,8 +27,6 @@ public:
         //! Builds the object owned by `owner` (a QWidget is a top-level window and ignores it);
         //! `creados` holds the objects made before it.
         std::function<QObject *(QObject *owner, const TObjetos &creados)> Crear;
-        //! Runs after the module's reference to the object is set: the object's creation handlers.
-        std::function<void(QObject *object)> Creado;
     };
 
     //! The component name: "DtmGnLibre", ..., "frmFormaMaestro" for the base form of PFormCreate.

@@ -136,15 +136,19 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     const QCommandLineOption corte(QStringLiteral("corte"), QStringLiteral("Fecha de corte (por omisión, hoy)."), QStringLiteral("fecha"));
     const QCommandLineOption actualizar(QStringLiteral("actualizar"), QStringLiteral("Registra la consulta de cada empleado a la fecha de corte."));
     const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Criterio CAMPO:operador:valor (se puede repetir)."), QStringLiteral("criterio"));
-    const QCommandLineOption salida(QStringLiteral("output"), QStringLiteral("Archivo PDF a escribir."), QStringLiteral("archivo"));
+    const QCommandLineOption salida(QStringLiteral("output"), QStringLiteral("Archivo PDF (o libro de Excel, .xlsx) a escribir."), QStringLiteral("archivo"));
     parser.addOptions({demo, base, usuario, empresa, reporte, corte, actualizar, filtro, salida});
     parser.addHelpOption();
     if (!parser.parse(argumentos))
         throw Exception(parser.errorText());
+    TOpcionesReporteSinPantalla o;
+    if (parser.isSet(QStringLiteral("help"))) {
+        o.ayuda = parser.helpText();
+        return o;
+    }
     if (!parser.positionalArguments().isEmpty())
         throw Exception(QStringLiteral("Argumento inesperado: \"%1\".").arg(parser.positionalArguments().first()));
 
-    TOpcionesReporteSinPantalla o;
     o.demo = parser.isSet(demo);
     if (o.demo) {
         const TDatosDemo d = LeerDatosDemo();

@@ -17,6 +17,8 @@ namespace zelto {
 
 struct TOpcionesReporteSinPantalla
 {
+    //! --help: nothing runs, the text is printed.
+    QString ayuda;
     bool demo = false;
     QString baseDatos;   //!< the SQLite file (empty: the demo's, else the server's default file)
     QString usuario;

@@ -16,6 +16,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("zelto-report"));
     try {
         const zelto::TOpcionesReporteSinPantalla opciones = zelto::LeerOpcionesReporte(QApplication::arguments());
+        if (!opciones.ayuda.isEmpty()) {
+            std::fputs(qPrintable(opciones.ayuda), stdout);
+            return 0;
+        }
         const zelto::TResumenReporte resumen = zelto::EjecutarReporteSinPantalla(opciones);
         std::fputs(qPrintable(zelto::TextoResumen(resumen) + QLatin1Char('\n')), stdout);
         return 0;

@@ -464,6 +464,25 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
     EXPECT_TRUE(totales.at(1).startsWith(QStringLiteral("1514"))) << totales.join(' ').toStdString();   // 151.4
     captura(QStringLiteral("04-consultas.png"));
 
+    // ---- The preview button: the report options, then the standard report's preview ------------------
+    QString opciones;
+    bool previsto = false;
+    dialogos.Esperar([&](QWidget *d) {
+        opciones = d->windowTitle();
+        d->findChild<QPushButton *>(QStringLiteral("BitBtnOk"))->click();
+    });
+    dialogos.Esperar([&](QWidget *d) {
+        previsto = true;
+        d->resize(900, 640);
+        EXPECT_TRUE(d->grab().save(m_capturas + QStringLiteral("/05-vista-previa.png")));
+        qobject_cast<QDialog *>(d)->reject();
+    });
+    hijo<QToolButton>("spbPreview")->click();
+    EXPECT_TRUE(dialogos.SinPendientes());
+    EXPECT_EQ(opciones, QStringLiteral("Menu Informes"));
+    EXPECT_TRUE(previsto);
+    ASSERT_TRUE(dialogos.Sueltos().isEmpty()) << dialogos.Sueltos().join(" | ").toStdString();
+
     // ---- The delete guard: a row with history stays ---------------------------------------------------
     QString pregunta;
     dialogos.Esperar([&](QWidget *d) {
@@ -481,7 +500,7 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
         << dialogos.Sueltos().first().toStdString();
     dialogos.Sueltos().clear();
     EXPECT_EQ(escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPR = 1 AND COD_EMPL = ?"), {kEmpleado}).toInt(), 1);
-    captura(QStringLiteral("05-borrado-negado.png"));
+    captura(QStringLiteral("06-borrado-negado.png"));
 
     // ---- Unload --------------------------------------------------------------------------------------
     x().ZOpUnLoadDll();

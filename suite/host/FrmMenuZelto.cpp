@@ -139,6 +139,10 @@ bool TFrmMenuZelto::AbrirPrograma(const QString &codigo)
         const std::uint32_t handle = m_modulo.Lanzar(valores);
         valores.Limpiar();
         m_paginas->setCurrentIndex(1);
+        // Which application server the program works with, as the program itself says.
+        const QString guid = m_modulo.ServidorGuid();
+        statusBar()->showMessage(QStringLiteral("Servidor de aplicaciones del programa: %1%2")
+                                     .arg(m_modulo.ServidorNombre(), guid.isEmpty() ? QString() : QStringLiteral(" ") + guid));
         QString nombre;
         for (int i = 0; i < m_programas->topLevelItemCount(); ++i)
             if (m_programas->topLevelItem(i)->text(0).compare(codigo, Qt::CaseInsensitive) == 0)

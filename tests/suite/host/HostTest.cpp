@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -201,6 +202,7 @@ TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose
     EXPECT_EQ(estado(u"Usuario"), QStringLiteral("DEMO"));
     EXPECT_EQ(estado(u"Permisos"), QStringLiteral("1DSSSSSSSSS"));
     EXPECT_EQ(estado(u"Arranque"), QStringLiteral("Listo"));
+    EXPECT_TRUE(menu->statusBar()->currentMessage().contains(QStringLiteral("ZNmDipreBD.ZNmDipre")));
     // The module's start-up took the menu's hand-off.
     EXPECT_EQ(tomarEntrega(), std::nullopt);
 

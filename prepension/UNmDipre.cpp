@@ -96,10 +96,16 @@ void TFrmNmDipre::definirGrillaMaestra()
 {
     TDBGridColumns &cols = DBGFrm->Columns();
     cols.Clear();
-    for (const char *campo : {"ACT_USUA", "ACT_HORA", "ACT_ESTA", "COD_EMPR", "COD_EMPL", "NRO_CONT", "DtfNombrePen",
-                              "DtfApellidos", "COD_INTE", "REG_AFIL", "DtfREF_AFIL", "SEM_COTO", "CAS_CONT",
-                              "DtfNmbCargo", "DtfFec_Ingr", "DtfNmbFondoAFP", "DtfEdad"}) {
+    // Widths that let the titles be read (0: the view decides).
+    const QList<QPair<const char *, int>> columnas = {
+        {"ACT_USUA", 0},      {"ACT_HORA", 0},      {"ACT_ESTA", 0},         {"COD_EMPR", 0},
+        {"COD_EMPL", 100},    {"NRO_CONT", 100},    {"DtfNombrePen", 150},   {"DtfApellidos", 180},
+        {"COD_INTE", 100},    {"REG_AFIL", 150},    {"DtfREF_AFIL", 140},    {"SEM_COTO", 220},
+        {"CAS_CONT", 0},      {"DtfNmbCargo", 200}, {"DtfFec_Ingr", 100},    {"DtfNmbFondoAFP", 200},
+        {"DtfEdad", 50}};
+    for (const auto &[campo, ancho] : columnas) {
         TColumn &c = cols.Add(QString::fromLatin1(campo));
+        c.SetWidth(ancho);
         const QString nombre = c.FieldName();
         if (nombre.startsWith(QLatin1String("ACT_")) || nombre == QLatin1String("COD_EMPR") ||
             nombre == QLatin1String("CAS_CONT"))

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -245,6 +247,44 @@ TEST_F(MenuWindow, AMissingLibraryOrExportIsNamedAndTheMenuStays)
     // The menu still opens a real program afterwards.
     EXPECT_TRUE(menu->AbrirPrograma(QStringLiteral("ZNmDipre")));
     menu->CerrarPrograma();
+}
+
+TEST_F(Host, TheDemoStartReadsTheDemoSettingsAndLogsIn)
+{
+    const QString archivo = ZeltoPaths::Root() + QStringLiteral("/demo.ini");
+    QFile::remove(archivo);
+    try {
+        LeerDatosDemo();
+        ADD_FAILURE() << "no demo settings, yet read";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("zelto-demodb"))) << e.Message().toStdString();
+    }
+
+    // The file the demo generator writes.
+    DemoSummary resumen;
+    DemoUser demo;
+    demo.code = QStringLiteral("DEMO");
+    demo.type = QStringLiteral("D");
+    demo.password = kClave;
+    demo.companies = {1};
+    resumen.users = {demo};
+    WriteDemoSettings(archivo, baseDatos(), resumen);
+    const TDatosDemo d = LeerDatosDemo();
+    EXPECT_EQ(d.Usuario, QStringLiteral("DEMO"));
+    EXPECT_EQ(d.Empresa, 1);
+    EXPECT_EQ(d.Programa, QStringLiteral("ZNmDipre"));
+    EXPECT_EQ(QFileInfo(d.BaseDatos).canonicalFilePath(), QFileInfo(baseDatos()).canonicalFilePath());
+    TSesionMenu sesion(d.BaseDatos);
+    sesion.Ingresar(d.Usuario, d.Clave);
+    EXPECT_TRUE(sesion.Ingresado());
+
+    // Settings without the user's password are refused with a clear message.
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+    f.write("[Demo]\nUsuario=DEMO\n");
+    f.close();
+    EXPECT_THROW(LeerDatosDemo(), Exception);
+    QFile::remove(archivo);
 }
 
 TEST(ArranqueMenu, CommandLineOptions)

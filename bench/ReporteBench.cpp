@@ -1,7 +1,8 @@
 // Report 1 (pre-pensioners with active contracts) over the benchmark database: the whole client run
 // (login, report query, row calculation with its lookups, layout, PDF) beside one SQL statement on
 // the same SQLite file that computes the same age, total weeks and decision, the floor no client can
-// beat. Prints both and their ratio; asserts nothing.
+// beat. Prints both and their ratio; asserts nothing. A third run lays out and writes the same number
+// of rows from memory, to tell the engine's share from the data's.
 //
 // The database: $ZELTO_BENCH_DB (made by `zelto-demodb --bench 100000 --password <clave>`, the
 // password in $ZELTO_BENCH_CLAVE), else one made here once under $TMPDIR/zelto-bench with
@@ -9,6 +10,9 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "platform/report/MemoryReportDataSource.h"
+#include "platform/report/ReportExport.h"
+#include "prepension/DisenoReporteNmDipre.h"
 #include "prepension/ReporteSinPantalla.h"
 #include "suite/db/DemoData.h"
 
@@ -95,6 +99,35 @@ void BM_Informe1Completo(benchmark::State &state)
     state.counters["filas/s"] = benchmark::Counter(g_informe.filas * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+//! The engine alone: the same layout over as many rows held in memory (layout and PDF, no server).
+void BM_MaquetaYPdf(benchmark::State &state)
+{
+    const int filas = g_informe.filas > 0 ? g_informe.filas : 25000;
+    QVector<QVector<Variant>> datos;
+    datos.reserve(filas);
+    for (int i = 0; i < filas; ++i)
+        datos.append({Variant(70000000.0 + i), Variant(QStringLiteral("C%1").arg(i, 7, 10, QLatin1Char('0'))),
+                      Variant(QStringLiteral("GARCÍA TORRES")), Variant(QStringLiteral("ANA LUCÍA")),
+                      Variant(QStringLiteral("ASISTENTE ADMINISTRATIVO")), Variant::FromDate(EncodeDate(1999, 9, 15)),
+                      Variant(QStringLiteral("Ley 100")), Variant(QStringLiteral("FONDO PROTECCIÓN FUTURA")),
+                      Variant(1300.0 + i % 50), Variant(55 + i % 10), Variant(i % 3 == 0 ? "SI" : "NO")});
+    const QStringList campos{"COD_EMPL", "NRO_CONT", "DtfApellidos", "DtfNombrePen", "DtfNmbCargo", "DtfFec_ingr",
+                             "DtfREF_AFIL", "DtfNmbFondoAFP", "DtfTOT_SEMA", "DtfEdad", "DtfCUMPLE"};
+    const QString pdf = QDir::temp().filePath(QStringLiteral("zelto-bench/maqueta.pdf"));
+    for (auto _ : state) {
+        TReport report;
+        PrepararReporteNmDipre(report, TTipoReporteNmDipre::Prepension, QStringLiteral("Zelto"), QStringLiteral("DEMO"),
+                               FromQDate(kCorte));
+        report.SetDataSource(FuentesReporteNmDipre::Empresa,
+                             std::make_unique<TMemoryReportDataSource>(QStringList{"nom_empr", "nit_empr", "bmp_repo"},
+                                                                       QVector<QVector<Variant>>{{Variant(QStringLiteral("EMPRESA")),
+                                                                                                  Variant(860012345.0), Variant::Null()}}));
+        report.SetDataSource(FuentesReporteNmDipre::Reporte, std::make_unique<TMemoryReportDataSource>(campos, datos));
+        TReportExport::ToPdf(*report.Prepare(), pdf);
+    }
+    state.counters["filas/s"] = benchmark::Counter(filas * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 //! Commercial (30/360) days from `desde` to the cut-off, both ends counted, a month's last day as its
 //! 30th (the start's only outside February), as the library counts them.
 QString diasComerciales(const QString &desde)
@@ -174,6 +207,7 @@ void BM_UnaSentenciaSql(benchmark::State &state)
 
 BENCHMARK(BM_Informe1Completo)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_UnaSentenciaSql)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaquetaYPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -61,6 +61,19 @@ void TFrmNmDipre::FormCreate()
     DBQbe1->SetDataset(m_datos->QryNmDipre);
     gStCodiProg = QStringLiteral("ZNmDipre");
     TfrmFormaMaestro::FormCreate();
+    // An auditor reads who changed each row and when: the audit columns this grid keeps hidden are
+    // added again at its end, visible.
+    if (gBoAuditor && EstadoArranque() == TEstadoArranque::Listo) {
+        TDBGridColumns &cols = DBGFrm->Columns();
+        for (const char *campo : {"ACT_USUA", "ACT_HORA", "ACT_ESTA"}) {
+            const QString nombre = QString::fromLatin1(campo);
+            bool visible = false;
+            for (int i = 0; i < cols.Count(); ++i)
+                visible = visible || (cols[i].Visible() && cols[i].FieldName().compare(nombre, Qt::CaseInsensitive) == 0);
+            if (!visible)
+                cols.Add(nombre);
+        }
+    }
 }
 
 QString TFrmNmDipre::CodiUsua() const { return gStCodiUsua; }

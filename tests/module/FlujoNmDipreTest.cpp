@@ -510,4 +510,31 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
     EXPECT_TRUE(dialogos.Sueltos().isEmpty()) << dialogos.Sueltos().join(" | ").toStdString();
 }
 
+TEST_F(FlujoNmDipre, AnAuditorBrowsesWithTheAuditColumnsAndCannotEdit)
+{
+    Dialogos dialogos;
+    TSesionMenu sesion(baseDatos());
+    sesion.Ingresar(QStringLiteral("auditor"), kClave);
+    TValoresLanzamiento v = sesion.Lanzamiento(QStringLiteral("ZNmDipre"), 1, QString());
+    const std::uint32_t handle = modulo.Lanzar(v);
+    v.Limpiar();
+    m_forma = TContenedorModulo::BuscarVentana(handle);
+    ASSERT_NE(m_forma, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(dialogos.Sueltos().isEmpty()) << dialogos.Sueltos().join(" | ").toStdString();
+    auto *grilla = hijo<QTableView>("DBGFrm");
+    QStringList titulos;
+    for (int c = 0; c < grilla->model()->columnCount(); ++c)
+        if (!grilla->isColumnHidden(c))
+            titulos << grilla->model()->headerData(c, Qt::Horizontal).toString();
+    ASSERT_GE(titulos.size(), 3);
+    EXPECT_EQ(titulos.mid(titulos.size() - 3), (QStringList{"Usuario", "Fecha", "Estado"}));
+    // Browse and print only: no insert, edit or delete in either navigator.
+    for (const char *nombre : {"ZNvgdrFrm", "ZNvgdrDetalle"})
+        for (int boton : {int(BtnInsertar), int(BtnEliminar), 6})
+            EXPECT_TRUE(botonNavegador(hijo<QWidget>(nombre), boton)->isHidden()) << nombre << " " << boton;
+    captura(QStringLiteral("07-auditor.png"));
+    x().ZOpUnLoadDll();
+}
+
 } // namespace

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zelto;
@@ -312,6 +313,46 @@ TEST_F(ModuleHost, ASessionTheServerDidNotIssueNeedsAHandOffWhichIsTakenOnce)
     ASSERT_TRUE(registro.OpenKey(QStringLiteral("ZxCkuJknuUjy"), false));
     EXPECT_EQ(registro.ReadString(QStringLiteral("CusVerK")), QString());
     v.Limpiar();
+}
+
+TEST_F(ModuleHost, BadLaunchValuesStopTheStartUpWithAMessageAndTheHostKeepsItsWindow)
+{
+    struct Caso
+    {
+        const char *nombre;
+        std::function<void(TValoresLanzamiento &)> cambiar;
+        const char *arranque;
+        const char *mensaje;   // part of what the user is shown; empty: nothing is shown
+    };
+    const Caso casos[] = {
+        {"company part not numeric", [](TValoresLanzamiento &v) { v.Permisos = QStringLiteral("XXDSSSSSSSSS"); }, "Detenido", "XX"},
+        {"no user type letter", [](TValoresLanzamiento &v) { v.Permisos = QStringLiteral("1SSSSSSSSS"); }, "Detenido",
+         "Tipo de Usuario Invalido"},
+        {"wrong password", [](TValoresLanzamiento &v) { v.Clave = QStringLiteral("otra"); }, "Detenido", "Error al iniciar sesión: "},
+        {"network protocol without a network server", [](TValoresLanzamiento &v) { v.Protocolo = QStringLiteral("DCOM"); }, "Detenido",
+         "servidor de aplicaciones"},
+        {"unterminated quote in the conditions", [](TValoresLanzamiento &v) { v.Condiciones = QStringLiteral("\"AND COD_EMPL = 5"); },
+         "Listo", ""},
+        {"blank conditions", [](TValoresLanzamiento &v) { v.Condiciones = QStringLiteral("   "); }, "Listo", ""},
+    };
+    const TValoresLanzamiento buenos = valores();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        modales.Textos.clear();
+        TValoresLanzamiento v = buenos;
+        c.cambiar(v);
+        modulo.Abrir(TModuloZelto::ArchivoDePrograma(QStringLiteral("ZNmDipre")));
+        EXPECT_NE(modulo.Lanzar(v), 0u);
+        EXPECT_EQ(estado(u"Arranque"), QString::fromUtf8(c.arranque));
+        const QString mostrado = modales.Textos.join(QLatin1Char('\n'));
+        if (*c.mensaje)
+            EXPECT_TRUE(mostrado.contains(QString::fromUtf8(c.mensaje))) << mostrado.toStdString();
+        else
+            EXPECT_TRUE(mostrado.isEmpty()) << mostrado.toStdString();
+        EXPECT_FALSE(mostrado.contains(buenos.Clave));
+        modulo.Cerrar();
+        v.Limpiar();
+    }
 }
 
 TEST_F(ModuleHost, NullTextsLoadAsEmptyValues)

@@ -272,6 +272,30 @@ protected:
         return filas;
     }
 
+    //! Logs a user of the demo in as the menu does and loads the module on company 1.
+    void lanzar(const QString &usuario)
+    {
+        TSesionMenu sesion(baseDatos());
+        sesion.Ingresar(usuario, kClave);
+        TValoresLanzamiento v = sesion.Lanzamiento(QStringLiteral("ZNmDipre"), 1, QString());
+        const std::uint32_t handle = modulo.Lanzar(v);
+        v.Limpiar();
+        ASSERT_NE(handle, 0u);
+        m_forma = TContenedorModulo::BuscarVentana(handle);
+        ASSERT_NE(m_forma, nullptr);
+        m_forma->resize(917, 640);
+        QApplication::processEvents();
+    }
+
+    static QStringList titulosVisibles(QTableView *grilla)
+    {
+        QStringList titulos;
+        for (int c = 0; c < grilla->model()->columnCount(); ++c)
+            if (!grilla->isColumnHidden(c))
+                titulos << grilla->model()->headerData(c, Qt::Horizontal).toString();
+        return titulos;
+    }
+
     TModuloZelto modulo;
     QPointer<QWidget> m_forma;
     QString m_capturas;
@@ -282,16 +306,7 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
     Dialogos dialogos;
 
     // ---- Load and log in -----------------------------------------------------------------------------
-    TSesionMenu sesion(baseDatos());
-    sesion.Ingresar(QStringLiteral("demo"), kClave);
-    TValoresLanzamiento v = sesion.Lanzamiento(QStringLiteral("ZNmDipre"), 1, QString());
-    const std::uint32_t handle = modulo.Lanzar(v);
-    v.Limpiar();
-    ASSERT_NE(handle, 0u);
-    m_forma = TContenedorModulo::BuscarVentana(handle);
-    ASSERT_NE(m_forma, nullptr);
-    m_forma->resize(917, 640);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(lanzar(QStringLiteral("demo")));
     EXPECT_EQ(m_forma->objectName(), QStringLiteral("FrmNmDipre"));
     EXPECT_EQ(m_forma->windowTitle(), QStringLiteral("GESTIÓN Y ADMÓN. DE REC. HUMANOS - Nómina - Pre - Pensionados"));
     ASSERT_TRUE(dialogos.Sueltos().isEmpty()) << dialogos.Sueltos().join(" | ").toStdString();
@@ -300,11 +315,7 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
     ASSERT_NE(grilla, nullptr);
     // After the company change the grid shows the columns without rows until the user queries.
     EXPECT_EQ(grilla->model()->rowCount(), 0);
-    QStringList titulos;
-    for (int c = 0; c < grilla->model()->columnCount(); ++c)
-        if (!grilla->isColumnHidden(c))
-            titulos << grilla->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titulos, (QStringList{"Identificación", "Nro Contrato", "Nombres", "Apellidos", "Código Interno",
+    EXPECT_EQ(titulosVisibles(grilla), (QStringList{"Identificación", "Nro Contrato", "Nombres", "Apellidos", "Código Interno",
                                     "Régimen de Afiliación", "Régimen Afiliación", "Semanas Cotizadas Otras Empresas",
                                     "Nombre Cargo", "Fecha Ingreso", "Fondo de Pensiones", "Edad"}));
     captura(QStringLiteral("01-inicio.png"));
@@ -513,20 +524,10 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
 TEST_F(FlujoNmDipre, AnAuditorBrowsesWithTheAuditColumnsAndCannotEdit)
 {
     Dialogos dialogos;
-    TSesionMenu sesion(baseDatos());
-    sesion.Ingresar(QStringLiteral("auditor"), kClave);
-    TValoresLanzamiento v = sesion.Lanzamiento(QStringLiteral("ZNmDipre"), 1, QString());
-    const std::uint32_t handle = modulo.Lanzar(v);
-    v.Limpiar();
-    m_forma = TContenedorModulo::BuscarVentana(handle);
-    ASSERT_NE(m_forma, nullptr);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(lanzar(QStringLiteral("auditor")));
     ASSERT_TRUE(dialogos.Sueltos().isEmpty()) << dialogos.Sueltos().join(" | ").toStdString();
     auto *grilla = hijo<QTableView>("DBGFrm");
-    QStringList titulos;
-    for (int c = 0; c < grilla->model()->columnCount(); ++c)
-        if (!grilla->isColumnHidden(c))
-            titulos << grilla->model()->headerData(c, Qt::Horizontal).toString();
+    const QStringList titulos = titulosVisibles(grilla);
     ASSERT_GE(titulos.size(), 3);
     EXPECT_EQ(titulos.mid(titulos.size() - 3), (QStringList{"Usuario", "Fecha", "Estado"}));
     // Browse and print only: no insert, edit or delete in either navigator.

@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 
+class QWidget;
+
 namespace zelto {
 
 class TReport
@@ -61,6 +63,9 @@ public:
     std::function<void(TReportBandPrintState &state)> OnBeforePrintBand;
     //! Before a detail band reads its rows for the current master row: re-read the detail source here.
     std::function<void(const TReportBand &detailBand)> OnOpenDetail;
+    //! When the report is shown in a preview window, before the window opens (its caption, its
+    //! buttons); the window is the report's for that showing only.
+    std::function<void(QWidget *previewWindow)> OnPreview;
 
     //! Lays the report out. Errors of the data sets and the callbacks pass through unchanged; a bad
     //! expression fails with EConvertError naming the object.

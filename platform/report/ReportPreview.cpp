@@ -79,6 +79,8 @@ int TReportPreview::Show(TReport &report, QWidget *parent)
     if (const ShowHandler &handler = ShowHandlerSlot())
         return handler(report, parent);
     TReportPreview preview(report.Prepare(), parent);
+    if (report.OnPreview)
+        report.OnPreview(&preview);
     return preview.exec();
 }
 

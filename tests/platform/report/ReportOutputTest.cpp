@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zelto;
@@ -130,6 +131,24 @@ TEST(ReportOutput, PreviewPagesZoomsAndExports)
     const QString workbook = QDir(privateRoot()).filePath("preview.xlsx");
     preview.ExportToXlsx(workbook);
     EXPECT_GT(QFileInfo(workbook).size(), 0);
+}
+
+TEST(ReportOutput, ShowingAReportLetsItsOwnerDressThePreviewWindow)
+{
+    TReport report;
+    report.Definition().name = "Listado";
+    AddMemo(report.Definition().AddPage().AddBand(TBandKind::PageHeader, "PageHeader1", 10), "T", {0, 0, 50, 6}, "Hola");
+    QString caption;
+    int pages = -1;
+    report.OnPreview = [&](QWidget *window) {
+        window->setWindowTitle("Zelto");
+        caption = window->windowTitle();
+        pages = static_cast<TReportPreview *>(window)->PageCount();
+        QTimer::singleShot(0, window, &QWidget::close);
+    };
+    TReportPreview::Show(report);
+    EXPECT_EQ(caption, "Zelto");
+    EXPECT_EQ(pages, 1);
 }
 
 TEST(ReportOutput, PreviewOfNoPagesDisablesOutput)

@@ -81,6 +81,8 @@ TFrmNmDipre::~TFrmNmDipre()
     m_datos->QryNmDipre->AfterCancel = m_prevAfterCancel;
 }
 
+TDtmNmDipre *TFrmNmDipre::DtmNmDipre() const { return m_datos; }
+
 void TFrmNmDipre::SetCaptura(TCaptura *captura) { m_captura = captura; }
 
 TCaptura *TFrmNmDipre::Captura()

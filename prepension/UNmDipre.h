@@ -54,7 +54,7 @@ public:
     //! first lookup.
     void SetCaptura(TCaptura *captura);
     TCaptura *Captura();
-    TDtmNmDipre *DtmNmDipre() const { return m_datos; }
+    TDtmNmDipre *DtmNmDipre() const;
 
     // ---- Components of the form view (objectName = component name) --------------------------------
 
@@ -124,7 +124,7 @@ private:
     void historiaDelActual(TDataSet *maestro);
 
     std::unique_ptr<Ui::TFrmNmDipre> ui;
-    TDtmNmDipre *m_datos;
+    QPointer<TDtmNmDipre> m_datos;   // the module data may go first (unload order, tests)
     QPointer<TCaptura> m_captura;
     std::unique_ptr<TCaptura> m_capturaPropia;
     TDataSetNotifyEvent m_prevAfterPost, m_prevAfterCancel;

@@ -72,7 +72,7 @@ TFrmNmDipre::TFrmNmDipre(TDtmNmDipre *datos, QWidget *owner)
 
 TFrmNmDipre::~TFrmNmDipre()
 {
-    // The data module outlives the form: nothing of it may call into the form any more.
+    // When the module data outlives the form, nothing of it may call into the form any more.
     if (!m_datos)
         return;
     if (m_datos->Contexto() == this)

@@ -43,7 +43,7 @@ class TFrmNmDipre : public TfrmFormaMaestro, public INmDipreContexto
     Q_PROPERTY(QString gStCodEmpr MEMBER gStCodEmpr)
 
 public:
-    //! `datos`: the module data whose QryNmDipre the form presents (not owned; it outlives the form).
+    //! `datos`: the module data whose QryNmDipre the form presents (not owned).
     explicit TFrmNmDipre(TDtmNmDipre *datos, QWidget *owner = nullptr);
     ~TFrmNmDipre() override;
 

@@ -387,6 +387,7 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
                 lista->setCurrentIndex(lista->model()->index(r, 0));
                 break;
             }
+        EXPECT_TRUE(d->grab().save(m_capturas + QStringLiteral("/03-lista-de-pensionados.png")));
         d->findChild<QPushButton *>(QStringLiteral("BitBtnAceptar"))->click();
     });
     lupa->click();
@@ -415,7 +416,7 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
         EXPECT_EQ(q.value(4).toString(), QStringLiteral("A"));
         EXPECT_FALSE(q.next()) << "only the contract picked is registered";
     }
-    captura(QStringLiteral("03-prepensionado.png"));
+    captura(QStringLiteral("04-prepensionado.png"));
 
     // A press on the identification label offers the programs the user may open for this row.
     QTest::mousePress(hijo<QLabel>("LblIdentificacion"), Qt::LeftButton);
@@ -473,7 +474,7 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
     totales.sort();
     EXPECT_TRUE(totales.at(0).startsWith(QStringLiteral("1001"))) << totales.join(' ').toStdString();   // 100.1
     EXPECT_TRUE(totales.at(1).startsWith(QStringLiteral("1514"))) << totales.join(' ').toStdString();   // 151.4
-    captura(QStringLiteral("04-consultas.png"));
+    captura(QStringLiteral("05-consultas.png"));
 
     // ---- The preview button: the report options, then the standard report's preview ------------------
     QString opciones;
@@ -485,7 +486,7 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
     dialogos.Esperar([&](QWidget *d) {
         previsto = true;
         d->resize(900, 640);
-        EXPECT_TRUE(d->grab().save(m_capturas + QStringLiteral("/05-vista-previa.png")));
+        EXPECT_TRUE(d->grab().save(m_capturas + QStringLiteral("/06-vista-previa.png")));
         qobject_cast<QDialog *>(d)->reject();
     });
     hijo<QToolButton>("spbPreview")->click();
@@ -511,7 +512,7 @@ TEST_F(FlujoNmDipre, AClerkRegistersAPrePensionerAndRecordsConsultations)
         << dialogos.Sueltos().first().toStdString();
     dialogos.Sueltos().clear();
     EXPECT_EQ(escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPR = 1 AND COD_EMPL = ?"), {kEmpleado}).toInt(), 1);
-    captura(QStringLiteral("06-borrado-negado.png"));
+    captura(QStringLiteral("07-borrado-negado.png"));
 
     // ---- Unload --------------------------------------------------------------------------------------
     x().ZOpUnLoadDll();
@@ -534,7 +535,7 @@ TEST_F(FlujoNmDipre, AnAuditorBrowsesWithTheAuditColumnsAndCannotEdit)
     for (const char *nombre : {"ZNvgdrFrm", "ZNvgdrDetalle"})
         for (int boton : {int(BtnInsertar), int(BtnEliminar), 6})
             EXPECT_TRUE(botonNavegador(hijo<QWidget>(nombre), boton)->isHidden()) << nombre << " " << boton;
-    captura(QStringLiteral("07-auditor.png"));
+    captura(QStringLiteral("08-auditor.png"));
     x().ZOpUnLoadDll();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 /* The exported functions of libZNmDipre.so, as the menu application calls them. Two families:
  * the "register" entries take BSTR texts (libZBstr); the W entries take null-terminated UTF-16.
- * No exported function lets an error through: errors go to the module's error display (and log). */
+ * No exported function lets an error through: an error of an export itself goes to the log (standard
+ * error) and is kept for ZNmDipreEstado("UltimoError"); errors of the module form's start-up and work
+ * are shown by the form's own error display. */
 
 #include "suite/siblings/ZBstr.h"
 

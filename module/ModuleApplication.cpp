@@ -83,17 +83,13 @@ QWidget *ModuleApplication::FormaModulo() const { return m_formaExportada; }
 void ModuleApplication::Reportar(const QString &message)
 {
     m_ultimoError = message;
-    const auto &hook = ModuleObjects::MostrarError();
-    if (hook)
-        hook(message);
+    // It never crosses into the host: the log keeps it (never a password: no message carries one).
+    qWarning("ZNmDipre: %s", qUtf8Printable(message));
 }
 
 QObject *ModuleApplication::Crear(ModuleObjects::TObjeto objeto)
 {
-    const ModuleObjects::TFabrica &fabrica = ModuleObjects::Fabrica(objeto);
-    if (!fabrica.Crear)
-        return nullptr;
-    QObject *o = fabrica.Crear(m_aplicacion.get(), m_objetos);
+    QObject *o = ModuleObjects::Crear(objeto, m_aplicacion.get(), m_objetos);
     if (!o)
         return nullptr;
     const QString nombre = ModuleObjects::Nombre(objeto);
@@ -218,14 +214,14 @@ void ModuleApplication::CrearFormaBase(std::uint32_t handle)
 
 void ModuleApplication::CambiarAltura(int alto)
 {
-    if (m_formaExportada && ModuleObjects::CambiarAltura())
-        ModuleObjects::CambiarAltura()(m_formaExportada, alto);
+    if (m_formaExportada)
+        ModuleObjects::CambiarAltura(m_formaExportada, alto);
 }
 
 void ModuleApplication::CambiarTamano(int alto, int ancho)
 {
-    if (m_formaExportada && ModuleObjects::CambiarTamano())
-        ModuleObjects::CambiarTamano()(m_formaExportada, alto, ancho);
+    if (m_formaExportada)
+        ModuleObjects::CambiarTamano(m_formaExportada, alto, ancho);
 }
 
 void ModuleApplication::CambiarTamano(const QString &alto, const QString &ancho)

@@ -1,14 +1,12 @@
 #pragma once
-// What the load call creates, as factories: each layer plugs its own class in (the general library,
-// the module data, the module form, the lookup dialog, the report options), and tests put recorders
-// in their place. Until a class is plugged in, a plain object with the component's name stands in.
+// What the load call creates: the general library, the module data, the module form, the lookup
+// dialog and the report options (and the base master form of PFormCreate), how each is built, how
+// they are introduced to each other, and the module form's resize operations.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <array>
-#include <exception>
-#include <functional>
 
 class QWidget;
 
@@ -22,35 +20,22 @@ public:
 
     using TObjetos = std::array<QPointer<QObject>, Cantidad>;
 
-    struct TFabrica
-    {
-        //! Builds the object owned by `owner` (a QWidget is a top-level window and ignores it);
-        //! `creados` holds the objects made before it.
-        std::function<QObject *(QObject *owner, const TObjetos &creados)> Crear;
-    };
-
     //! The component name: "DtmGnLibre", ..., "frmFormaMaestro" for the base form of PFormCreate.
     static QString Nombre(TObjeto objeto);
-    //! The factory in force for an object (tests may replace it).
-    static TFabrica &Fabrica(TObjeto objeto);
-    //! The module's own class for an object, or the stand-in while there is none.
-    static TFabrica Predeterminada(TObjeto objeto);
-    //! The stand-in: a QObject for the data modules, a QWidget for the forms.
-    static TFabrica Sustituto(TObjeto objeto);
-    //! Puts every default factory back.
-    static void Restablecer();
+    //! Builds an object: the data modules owned by `owner`, the forms and dialogs as top-level windows
+    //! (the module releases them). `creados` holds the objects made before it. Fails with Exception.
+    static QObject *Crear(TObjeto objeto, QObject *owner, const TObjetos &creados);
 
-    //! Introduces the objects that exist to each other (the module data learns of the module form,
-    //! its connection and the report options). Runs after each creation, before the form is shown.
+    //! Introduces the objects that exist to each other (the module data learns of the library, the
+    //! module form's connection and context, and the report options; the form of the lookup dialog).
+    //! Runs after each creation, before the form is shown.
     static void Enlazar(const TObjetos &objetos);
     //! Makes the others forget `objeto` before it is released.
     static void Desenlazar(TObjeto objeto, const TObjetos &objetos);
 
-    //! The module form's resize operations (maximum height Alto - 18, maximum width Ancho - 2).
-    static std::function<void(QWidget *form, int alto)> &CambiarAltura();
-    static std::function<void(QWidget *form, int alto, int ancho)> &CambiarTamano();
-    //! Where an error of an exported function ends: it never crosses into the host.
-    static std::function<void(const QString &message)> &MostrarError();
+    //! The module form's resize operations: maximum height Alto - 18, maximum width Ancho - 2.
+    static void CambiarAltura(QWidget *form, int alto);
+    static void CambiarTamano(QWidget *form, int alto, int ancho);
 };
 
 } // namespace zelto

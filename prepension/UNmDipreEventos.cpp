@@ -113,8 +113,13 @@ void TFrmNmDipre::informacionEtiquetas()
 
 void TFrmNmDipre::historiaDelActual(TDataSet *maestro)
 {
-    if (m_datos && maestro->Active() && !maestro->IsEmpty())
-        m_datos->QryNmDipreAfterScroll(maestro);
+    if (!m_datos || !maestro->Active() || maestro->IsEmpty())
+        return;
+    // A consultation being typed stays: it already belongs to this master row.
+    const TDataSetState historia = m_datos->QryNmDdipr->State();
+    if (historia == dsEdit || historia == dsInsert)
+        return;
+    m_datos->QryNmDipreAfterScroll(maestro);
 }
 
 void TFrmNmDipre::ZPFCOD_EMPLClick()

@@ -117,7 +117,16 @@ TEST_F(FormaNmDipreTest, TheHistoryFollowsTheMasterRowAfterPostAndCancel)
     m_dtm->QryNmDdipr->Insert();
     EXPECT_DOUBLE_EQ(H("COD_EMPL").AsFloat, 21);
     EXPECT_EQ(H("RMT_EMPL").AsInteger, 1);
-    m_dtm->QryNmDdipr->Cancel();
+
+    // Storing a change of the master row keeps the consultation being typed.
+    H("FEC_CONS").AsDateTime = EncodeDate(2019, 6, 1);
+    m_dtm->QryNmDipre->Edit();
+    m_dtm->QryNmDipre->FieldByName(QStringLiteral("SEM_COTO")).AsFloat = 12;
+    m_dtm->QryNmDipre->Post();
+    ASSERT_EQ(m_dtm->QryNmDdipr->State(), dsInsert);
+    EXPECT_EQ(ToQDate(H("FEC_CONS").AsDateTime), QDate(2019, 6, 1));
+    m_dtm->QryNmDdipr->Post();
+    EXPECT_EQ(Escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE COD_EMPL = 21")).toInt(), 1);
 }
 
 TEST_F(FormaNmDipreTest, BothReportButtonsRunTheReports)

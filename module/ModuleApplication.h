@@ -49,7 +49,7 @@ public:
     bool Cargado() const { return m_cargado; }
     //! "+Name" for each creation and "-Name" for each release since the last load call, in order.
     const QStringList &Ciclo() const { return m_ciclo; }
-    //! Hands an error to the error hook and keeps its text for diagnostics.
+    //! Writes an error of an export to the log and keeps its text for diagnostics.
     void Reportar(const QString &message);
     QString UltimoError() const { return m_ultimoError; }
 

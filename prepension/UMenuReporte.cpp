@@ -33,7 +33,11 @@ TFrmMenuReporte::TFrmMenuReporte(QWidget *parent) : QDialog(parent), ui(std::mak
     m_opciones->addButton(ui->RdGrpOpcMenuItem0, 0);
     m_opciones->addButton(ui->RdGrpOpcMenuItem1, 1);
     m_opciones->addButton(ui->RdGrpOpcMenuItem2, 2);
-    connect(m_opciones, &QButtonGroup::idClicked, this, guarded([this] { RdGrpOpcMenuClick(RdGrpOpcMenu); }, this));
+    // Toggled rather than clicked: the arrow keys move the choice too.
+    connect(m_opciones, &QButtonGroup::idToggled, this, guarded([this](int, bool checked) {
+                if (checked)
+                    RdGrpOpcMenuClick(RdGrpOpcMenu);
+            }, this));
     ZsFecha->OnClick = [this](QObject *sender) { ZsFecha1Click(sender); };
     // What is typed in the edit is what the picker holds: the date is read from the picker, and a
     // typed date must not be silently replaced by the one shown when the dialog opened.
@@ -50,10 +54,8 @@ int TFrmMenuReporte::ItemIndex() const { return m_opciones->checkedId(); }
 
 void TFrmMenuReporte::SetItemIndex(int index)
 {
-    if (QAbstractButton *button = m_opciones->button(index)) {
+    if (QAbstractButton *button = m_opciones->button(index))
         button->setChecked(true);
-        RdGrpOpcMenuClick(RdGrpOpcMenu);
-    }
 }
 
 void TFrmMenuReporte::showEvent(QShowEvent *event)

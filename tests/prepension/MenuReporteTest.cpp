@@ -6,6 +6,7 @@
 #include "platform/ui/maker/TZsFecha.h"
 #include "prepension/UMenuReporte.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -49,6 +50,15 @@ TEST(MenuReporte, OffersTheThreeReportsAndShowsTheCutOffOnlyForItemsOneAndTwo)
         EXPECT_EQ(f.ItemIndex(), item);
         EXPECT_EQ(cutOffShown(f), item != 0) << item;
     }
+    // From the keyboard as well.
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    items[2]->setFocus();
+    QTest::keyClick(items[2], Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(f.ItemIndex(), 0);
+    EXPECT_FALSE(cutOffShown(f));
 }
 
 TEST(MenuReporte, ShowingPutsTodayInTheEditAndThePickerAndAPickedDateGoesIntoTheEdit)

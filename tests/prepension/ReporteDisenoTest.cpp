@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/report/DataSetReportSource.h"
 #include "platform/report/ReportExport.h"
+#include "platform/report/ReportSerializer.h"
 #include "prepension/DisenoReporteNmDipre.h"
 #include "tests/support/TestEnv.h"
 
@@ -231,6 +232,32 @@ TEST(ReporteDiseno, SharedPensionHasItsOwnTitleAndAnEmptyRunCountsNothing)
     expectHeaderAndFooter(prepared->pages[0], 1, "NÓMINA - PRE - PENSIONADOS",
                           "Definición: Pensionados Compartidos Con Requisitos Pensión de Vejez Ley 100");
     EXPECT_EQ(ObjectTexts(prepared->pages[0], "MemTotalRegistros"), QStringList{"TOTAL REGISTROS : 0"});
+}
+
+TEST(ReporteDiseno, LayoutsSurviveTheirSavedFormAndLayOutTheSame)
+{
+    Datos d;
+    d.empleado(101, "GÓMEZ", 2);
+    d.fila(101, "GÓMEZ", 1300, "SI");
+    for (auto tipo : {TTipoReporteNmDipre::Estandar, TTipoReporteNmDipre::Prepension, TTipoReporteNmDipre::PenCompartido}) {
+        const QByteArray bytes = TReportSerializer::ToBytes(*DisenoReporteNmDipre(tipo, kCaption));
+        EXPECT_EQ(TReportSerializer::ToBytes(*TReportSerializer::FromBytes(bytes)), bytes) << int(tipo);
+
+        // A report run from the stored bytes prints what the built one prints.
+        TReport stored;
+        PrepararReporteNmDipre(stored, tipo, kCaption, QStringLiteral("DEMO"), EncodeDate(2025, 12, 31));
+        stored.LoadFromBytes(bytes);
+        for (TDataSet *ds : {&d.empresa, &d.maestro, &d.historico, &d.filas})
+            stored.SetDataSource(ds->Name(), std::make_unique<TDataSetReportSource>(ds));
+        d.maestro.First();
+        const auto fromBytes = stored.Prepare();
+        const auto built = d.preparar(tipo);
+        ASSERT_EQ(fromBytes->PageCount(), built->PageCount());
+        QStringList a = fromBytes->pages[0].Texts(), b = built->pages[0].Texts();
+        a.removeAll(ObjectTexts(fromBytes->pages[0], "MemHora").value(0));
+        b.removeAll(ObjectTexts(built->pages[0], "MemHora").value(0));
+        EXPECT_EQ(a, b) << int(tipo);
+    }
 }
 
 TEST(ReporteDiseno, EachLayoutWritesAPdfWithItsWords)

@@ -1,6 +1,42 @@
 #include "prepension/ReporteNmDipre.h"
 
+#include <QRegularExpression>
+
 namespace zelto {
+
+namespace {
+
+// The master's sort (a query by example may add one) names its columns bare; in the report query, which
+// joins three tables holding the same key columns, each bare column is the master's own (D.).
+QString OrdenCalificado(const QString &condicion)
+{
+    static const QRegularExpression orden(QStringLiteral("\\sORDER\\s+BY\\s"), QRegularExpression::CaseInsensitiveOption);
+    qsizetype inicio = -1;
+    bool comillas = false;
+    for (qsizetype i = 0; i < condicion.size(); ++i) {
+        if (condicion.at(i) == QLatin1Char('\''))
+            comillas = !comillas;
+        else if (!comillas) {
+            const QRegularExpressionMatch m = orden.match(condicion, i, QRegularExpression::NormalMatch,
+                                                          QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch())
+                inicio = m.capturedEnd();
+        }
+    }
+    if (inicio < 0)
+        return condicion;
+    static const QRegularExpression columna(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\s+(ASC|DESC))?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList columnas = condicion.mid(inicio).split(QLatin1Char(','));
+    for (QString &c : columnas) {
+        const QString limpia = c.trimmed();
+        if (columna.match(limpia).hasMatch())
+            c.insert(c.indexOf(limpia), QStringLiteral("D."));
+    }
+    return condicion.left(inicio) + columnas.join(QLatin1Char(','));
+}
+
+} // namespace
 
 QString CondicionReporte(const QString &commandText, int codigoEmpresa)
 {
@@ -12,7 +48,7 @@ QString CondicionReporte(const QString &commandText, int codigoEmpresa)
     QString condicion = QStringLiteral("AND ") + commandText.mid(where + 6);
     condicion.replace(QLatin1String("AND "), QLatin1String("AND D."));
     condicion.replace(QLatin1String("NM_DIPRE"), QLatin1String("D"));
-    return condicion;
+    return OrdenCalificado(condicion);
 }
 
 QString TextoBaseReporte(bool compartido)

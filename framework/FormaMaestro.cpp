@@ -326,12 +326,10 @@ void TfrmFormaMaestro::crearMenuPrincipal()
 
     MnuAyuda = menu(QStringLiteral("MnuAyuda"), QStringLiteral("?"));
     Ayuda1 = accion(MnuAyuda, QStringLiteral("Ayuda1"), QStringLiteral("Ayuda"));
-    MnuAyuda->addSeparator();
-    zzz1 = accion(MnuAyuda, QStringLiteral("zzz1"), QStringLiteral("Calculadora"));
+    // The separator before "Calculadora" is the one hidden with it at start-up; the one after it stays.
     N2 = MnuAyuda->addSeparator();
-    // The separator before "Calculadora" is the one hidden with it at start-up.
-    MnuAyuda->removeAction(N2);
-    MnuAyuda->insertAction(zzz1, N2);
+    zzz1 = accion(MnuAyuda, QStringLiteral("zzz1"), QStringLiteral("Calculadora"));
+    MnuAyuda->addSeparator();
     AcercadeZelto1 = accion(MnuAyuda, QStringLiteral("AcercadeZelto1"), QStringLiteral("Acerca de Zelto"));
     al(Ayuda1, &TfrmFormaMaestro::Ayuda1Click);
     al(zzz1, &TfrmFormaMaestro::zzz1Click);

@@ -833,6 +833,26 @@ TEST_F(FormaMaestroTest, RunTimeMenusAndTheirPlaces)
     EXPECT_EQ(f.ZNvgdrFrm->Hints(), TZNavegador::StandardHints());
 }
 
+TEST_F(FormaMaestroTest, TheHelpMenuHasASeparatorOnEachSideOfTheCalculator)
+{
+    const auto items = [](const QMenu *menu, bool soloVisibles) {
+        QStringList l;
+        for (QAction *a : menu->actions())
+            if (!soloVisibles || a->isVisible())
+                l << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return l;
+    };
+    {
+        // As the form defines it (a start-up that gives no company never builds the tools).
+        TfrmFormaMaestro nueva;
+        EXPECT_EQ(items(nueva.MnuAyuda, false), (QStringList{"Ayuda", "-", "Calculadora", "-", "Acerca de Zelto"}));
+        EXPECT_EQ(nueva.MnuAyuda->actions().indexOf(nueva.N2), 1);
+    }
+    // Once the calculator moved to the tools, it and the separator before it are hidden.
+    ASSERT_TRUE(demoListo());
+    EXPECT_EQ(items(forma->MnuAyuda, true), (QStringList{"Ayuda", "-", "Acerca de Zelto"}));
+}
+
 TEST_F(FormaMaestroTest, CommandsNotBuiltYetSaySoAndTheReportManagerIsMissing)
 {
     ASSERT_TRUE(demoListo());

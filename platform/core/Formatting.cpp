@@ -499,7 +499,8 @@ QString Format(const QString &format, const QVector<Variant> &args)
             continue;
         }
         // %[index:][-][width][.prec]type
-        int start = i;
+        const int start = i;
+        const int argsBefore = argIndex;
         int number = -1;
         auto readNumber = [&]() -> int {
             if (i < format.size() && format[i] == QLatin1Char('*')) {
@@ -519,7 +520,9 @@ QString Format(const QString &format, const QVector<Variant> &args)
             ++i;
             number = -1;
         } else {
+            // Not an index: read again as the width, and give back an argument a "*" took.
             i = start;
+            argIndex = argsBefore;
             number = -1;
         }
         bool left = false;

@@ -61,6 +61,9 @@ TEST(Format, DelphiStyle)
         {"%.2f", {2.675}, "2.68"},
         {"%n", {1234.5}, "1,234.50"},
         {"%1:s %0:s", {"mundo", "hola"}, "hola mundo"},
+        {"%*d|", {5, 42}, "   42|"},           // the width from the argument list
+        {"%-*s|%s", {4, "ab", "cd"}, "ab  |cd"},
+        {"%.*d", {3, 7}, "007"},
         {"No se ha asignado el parámetro %d de la consulta %s", {2, "QryBiEmple"},
          "No se ha asignado el parámetro 2 de la consulta QryBiEmple"},
     };

@@ -330,7 +330,11 @@ QString FloatToStr(double value)
         return QStringLiteral("0");
     const double mag = std::fabs(value);
     QString text;
-    if (mag >= 1e15 || mag < 1e-5) {
+    // As Delphi's general format: exponent form from 1E15 up and below 0.0001, deciding on the value
+    // rounded to 15 digits.
+    const QString rounded = QString::number(mag, 'e', 14);
+    const int decimalExponent = rounded.mid(rounded.indexOf(QLatin1Char('e')) + 1).toInt();
+    if (decimalExponent >= 15 || decimalExponent < -4) {
         text = QString::number(value, 'E', 14);  // d.ddddddddddddddE±XX
         const int e = text.indexOf(QLatin1Char('E'));
         QString mant = text.left(e);

@@ -48,6 +48,19 @@ TEST(FormatFloat, SessionSeparators)
     EXPECT_EQ(FloatToStr(1e20), QStringLiteral("1E20"));
 }
 
+TEST(FloatToStr, GeneralFormatTable)
+{
+    FormatSettingsGuard guard;
+    struct Case { double value; const char *expected; };
+    const Case cases[] = {
+        {0.0001, "0.0001"},        {0.00012345, "0.00012345"}, {0.00001, "1E-5"},
+        {-0.000012, "-1.2E-5"},    {0.5, "0.5"},               {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},            {-2.5e17, "-2.5E17"},       {1234.5, "1234.5"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FloatToStr(c.value), QString::fromUtf8(c.expected)) << c.value;
+}
+
 TEST(Format, DelphiStyle)
 {
     struct Case { const char *format; QVector<Variant> args; const char *expected; };

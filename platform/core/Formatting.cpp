@@ -660,13 +660,14 @@ void appendDateTime(QString &out, const QString &f, TDateTime value, int depth)
         }
         if (lc == QLatin1Char('a')) {
             const QString rest = f.mid(i).toLower();
+            // The marks come out in the case the format writes them ("AM/PM" gives "PM").
             if (rest.startsWith(QLatin1String("am/pm"))) {
-                out += hour < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+                out += hour < 12 ? f.mid(i, 2) : f.mid(i + 3, 2);
                 i += 5;
                 continue;
             }
             if (rest.startsWith(QLatin1String("a/p"))) {
-                out += hour < 12 ? QStringLiteral("a") : QStringLiteral("p");
+                out += hour < 12 ? f.mid(i, 1) : f.mid(i + 2, 1);
                 i += 3;
                 continue;
             }

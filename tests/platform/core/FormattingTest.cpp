@@ -100,6 +100,8 @@ TEST(FormatDateTime, Patterns)
         {"hh:nn:ss", "14:07:09"},
         {"hh:mm", "14:07"},                  // m after h means minutes
         {"h:nn am/pm", "2:07 pm"},
+        {"hh:nn AM/PM", "02:07 PM"},          // the marks keep the format's case
+        {"h A/P", "2 P"},
         {"dddd d 'de' mmmm", "martes 5 de marzo"},
         {"mmm", "mar"},
         {"zzz", "045"},

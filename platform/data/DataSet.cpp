@@ -1138,22 +1138,21 @@ int TDataSet::MoveBy(int distance)
         BeforeScroll(this);
     const int n = int(m_view.size());
     int target = m_cursor;
+    // As Delphi: trying to move clears the flag of the end moved away from, even when no row follows.
     if (n > 0 && distance > 0 && !m_eof) {
+        m_bof = false;
         target = m_cursor + distance;
         if (target >= n) {
             target = n - 1;
             m_eof = true;
         }
-        if (target != m_cursor)
-            m_bof = false;
     } else if (n > 0 && distance < 0 && !m_bof) {
+        m_eof = false;
         target = m_cursor + distance;
         if (target < 0) {
             target = 0;
             m_bof = true;
         }
-        if (target != m_cursor)
-            m_eof = false;
     }
     const int moved = target - m_cursor;
     if (moved != 0)

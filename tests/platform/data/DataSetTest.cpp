@@ -226,6 +226,28 @@ TEST_F(EmployeesTest, CursorWalksTheRecords)
     EXPECT_THROW(ds.Delete(), EDatabaseError);
 }
 
+TEST(DataSetCursor, TryingToMovePastAnEndClearsTheOtherFlag)
+{
+    // One row: each attempt to move clears the flag of the end it leaves, as Delphi's MoveBy does.
+    TClientDataSet mem;
+    mem.FieldDefs.Add(QStringLiteral("N"), TFieldType::ftInteger);
+    mem.CreateDataSet();
+    mem.AppendRecord({Variant(1)});
+    struct Step { const char *move; bool bof, eof; };
+    const Step steps[] = {{"First", true, false}, {"Next", false, true}, {"Next", false, true},
+                          {"Prior", true, false}, {"Last", false, true}, {"Prior", true, false}};
+    for (const Step &s : steps) {
+        const QString move = QString::fromLatin1(s.move);
+        if (move == QLatin1String("First")) mem.First();
+        else if (move == QLatin1String("Last")) mem.Last();
+        else if (move == QLatin1String("Next")) mem.Next();
+        else mem.Prior();
+        EXPECT_EQ(mem.Bof(), s.bof) << s.move;
+        EXPECT_EQ(mem.Eof(), s.eof) << s.move;
+        EXPECT_EQ(mem.RecNo(), 1);
+    }
+}
+
 TEST_F(EmployeesTest, ClosedDataSetRefusesCursorAndEditing)
 {
     EXPECT_FALSE(ds.Active());

@@ -102,6 +102,8 @@ AppServerSession::~AppServerSession()
 
 void AppServerSession::closeDatabase()
 {
+    // The statements belong to the connection: gone before it is.
+    m_preparedQueries.clear();
     m_catalog.reset();
     m_db.close();
     m_db = QSqlDatabase();
@@ -190,6 +192,16 @@ void AppServerSession::logout()
     m_rights.clear();
 }
 
+void AppServerSession::bindParameters(QSqlQuery &q, const PreparedText &prepared,
+                                      const std::function<Variant(const QString &, TFieldType &)> &valueOf)
+{
+    for (int i = 0; i < prepared.parameters.size(); ++i) {
+        TFieldType hint = TFieldType::ftUnknown;
+        const Variant value = valueOf(prepared.parameters.at(i), hint);
+        q.bindValue(i, SqlFromVariant(m_settings.engine, value, hint));
+    }
+}
+
 QSqlQuery AppServerSession::runStatement(const QString &commandText,
                                          const std::function<Variant(const QString &, TFieldType &)> &valueOf)
 {
@@ -201,14 +213,47 @@ QSqlQuery AppServerSession::runStatement(const QString &commandText,
     q.setNumericalPrecisionPolicy(m_settings.engine == SqlEngine::PostgreSQL ? QSql::HighPrecision : QSql::LowPrecisionDouble);
     if (!q.prepare(prepared.text))
         throw EDatabaseError(SqlErrorText(q.lastError()));
-    for (int i = 0; i < prepared.parameters.size(); ++i) {
-        TFieldType hint = TFieldType::ftUnknown;
-        const Variant value = valueOf(prepared.parameters.at(i), hint);
-        q.bindValue(i, SqlFromVariant(m_settings.engine, value, hint));
-    }
+    bindParameters(q, prepared, valueOf);
     if (!q.exec())
         throw EDatabaseError(SqlErrorText(q.lastError()));
     return q;
+}
+
+QSqlQuery &AppServerSession::preparedQuery(const QString &text)
+{
+    QSqlDatabase &db = database();
+    if (const auto it = m_preparedQueries.constFind(text); it != m_preparedQueries.cend())
+        return **it;
+    auto q = std::make_shared<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    // Exact decimals from PostgreSQL; SQLite keeps its own number types.
+    q->setNumericalPrecisionPolicy(m_settings.engine == SqlEngine::PostgreSQL ? QSql::HighPrecision : QSql::LowPrecisionDouble);
+    if (!q->prepare(text))
+        throw EDatabaseError(SqlErrorText(q->lastError()));
+    // Free queries may differ at every call: a full set is dropped rather than grown without end.
+    if (m_preparedQueries.size() >= 64)
+        m_preparedQueries.clear();
+    return **m_preparedQueries.insert(text, std::move(q));
+}
+
+const AppServerSession::CommandTextInfo &AppServerSession::commandTextInfo(const QString &commandText)
+{
+    if (const auto it = m_commandTexts.constFind(commandText); it != m_commandTexts.cend())
+        return *it;
+    CommandTextInfo info;
+    info.prepared = PrepareCommandText(commandText);
+    info.keyword = FirstKeyword(info.prepared.text);
+    info.changesData = ChangesData(commandText);
+    for (const QString &name : IdentifiersOf(commandText))
+        if (IsUnreadableTable(name)) {
+            info.unreadable = name;
+            break;
+        }
+    info.firstTable = FirstTableOf(commandText);
+    info.tables = TablesOf(commandText);
+    if (m_commandTexts.size() >= 256)
+        m_commandTexts.clear();
+    return *m_commandTexts.insert(commandText, std::move(info));
 }
 
 QSqlQuery AppServerSession::execInternal(const QString &sql, const QVariantList &values)
@@ -236,39 +281,51 @@ DataPacket AppServerSession::open(const QString &providerName, const QString &co
     const ProviderDef *provider = FindProvider(providerName);
     if (!provider)
         throw EDatabaseError(QStringLiteral("El proveedor %1 no existe en el servidor de aplicaciones.").arg(providerName));
-    const QString keyword = FirstKeyword(PrepareCommandText(commandText).text);
-    if ((keyword != QLatin1String("SELECT") && keyword != QLatin1String("WITH")) || ChangesData(commandText))
+    const CommandTextInfo &text = commandTextInfo(commandText);
+    if ((text.keyword != QLatin1String("SELECT") && text.keyword != QLatin1String("WITH")) || text.changesData)
         throw EDatabaseError(QStringLiteral("El proveedor %1 solo ejecuta consultas (SELECT); la sentencia empieza con \"%2\".")
-                                 .arg(provider->name, keyword));
-    checkTableAccess(commandText, false);
+                                 .arg(provider->name, text.keyword));
+    if (!text.unreadable.isEmpty())
+        throw EDatabaseError(QStringLiteral("La tabla %1 es de seguridad del sistema: no se puede consultar desde un programa.")
+                                 .arg(text.unreadable));
 
-    QSqlQuery q = runStatement(commandText, [&](const QString &name, TFieldType &hint) -> Variant {
-        for (const ParamValue &p : params) {
-            QString pname = p.name.trimmed();
-            if (pname.startsWith(QLatin1Char(':')))
-                pname.remove(0, 1);
-            if (pname.compare(name, Qt::CaseInsensitive) == 0) {
-                hint = p.type;
-                return p.value;
-            }
-        }
-        throw EDatabaseError(QStringLiteral("No se ha asignado el parámetro %1 de la consulta del proveedor %2.").arg(name, provider->name));
-    });
-
-    const QSqlRecord record = q.record();
+    QSqlQuery &q = preparedQuery(text.prepared.text);
+    QSqlRecord record;
     QVector<QVector<QVariant>> raw;
-    while (q.next()) {
-        QVector<QVariant> row(record.count());
-        for (int i = 0; i < record.count(); ++i)
-            row[i] = q.value(i);
-        raw << row;
+    try {
+        bindParameters(q, text.prepared, [&](const QString &name, TFieldType &hint) -> Variant {
+            for (const ParamValue &p : params) {
+                QString pname = p.name.trimmed();
+                if (pname.startsWith(QLatin1Char(':')))
+                    pname.remove(0, 1);
+                if (pname.compare(name, Qt::CaseInsensitive) == 0) {
+                    hint = p.type;
+                    return p.value;
+                }
+            }
+            throw EDatabaseError(QStringLiteral("No se ha asignado el parámetro %1 de la consulta del proveedor %2.").arg(name, provider->name));
+        });
+        if (!q.exec())
+            throw EDatabaseError(SqlErrorText(q.lastError()));
+        record = q.record();
+        while (q.next()) {
+            QVector<QVariant> row(record.count());
+            for (int i = 0; i < record.count(); ++i)
+                row[i] = q.value(i);
+            raw << row;
+        }
+        if (q.lastError().isValid())
+            throw EDatabaseError(SqlErrorText(q.lastError()));
+        // Done with the rows: the statement lets go of the database until its next run.
+        q.finish();
+    } catch (...) {
+        q.finish();
+        throw;
     }
-    if (q.lastError().isValid())
-        throw EDatabaseError(SqlErrorText(q.lastError()));
 
     // Rows are stored to the provider's table; a free query stores to the first table it reads.
-    const QString target = provider->table.isEmpty() ? FirstTableOf(commandText) : provider->table;
-    const QStringList tables = TablesOf(commandText);
+    const QString target = provider->table.isEmpty() ? text.firstTable : provider->table;
+    const QStringList &tables = text.tables;
     DataPacket packet;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);

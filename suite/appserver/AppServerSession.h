@@ -5,6 +5,7 @@
 
 #include "platform/remote/IAppServer.h"
 #include "suite/appserver/DatabaseCatalog.h"
+#include "suite/appserver/SqlText.h"
 #include "suite/db/Schema.h"
 
 #include <QHash>
@@ -67,6 +68,25 @@ private:
     void requireLogin(const QString &what) const;
     //! Refuses a client statement that reads or (when `writes`) changes a security table.
     static void checkTableAccess(const QString &statement, bool writes);
+
+    //! What open() reads of a client's command text. It depends on the text alone, so it is worked
+    //! out once per text: the report's lookups send the same few texts for every row.
+    struct CommandTextInfo
+    {
+        PreparedText prepared;
+        QString keyword;          //!< first keyword of the prepared text
+        bool changesData = false;
+        QString unreadable;       //!< the first security table the text names, empty when none
+        QString firstTable;
+        QStringList tables;
+    };
+    const CommandTextInfo &commandTextInfo(const QString &commandText);
+    //! The prepared statement of a provider's text, kept for the session's connection: only values
+    //! are bound anew, the engine does not parse and plan the text again. It holds no rows: every
+    //! run reads the database afresh, so the session's own writes are seen by the next run.
+    QSqlQuery &preparedQuery(const QString &text);
+    void bindParameters(QSqlQuery &q, const PreparedText &prepared,
+                        const std::function<Variant(const QString &, TFieldType &)> &valueOf);
     QSqlDatabase &database();
     void closeDatabase();
     void logout();
@@ -120,6 +140,8 @@ private:
     int m_company = 0;
     qint64 m_loginRow = 0;
     QHash<QString, QString> m_lastCommand;   // provider (upper case) -> last command text opened
+    QHash<QString, CommandTextInfo> m_commandTexts;               // command text -> what open() reads of it
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_preparedQueries;  // prepared text -> statement (this connection)
     QHash<int, RecordRights> m_rights;       // company -> rights on the session's program
 };
 

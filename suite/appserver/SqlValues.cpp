@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
+#include <QTimeZone>
 
 namespace zelto {
 
@@ -31,6 +33,88 @@ QVariant currencyValue(SqlEngine engine, Currency c)
 QVariant dateValue(SqlEngine engine, TDateTime dt)
 {
     return DateTimeToSql(engine, ToQDateTime(dt));
+}
+
+// The local days within a day of a change of the system zone's offset, 1900 to 2100: there a wall-clock
+// time may not exist (the general reader moves or refuses it), so those days take the general reader.
+// Read once: a zone changed while the server runs is seen on those days only after a restart.
+struct ZoneChanges
+{
+    QSet<qint64> days;
+};
+
+const ZoneChanges &zoneChanges()
+{
+    static const ZoneChanges changes = [] {
+        ZoneChanges z;
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const QDateTime from(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
+        const QDateTime to(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+        for (const QTimeZone::OffsetData &change : zone.transitions(from, to)) {
+            for (const int offset : {change.offsetFromUtc, zone.offsetFromUtc(change.atUtc.addSecs(-1))}) {
+                const qint64 day = change.atUtc.addSecs(offset).date().toJulianDay();
+                for (qint64 d = day - 1; d <= day + 1; ++d)
+                    z.days.insert(d);
+            }
+        }
+        return z;
+    }();
+    return changes;
+}
+
+int digits(QStringView s, qsizetype at, qsizetype count)
+{
+    int n = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// The ISO texts the server itself writes ("yyyy-MM-dd", with " hh:mm", " hh:mm:ss" or
+// " hh:mm:ss.zzz"; "T" in place of the blank when the seconds are given), read without the general date parser: that one goes through
+// the C library's local time, which checks the zone file on every call, several times per value.
+// Anything else, and the days the zone changes its offset, are left to the general reader.
+bool readIsoText(const QString &value, TDateTime &out)
+{
+    const QStringView s = QStringView(value).trimmed();
+    const qsizetype n = s.size();
+    if (n != 10 && n != 16 && n != 19 && n != 23)
+        return false;
+    if (s[4] != u'-' || s[7] != u'-')
+        return false;
+    const int year = digits(s, 0, 4), month = digits(s, 5, 2), day = digits(s, 8, 2);
+    if (year < 1900 || year >= 2100 || month < 0 || day < 0)
+        return false;
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    if (n > 10) {
+        if ((s[10] != u' ' && (s[10] != u'T' || n == 16)) || s[13] != u':')
+            return false;
+        hour = digits(s, 11, 2);
+        minute = digits(s, 14, 2);
+        if (n >= 19) {
+            if (s[16] != u':')
+                return false;
+            second = digits(s, 17, 2);
+        }
+        if (n == 23) {
+            if (s[19] != u'.')
+                return false;
+            msec = digits(s, 20, 3);
+        }
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0)
+        return false;
+    if (zoneChanges().days.contains(date.toJulianDay()))
+        return false;
+    // In UTC nothing is moved: the date and time are those of the text, as local time gives them
+    // away from a change of offset.
+    out = FromQDateTime(QDateTime(date, QTime(hour, minute, second, msec), Qt::UTC));
+    return true;
 }
 
 } // namespace
@@ -125,6 +209,9 @@ Variant VariantFromSql(const QVariant &value, TFieldType type)
     case TFieldType::ftDate:
     case TFieldType::ftDateTime:
     case TFieldType::ftTime: {
+        TDateTime iso = 0;
+        if (value.metaType().id() == QMetaType::QString && readIsoText(value.toString(), iso))
+            return Variant::FromDate(iso);
         const QDateTime dt = SqlToDateTime(value);
         // A text the server cannot read as a date is handed over as it is rather than lost.
         return dt.isValid() ? Variant::FromDate(FromQDateTime(dt)) : Variant(value.toString());

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -371,6 +372,63 @@ TEST_F(AppServerTest, ResolverInsertsUpdatesAndDeletesByKey)
     const QVector<ApplyError> again = m_server->apply(QStringLiteral("DtsPNmDipre"), remove, 0);
     ASSERT_EQ(again.size(), 1);
     EXPECT_TRUE(again[0].message.contains("no existe")) << again[0].message.toStdString();
+}
+
+// The server keeps a provider text's prepared statement for the next open of the same text: every open
+// must still read the database as it is now, whoever wrote it, and must not hold it between opens.
+TEST_F(AppServerTest, TheSameProviderTextOpenedAgainSeesEveryWriteMadeInBetween)
+{
+    loginOk();
+    const QString provider = QStringLiteral("DtsPNmDipre");
+    const DataPacket structure = m_server->open(provider, QStringLiteral("SELECT * FROM NM_DIPRE WHERE 1=0"), {});
+    Delta insert = dipreDelta(structure);
+    insert.rows << DeltaRow{DeltaRow::Insert, {}, dipreValues(structure, 2, 99000001, QStringLiteral("X1"), "DEMO", 10.5)};
+    ASSERT_TRUE(m_server->apply(provider, insert, 0).isEmpty());
+
+    const QString text = QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR AND COD_EMPL = :COD_EMPL AND NRO_CONT = :NRO_CONT");
+    const auto weeks = [&](const QString &contract) {
+        const DataPacket p = m_server->open(provider, text, dipreKey(2, 99000001, contract));
+        return p.rows.isEmpty() ? -1.0 : p.rows.first()[p.indexOf("SEM_COTO")].ToDouble();
+    };
+    EXPECT_DOUBLE_EQ(weeks(QStringLiteral("X1")), 10.5);
+
+    // A store through the session's provider.
+    const DataPacket read = m_server->open(provider, text, dipreKey(2, 99000001, QStringLiteral("X1")));
+    ASSERT_EQ(read.rows.size(), 1);
+    Delta update = dipreDelta(read);
+    QVector<Variant> changed(read.fields.size());
+    changed[read.indexOf("SEM_COTO")] = Variant(Currency::FromDouble(1234.5));
+    update.rows << DeltaRow{DeltaRow::Update, read.rows.first(), changed};
+    ASSERT_TRUE(m_server->apply(provider, update, 0).isEmpty());
+    EXPECT_DOUBLE_EQ(weeks(QStringLiteral("X1")), 1234.5);
+
+    // A statement of the session's own (EjecutarSQL).
+    QVector<Variant> args = {Variant(QVector<Variant>{QStringLiteral("UPDATE NM_DIPRE SET SEM_COTO = :S WHERE COD_EMPL = 99000001"), Variant(77.0)}),
+                             Variant(), QString()};
+    ASSERT_EQ(m_server->call(QStringLiteral("EjecutarSQL"), args).ToInt(), 0) << args[2].DisplayText().toStdString();
+    EXPECT_DOUBLE_EQ(weeks(QStringLiteral("X1")), 77.0);
+
+    // Another connection on the file: it can write between two opens (nothing of ours holds the file)
+    // and the next open sees what it wrote.
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(m_path);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        EXPECT_TRUE(q.exec(QStringLiteral("UPDATE NM_DIPRE SET SEM_COTO = 88 WHERE COD_EMPL = 99000001"))) << q.lastError().text().toStdString();
+        EXPECT_TRUE(q.exec(QStringLiteral("INSERT INTO NM_DIPRE (COD_EMPR, COD_EMPL, NRO_CONT, REG_AFIL, SEM_COTO, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                                          "SELECT COD_EMPR, COD_EMPL, 'X2', REG_AFIL, 5, ACT_USUA, ACT_HORA, ACT_ESTA FROM NM_DIPRE WHERE NRO_CONT = 'X1'")))
+            << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_DOUBLE_EQ(weeks(QStringLiteral("X1")), 88.0);
+    EXPECT_DOUBLE_EQ(weeks(QStringLiteral("X2")), 5.0);
+    EXPECT_DOUBLE_EQ(weeks(QStringLiteral("X3")), -1.0);
+
+    // A failed open (a value missing) leaves the text usable.
+    EXPECT_THROW(m_server->open(provider, text, {}), EDatabaseError);
+    EXPECT_DOUBLE_EQ(weeks(QStringLiteral("X1")), 88.0);
 }
 
 TEST_F(AppServerTest, BinaryAndExactValuesComeBackAsStored)

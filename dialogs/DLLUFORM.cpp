@@ -295,6 +295,8 @@ void TCaptura::DBGrid1DblClick()
 void TCaptura::BitBtnAceptarClick()
 {
     const auto detener = [](const QString &mensaje) { ShowMessage(mensaje); };
+    // A stopped acceptance keeps the dialog open; what it collected is not the row taken next.
+    FValores.clear();
     for (int i = 0; i < FVariables.size(); ++i) {
         const QString v = FVariables[i].toUpper().trimmed();
         FVariables[i] = v;

@@ -245,6 +245,29 @@ TEST_F(CapturaTest, AcceptanceStopsAtTheFirstFaultyLine)
     }
 }
 
+TEST_F(CapturaTest, AnAcceptanceTheTargetRefusedLeavesNoValuesInTheNextOne)
+{
+    // The target's own rule refuses the first row; the dialog stays open and the user takes the second.
+    destino.FieldByName(QStringLiteral("COD_EMPL")).OnValidate = [](TField *f) {
+        if (f->GetAsInteger() == 101)
+            throw Exception(QStringLiteral("Empleado rechazado"));
+    };
+    destino.Append();
+    bool abiertoTrasRechazo = false;
+    const bool aceptado = Ejecutar([&] {
+        QTest::mouseClick(captura.BitBtnAceptar(), Qt::LeftButton);
+        abiertoTrasRechazo = captura.isVisible();
+        captura.CdsTmp()->Next();
+        QTest::mouseClick(captura.BitBtnAceptar(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(abiertoTrasRechazo);
+    EXPECT_TRUE(aceptado);
+    EXPECT_TRUE(dialogos->Texts().join(QLatin1Char('|')).contains(QStringLiteral("Empleado rechazado")))
+        << dialogos->Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(destino.FieldByName(QStringLiteral("COD_EMPL")).AsInteger, 102);
+    EXPECT_EQ(boton.Valores(), QStringList{QStringLiteral("102")});
+}
+
 TEST_F(CapturaTest, ALookUpFieldNamingNoColumnIsReportedAndWritingGoesOn)
 {
     boton.SetLookUpField(QStringLiteral("NOMBRE_COMPLETO"));

@@ -46,7 +46,10 @@ QString CondicionReporte(const QString &commandText, int codigoEmpresa)
     if (where < 0)
         return QStringLiteral("AND D.COD_EMPR = %1").arg(codigoEmpresa);
     QString condicion = QStringLiteral("AND ") + commandText.mid(where + 6);
-    condicion.replace(QLatin1String("AND "), QLatin1String("AND D."));
+    // A number after "AND " is a literal, never a column: the " AND 1=0" that keeps the master empty
+    // after a company change stays valid SQL instead of becoming "D.1=0".
+    static const QRegularExpression andColumna(QStringLiteral("AND (?![0-9])"));
+    condicion.replace(andColumna, QStringLiteral("AND D."));
     condicion.replace(QLatin1String("NM_DIPRE"), QLatin1String("D"));
     return OrdenCalificado(condicion);
 }

@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         CondicionCaso{"select * from NM_DIPRE where cod_empr = 1 and cod_empl = 5", "AND D.cod_empr = 1 and cod_empl = 5"},
         CondicionCaso{"SELECT * FROM NM_DIPRE WHERE NM_DIPRE.COD_EMPR = 1", "AND D.D.COD_EMPR = 1"},
         CondicionCaso{"SELECT * FROM NM_DIPRE WHERE (COD_EMPR = 1) AND (SEM_COTO > 10)", "AND D.(COD_EMPR = 1) AND D.(SEM_COTO > 10)"},
+        // The master kept empty after a company change: the literal is not a column.
+        CondicionCaso{"SELECT * FROM NM_DIPRE WHERE COD_EMPR = 1 AND 1=0", "AND D.COD_EMPR = 1 AND 1=0"},
         // A sort the query by example added names the master's bare columns: they become D.'s, so the
         // joined report query is not ambiguous; qualified ones and quoted text stay as they are.
         CondicionCaso{"SELECT * FROM NM_DIPRE WHERE COD_EMPR = 1 ORDER BY COD_EMPL DESC, NRO_CONT",

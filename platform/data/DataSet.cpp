@@ -1450,9 +1450,15 @@ void TDataSet::Cancel()
     DataEvent(TDataEvent::deCheckBrowseMode);
     if (BeforeCancel)
         BeforeCancel(this);
+    // Cancelling an insert returns to another record: Delphi scrolls around it.
+    const bool scrolls = m_state == dsInsert;
+    if (scrolls && BeforeScroll)
+        BeforeScroll(this);
     cancelSilently();
     if (AfterCancel)
         AfterCancel(this);
+    if (scrolls && AfterScroll)
+        AfterScroll(this);
 }
 
 void TDataSet::Delete()

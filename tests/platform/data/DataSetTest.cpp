@@ -125,6 +125,8 @@ TEST_F(EmployeesTest, EventOrderOfEveryOperation)
          },
          [](auto &, auto &d) { d.Post(); }, postSteps},
         {"cancel an edit", openEdit, [](auto &, auto &d) { d.Cancel(); }, {"BeforeCancel", "AfterCancel"}},
+        {"cancel an insert", [](auto &, auto &d) { d.Open(); d.Insert(); }, [](auto &, auto &d) { d.Cancel(); },
+         {"BeforeCancel", "BeforeScroll", "AfterCancel", "AfterScroll"}},
         {"delete", open, [](auto &, auto &d) { d.Delete(); },
          {"BeforeDelete", "BeforeScroll", "store", "OnCalcFields", "AfterDelete", "AfterScroll"}},
         {"scroll posts the pending edit", openEdit, [](auto &, auto &d) { d.Next(); },

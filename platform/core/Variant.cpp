@@ -183,7 +183,12 @@ std::int64_t Variant::ToInt64() const
 
 int Variant::ToInt() const
 {
-    const std::int64_t v = ToInt64();
+    std::int64_t v = 0;
+    try {
+        v = ToInt64();
+    } catch (const EVariantError &) {
+        castError(varInteger);   // the message names the type asked for
+    }
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         castError(varInteger);
     return static_cast<int>(v);

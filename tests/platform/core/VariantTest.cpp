@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zelto;
 
 TEST(Variant, EmptyAndNullAreDistinct)
@@ -104,6 +106,27 @@ TEST(Variant, EqualityAcrossTypes)
     for (const Case &c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << c.a.DisplayText().toStdString() << " vs " << c.b.DisplayText().toStdString();
         EXPECT_EQ(c.b == c.a, c.equal);
+    }
+}
+
+TEST(Variant, ConversionErrorsNameBothTypes)
+{
+    struct Case { Variant value; std::function<void(const Variant &)> convert; const char *message; };
+    const Case cases[] = {
+        {Variant::Null(), [](const Variant &v) { v.ToInt(); }, "(Null) al tipo (Integer)"},
+        {Variant("abc"), [](const Variant &v) { v.ToInt(); }, "(String) al tipo (Integer)"},
+        {Variant("abc"), [](const Variant &v) { v.ToInt64(); }, "(String) al tipo (Int64)"},
+        {Variant("abc"), [](const Variant &v) { v.ToDouble(); }, "(String) al tipo (Double)"},
+        {Variant::Null(), [](const Variant &v) { v.ToString(); }, "(Null) al tipo (String)"},
+        {Variant::Null(), [](const Variant &v) { v.ToBool(); }, "(Null) al tipo (Boolean)"},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.convert(c.value);
+            ADD_FAILURE() << c.message;
+        } catch (const EVariantError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("No se pudo convertir la variante de tipo ") + QString::fromUtf8(c.message));
+        }
     }
 }
 

@@ -8,7 +8,18 @@ namespace zelto {
 
 namespace {
 constexpr double kMsPerDay = 86400000.0;
+
+// Delphi's time stamp of a date-time: the whole value rounded to the millisecond first, so a value
+// within half a millisecond of midnight is the next day at 00:00:00.000 (never 23:59:59.999 of the
+// day before, nor an hour 24). Days count toward zero; the time is the positive part of the day.
+void timeStamp(TDateTime dt, qint64 &days, qint64 &msOfDay)
+{
+    const qint64 total = std::llround(dt * kMsPerDay);
+    const qint64 perDay = static_cast<qint64>(kMsPerDay);
+    days = total / perDay;
+    msOfDay = (total < 0 ? -total : total) % perDay;
 }
+} // namespace
 
 QDate DateTimeEpoch() { return QDate(1899, 12, 30); }
 
@@ -49,7 +60,9 @@ QDate ToQDate(TDateTime dt)
 {
     if (!std::isfinite(dt))
         return {};
-    return DateTimeEpoch().addDays(static_cast<qint64>(std::trunc(dt)));
+    qint64 days = 0, ms = 0;
+    timeStamp(dt, days, ms);
+    return DateTimeEpoch().addDays(days);
 }
 
 TDateTime FromQDate(const QDate &d) { return d.isValid() ? static_cast<double>(DateTimeEpoch().daysTo(d)) : 0.0; }
@@ -64,9 +77,9 @@ void DecodeDate(TDateTime dt, int &year, int &month, int &day)
 
 void DecodeTime(TDateTime dt, int &hour, int &minute, int &second, int &msec)
 {
-    qint64 ms = std::llround(TimeOf(dt) * kMsPerDay);
-    if (ms >= static_cast<qint64>(kMsPerDay))
-        ms = static_cast<qint64>(kMsPerDay) - 1;
+    qint64 days = 0, ms = 0;
+    if (std::isfinite(dt))
+        timeStamp(dt, days, ms);
     hour = static_cast<int>(ms / 3600000);
     minute = static_cast<int>(ms / 60000 % 60);
     second = static_cast<int>(ms / 1000 % 60);

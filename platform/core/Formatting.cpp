@@ -681,7 +681,8 @@ void appendDateTime(QString &out, const QString &f, TDateTime value, int depth)
         switch (lc.unicode()) {
         case 'c':
             appendDateTime(out, fs.ShortDateFormat, value, depth + 1);
-            if (TimeOf(value) != 0.0) {
+            // Delphi adds the time when its hours, minutes or seconds are not all zero.
+            if (hour != 0 || minute != 0 || second != 0) {
                 out += QLatin1Char(' ');
                 appendDateTime(out, fs.LongTimeFormat, value, depth + 1);
             }

@@ -32,6 +32,29 @@ TEST(DateTime, ImpossibleDatesFail)
     EXPECT_THROW(EncodeTime(0, 60, 0, 0), EConvertError);
 }
 
+TEST(DateTime, DecodingRoundsTheWholeValueToTheMillisecond)
+{
+    // As Delphi's time stamp: within half a millisecond of midnight is the next day at 00:00:00.000.
+    struct Case { double value; int y, m, d, h, n, s, ms; };
+    const double newYear = EncodeDate(2024, 1, 1);
+    const Case cases[] = {
+        {newYear - 1e-9, 2024, 1, 1, 0, 0, 0, 0},
+        {newYear - 0.4 / 86400000.0, 2024, 1, 1, 0, 0, 0, 0},
+        {newYear - 0.6 / 86400000.0, 2023, 12, 31, 23, 59, 59, 999},
+        {newYear + EncodeTime(12, 0, 0, 0), 2024, 1, 1, 12, 0, 0, 0},
+        {-1.25, 1899, 12, 29, 6, 0, 0, 0},
+        {-0.75, 1899, 12, 30, 18, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        int y, m, d, h, n, s, ms;
+        DecodeDate(c.value, y, m, d);
+        DecodeTime(c.value, h, n, s, ms);
+        EXPECT_EQ(QDate(y, m, d), QDate(c.y, c.m, c.d)) << c.value;
+        EXPECT_EQ(QTime(h, n, s, ms), QTime(c.h, c.n, c.s, c.ms)) << c.value;
+        EXPECT_EQ(ToQDateTime(c.value), QDateTime(QDate(c.y, c.m, c.d), QTime(c.h, c.n, c.s, c.ms))) << c.value;
+    }
+}
+
 TEST(DateTime, TimeParts)
 {
     const TDateTime t = EncodeDate(2024, 5, 17) + EncodeTime(13, 45, 30, 250);

@@ -110,6 +110,9 @@ TEST(FormatDateTime, Patterns)
     for (const Case &c : cases)
         EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.format), t), QString::fromUtf8(c.expected)) << c.format;
     EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5)), QStringLiteral("05/03/2024"));
+    // Milliseconds alone do not bring the time in; a hair before midnight is the next day.
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5) + EncodeTime(0, 0, 0, 250)), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 6) - 1e-10), QStringLiteral("06/03/2024"));
 }
 
 TEST(StrToDate, SessionFormatTable)

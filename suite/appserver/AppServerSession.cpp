@@ -102,8 +102,9 @@ AppServerSession::~AppServerSession()
 
 void AppServerSession::closeDatabase()
 {
-    // The statements belong to the connection: gone before it is.
+    // The statements belong to the connection, the column descriptions to its catalog.
     m_preparedQueries.clear();
+    m_packetFields.clear();
     m_catalog.reset();
     m_db.close();
     m_db = QSqlDatabase();
@@ -327,7 +328,19 @@ DataPacket AppServerSession::open(const QString &providerName, const QString &co
     const QString target = provider->table.isEmpty() ? text.firstTable : provider->table;
     const QStringList &tables = text.tables;
     DataPacket packet;
-    for (int i = 0; i < record.count(); ++i) {
+    // Columns all found in the catalog describe the same way every time the text gives the same
+    // record; only columns typed from their values must be looked at again.
+    const QString fieldsKey = provider->name + QChar(0) + commandText;
+    QStringList origins;
+    origins.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        origins << record.fieldName(i) + QChar(0) + record.field(i).tableName();
+    const auto known = m_packetFields.constFind(fieldsKey);
+    const bool described = known != m_packetFields.cend() && known->origins == origins;
+    if (described)
+        packet.fields = known->fields;
+    bool allFromCatalog = true;
+    for (int i = 0; !described && i < record.count(); ++i) {
         const QSqlField f = record.field(i);
         FieldDef def;
         def.name = f.name();
@@ -361,6 +374,7 @@ DataPacket AppServerSession::open(const QString &providerName, const QString &co
                     def.flags |= ProviderFlags(ProviderFlag::pfInWhere) | ProviderFlag::pfInKey;
             }
         } else {
+            allFromCatalog = false;
             int size = 0;
             TFieldType type = m_settings.engine == SqlEngine::PostgreSQL ? postgresResultType(f, size) : TFieldType::ftUnknown;
             if (type == TFieldType::ftUnknown || ((type == TFieldType::ftString || type == TFieldType::ftFixedChar) && size == 0)) {
@@ -372,6 +386,11 @@ DataPacket AppServerSession::open(const QString &providerName, const QString &co
             def.size = size;
         }
         packet.fields << def;
+        if (i + 1 == record.count() && allFromCatalog) {
+            if (m_packetFields.size() >= 256)
+                m_packetFields.clear();
+            m_packetFields.insert(fieldsKey, {origins, packet.fields});
+        }
     }
     packet.rows.reserve(raw.size());
     for (const QVector<QVariant> &row : raw) {

@@ -142,6 +142,12 @@ private:
     QHash<QString, QString> m_lastCommand;   // provider (upper case) -> last command text opened
     QHash<QString, CommandTextInfo> m_commandTexts;               // command text -> what open() reads of it
     QHash<QString, std::shared_ptr<QSqlQuery>> m_preparedQueries;  // prepared text -> statement (this connection)
+    struct PacketFields
+    {
+        QStringList origins;       // name and table of each column of the record described
+        QVector<FieldDef> fields;
+    };
+    QHash<QString, PacketFields> m_packetFields;  // provider and command text -> columns, all from the catalog
     QHash<int, RecordRights> m_rights;       // company -> rights on the session's program
 };
 

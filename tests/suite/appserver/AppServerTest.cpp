@@ -279,6 +279,38 @@ TEST_F(AppServerTest, ProviderOpensWithParametersAndAnswersMetadata)
     EXPECT_EQ(j.fields[2].type, TFieldType::ftInteger);
 }
 
+// The server remembers how a text's columns are described; what depends on the provider (the table it
+// stores to) and on the values (an expression column) must still come out right on every open.
+TEST_F(AppServerTest, ColumnsAreDescribedForTheProviderAndTheValuesOfEachOpen)
+{
+    loginOk();
+    const QString text = QStringLiteral("SELECT * FROM NM_DDIPR WHERE COD_EMPR = :COD_EMPR");
+    const ParamValues company = {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}};
+    const auto key = [](const DataPacket &p) { return p.fields.at(p.indexOf("RMT_EMPL")).flags; };
+    for (int pass = 0; pass < 2; ++pass) {
+        const DataPacket own = m_server->open(QStringLiteral("DtsPNmDdipr"), text, company);
+        EXPECT_TRUE(key(own).testFlag(ProviderFlag::pfInKey)) << pass;
+        EXPECT_TRUE(key(own).testFlag(ProviderFlag::pfInUpdate)) << pass;
+        // Through a provider that stores to another table the same columns are not its to store.
+        const DataPacket other = m_server->open(QStringLiteral("DtsPBiEmple"), text, company);
+        EXPECT_FALSE(key(other).testFlag(ProviderFlag::pfInKey)) << pass;
+        EXPECT_FALSE(key(other).testFlag(ProviderFlag::pfInUpdate)) << pass;
+    }
+
+    // An expression column is typed from the values of each open: text one time, a number the next.
+    const QString free = QStringLiteral("SELECT CASE WHEN :K = 1 THEN 'uno' ELSE 2 END AS V FROM GN_EMPRE WHERE COD_EMPR = 1");
+    const struct
+    {
+        int k;
+        TFieldType type;
+    } cases[] = {{1, TFieldType::ftString}, {2, TFieldType::ftInteger}, {1, TFieldType::ftString}};
+    for (const auto &c : cases) {
+        const DataPacket p = m_server->open(QStringLiteral("DtsPTemporal"), free, {{QStringLiteral("K"), TFieldType::ftInteger, Variant(c.k)}});
+        ASSERT_EQ(p.fields.size(), 1);
+        EXPECT_EQ(p.fields[0].type, c.type) << c.k;
+    }
+}
+
 TEST_F(AppServerTest, ProviderRefusesOtherStatementsTwoCommandsAndMissingParameters)
 {
     loginOk();

@@ -132,9 +132,18 @@ int TFields::IndexOf(const QString &name) const
 
 void TFields::add(std::unique_ptr<TField> field)
 {
-    m_raw.append(field.get());
+    TField *f = field.get();
+    m_raw.append(f);
     m_fields.push_back(std::move(field));
-    reindex();
+    // Only the new last field is indexed (the others keep their places): its names go in unless an
+    // earlier field has them, as indexing all the fields in order would leave them. Datasets opened
+    // row after row by the lookups build their fields at every open.
+    f->m_index = int(m_raw.size()) - 1;
+    const QString upper = f->FieldName().toUpper();
+    if (!m_byName.contains(upper))
+        m_byName.insert(upper, f->m_index);
+    if (!m_byName.contains(f->FieldName()))
+        m_byName.insert(f->FieldName(), f->m_index);
 }
 
 void TFields::clear()
@@ -142,20 +151,6 @@ void TFields::clear()
     m_raw.clear();
     m_byName.clear();
     m_fields.clear();
-}
-
-void TFields::reindex()
-{
-    m_byName.clear();
-    m_byName.reserve(m_raw.size() * 2);
-    for (int i = 0; i < m_raw.size(); ++i) {
-        m_raw[i]->m_index = i;
-        const QString upper = m_raw[i]->FieldName().toUpper();
-        if (!m_byName.contains(upper))
-            m_byName.insert(upper, i);
-        if (!m_byName.contains(m_raw[i]->FieldName()))
-            m_byName.insert(m_raw[i]->FieldName(), i);
-    }
 }
 
 // ---- TDataSet: structure ------------------------------------------------------------------------------
@@ -246,7 +241,6 @@ std::unique_ptr<TField> TDataSet::makeField(const FieldDef &def)
 
 void TDataSet::bindFields()
 {
-    Fields.reindex();
     m_dataFields.clear();
     m_dataFieldIndexes.clear();
     m_calcFieldCount = 0;

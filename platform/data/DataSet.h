@@ -132,9 +132,8 @@ public:
 
 private:
     friend class TDataSet;
-    void add(std::unique_ptr<TField> field);
+    void add(std::unique_ptr<TField> field);   //!< appends and indexes the field
     void clear();
-    void reindex();
 
     std::vector<std::unique_ptr<TField>> m_fields;
     QVector<TField *> m_raw;

@@ -384,3 +384,53 @@ TEST_F(ClientDataSetTest, InMemoryDataSets)
 
 } // namespace
 } // namespace zelto
+
+namespace zelto {
+namespace {
+
+// Fields are found by name whatever the case; a column name a join repeats becomes NAME_1; computed
+// fields follow the columns; a packet of other columns leaves none of the old names behind.
+TEST(ClientDataSetFields, FoundByNameAfterEachPacket)
+{
+    const auto packet = [](const QStringList &names) {
+        DataPacket p;
+        for (const QString &n : names)
+            p.fields << FieldDef{n, TFieldType::ftInteger};
+        QVector<Variant> row;
+        for (int i = 0; i < names.size(); ++i)
+            row << Variant(i + 1);
+        p.rows << row;
+        return p;
+    };
+    TClientDataSet ds;
+    ds.AddCalculatedField(QStringLiteral("Total"), TFieldType::ftInteger);
+    const struct
+    {
+        QStringList columns;
+        QList<std::pair<const char *, int>> found;   // name -> index, -1 when absent
+    } cases[] = {
+        {{"cod_empl", "Nom", "COD_EMPL"}, {{"cod_empl", 0}, {"COD_EMPL", 0}, {"Cod_Empl", 0}, {"nom", 1}, {"NOM", 1},
+                                           {"COD_EMPL_1", 2}, {"cod_empl_1", 2}, {"TOTAL", 3}, {"Total", 3}, {"X", -1}}},
+        {{"X", "nom"}, {{"x", 0}, {"Nom", 1}, {"cod_empl", -1}, {"COD_EMPL_1", -1}, {"total", 2}}},
+        {{"A", "a", "A"}, {{"a", 0}, {"A", 0}, {"a_1", 1}, {"A_2", 2}, {"total", 3}, {"nom", -1}}},
+        // A column named as the computed field but for case: the exact spelling first, then the first field.
+        {{"TOTAL", "x"}, {{"TOTAL", 0}, {"total", 0}, {"Total", 2}, {"X", 1}}},
+    };
+    for (const auto &c : cases) {
+        ds.Close();
+        ds.LoadFromPacket(packet(c.columns));
+        ASSERT_EQ(ds.Fields.Count(), c.columns.size() + 1) << c.columns.join(',').toStdString();
+        for (const auto &[name, index] : c.found) {
+            EXPECT_EQ(ds.Fields.IndexOf(QString::fromLatin1(name)), index) << name;
+            if (index >= 0) {
+                EXPECT_EQ(ds.Fields[index].Index(), index) << name;
+                if (index < c.columns.size() && ds.Fields[index].FieldKind() == fkData) {
+                    EXPECT_EQ(ds.FieldByName(QString::fromLatin1(name)).AsInteger, index + 1) << name;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zelto

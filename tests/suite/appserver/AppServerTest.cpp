@@ -330,12 +330,15 @@ TEST_F(AppServerTest, ProviderRefusesOtherStatementsTwoCommandsAndMissingParamet
         {"DtsPTemporal", "SELECT CLA_USUA FROM GN_USUAR", "GN_USUAR es de seguridad"},
         {"DtsPTemporal", "SELECT 1 FROM GN_EMPRE WHERE EXISTS (SELECT 1 FROM gn_sesio)", "GN_SESIO es de seguridad"},
     };
-    for (const auto &c : cases) {
-        try {
-            m_server->open(QString::fromLatin1(c.provider), QString::fromUtf8(c.text), {});
-            ADD_FAILURE() << c.text;
-        } catch (const EDatabaseError &e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message))) << e.Message().toStdString();
+    // Twice: the server remembers what it read of a text, and must refuse it again just the same.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto &c : cases) {
+            try {
+                m_server->open(QString::fromLatin1(c.provider), QString::fromUtf8(c.text), {});
+                ADD_FAILURE() << c.text << " (" << pass << ")";
+            } catch (const EDatabaseError &e) {
+                EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message))) << e.Message().toStdString() << " (" << pass << ")";
+            }
         }
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM NM_DIPRE").toInt() > 0, true);

@@ -359,11 +359,18 @@ void TfrmFormaMaestro::crearVistas(QGridLayout *raiz)
     DBGFrm->setObjectName(QStringLiteral("DBGFrm"));
     DBGFrm->SetDataSource(dtsFrm);
     PpMGrilla = submenu(this, QStringLiteral("PpMGrilla"), QString());
-    for (const char *item : {"Color Foco", "Desactivar Colores", "Colores Default", "Color Fila A", "Color Fila B"}) {
-        const QString caption = QString::fromUtf8(item);
-        QAction *a = PpMGrilla->addAction(caption);
-        connect(a, &QAction::triggered, this, guarded([this, caption] { ComandoPendiente(caption); }, a));
-    }
+    const auto itemGrilla = [this](const QString &name, const QString &caption, void (TfrmFormaMaestro::*handler)()) {
+        QAction *a = accion(PpMGrilla, name, caption);
+        connect(a, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }, a));
+        return a;
+    };
+    ColorFoco1 = itemGrilla(QStringLiteral("ColorFoco1"), QStringLiteral("Color Foco"), &TfrmFormaMaestro::ColorFoco1Click);
+    DesactivarColores1 = itemGrilla(QStringLiteral("DesactivarColores1"), QStringLiteral("Desactivar Colores"),
+                                    &TfrmFormaMaestro::DesactivarColores1Click);
+    ColoresDefault1 = itemGrilla(QStringLiteral("ColoresDefault1"), QStringLiteral("Colores Default"),
+                                 &TfrmFormaMaestro::ColoresDefault1Click);
+    ColorFilaA1 = itemGrilla(QStringLiteral("ColorFilaA1"), QStringLiteral("Color Fila A"), &TfrmFormaMaestro::ColorFilaA1Click);
+    ColorFilaB1 = itemGrilla(QStringLiteral("ColorFilaB1"), QStringLiteral("Color Fila B"), &TfrmFormaMaestro::ColorFilaB1Click);
     DBGFrm->SetPopupMenu(PpMGrilla);
     DBGFrm->OnKeyDown = [this](QObject *sender, int &key, TShiftState shift) { DBGFrmKeyDown(sender, key, shift); };
     DBGFrm->OnKeyPress = [this](QObject *sender, QChar &key) { DBGFrmKeyPress(sender, key); };

@@ -147,6 +147,11 @@ public:
     // Views and panels
     TZeltoDBgrid *DBGFrm = nullptr;
     QMenu *PpMGrilla = nullptr;
+    QAction *ColorFoco1 = nullptr;
+    QAction *DesactivarColores1 = nullptr;
+    QAction *ColoresDefault1 = nullptr;
+    QAction *ColorFilaA1 = nullptr;
+    QAction *ColorFilaB1 = nullptr;
     QScrollArea *ScBFrm = nullptr;
     QWidget *pnlAuditor = nullptr;
     TDBEdit *DBEdtActUsua = nullptr;
@@ -260,6 +265,20 @@ public:
     void Ayuda1Click();
     //! Writes the local error page (errors of the file propagate as EInOutError).
     void EscribirPaginaErrorAyuda(const QString &detalle);
+
+    // ---- Grid presentation and clipboard (Cuadricula) -----------------------------------------------
+
+    //! A column entry of PpMGrilla: selects the grid column of that title.
+    void SetupColumnaGrilla(QAction *sender);
+    void DesactivarColores1Click();
+    void ColoresDefault1Click();
+    void ColorFoco1Click();
+    void ColorFilaA1Click();
+    void ColorFilaB1Click();
+    //! The colour dialog for "Color Foco", "Color Fila A" or "Color Fila B"; a cancel changes nothing.
+    void CustomColor(QAction *sender);
+    //! The active control's field whose column "&Sumatoria Columna" sums (nullptr: none applies).
+    TField *CampoColumnaActiva() const;
 
     // ---- Commands of later features (Pendientes): each says so until it is built -------------------
 

@@ -15,10 +15,6 @@ void TfrmFormaMaestro::ComandoPendiente(const QString &comando)
                Application().Title, MB_OK | MB_ICONINFORMATION);
 }
 
-void TfrmFormaMaestro::spCopiarClick() { ComandoPendiente(QStringLiteral("Copiar Registro")); }
-void TfrmFormaMaestro::SpbPegarClick() { ComandoPendiente(QStringLiteral("Pegar Registro")); }
-void TfrmFormaMaestro::SpbCortarClick() { ComandoPendiente(QStringLiteral("Cortar Registro")); }
-void TfrmFormaMaestro::SumarColumna() { ComandoPendiente(QStringLiteral("Sumatoria Columna")); }
 void TfrmFormaMaestro::SpExportaExcelClick() { ComandoPendiente(QStringLiteral("Exportar a Excel")); }
 void TfrmFormaMaestro::spAccessExportClick() { ComandoPendiente(QStringLiteral("Exportar a MS Access")); }
 void TfrmFormaMaestro::Texto1Click() { ComandoPendiente(QStringLiteral("Exportar a Texto")); }
@@ -41,8 +37,6 @@ void TfrmFormaMaestro::HerramientaClick(const QString &herramienta, const QStrin
 }
 
 // Start-up steps of those features: until they exist there is nothing to prepare.
-void TfrmFormaMaestro::CrearMenuColumnas() {}
-void TfrmFormaMaestro::GuardarColoresGrilla() {}
 void TfrmFormaMaestro::CrearFiltroFecha() {}
 void TfrmFormaMaestro::LlenarListaActualizacion() {}
 void TfrmFormaMaestro::ConstruirMenusHerramientas() {}

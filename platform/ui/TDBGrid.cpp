@@ -17,7 +17,12 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_model(new TDBGridModel
 {
     m_columns.m_dataSet = [this] { return DataSet(); };
     m_columns.m_changed = [this] { m_model->ColumnsChanged(); };
+    // A row the dataset removes (a cancelled insert, a delete) is the dataset's own move: the current
+    // index Qt picks meanwhile must not move the cursor, nor post the record being cancelled. Connected
+    // before setModel so that it runs before the view's own handling; cleared after it.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_following = true; });
     setModel(m_model);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { m_following = false; });
     setItemDelegate(new TDBGridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -15,10 +15,7 @@ void TfrmFormaMaestro::ComandoPendiente(const QString &comando)
                Application().Title, MB_OK | MB_ICONINFORMATION);
 }
 
-void TfrmFormaMaestro::SpExportaExcelClick() { ComandoPendiente(QStringLiteral("Exportar a Excel")); }
 void TfrmFormaMaestro::spAccessExportClick() { ComandoPendiente(QStringLiteral("Exportar a MS Access")); }
-void TfrmFormaMaestro::Texto1Click() { ComandoPendiente(QStringLiteral("Exportar a Texto")); }
-void TfrmFormaMaestro::MnuIExportXMLClick() { ComandoPendiente(QStringLiteral("Exportar a XML")); }
 void TfrmFormaMaestro::TBtnFiltroClick() { ComandoPendiente(QStringLiteral("Ejecutar Filtros")); }
 void TfrmFormaMaestro::SpFiltroFechaClick() { ComandoPendiente(QStringLiteral("Seleccionar X Fecha Auditoria")); }
 void TfrmFormaMaestro::LogRegistro1Click() { ComandoPendiente(QStringLiteral("Borrado en Grupo - Log Registro")); }

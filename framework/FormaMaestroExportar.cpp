@@ -1,0 +1,398 @@
+// Exports of the master dataset: an Excel workbook through the field chooser, a tab-separated text file
+// and the client dataset's XML data packet.
+#include "framework/FormaMaestroExportar.h"
+
+#include "framework/FormaMaestro.h"
+#include "platform/core/Exceptions.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataPacketXml.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/io/Shell.h"
+#include "platform/ui/Bitmaps.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/maker/TZsListCodigo.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStringEncoder>
+#include <QTemporaryFile>
+#include <QToolButton>
+#include <cstdio>
+#include <optional>
+#include <xlsxwriter.h>
+
+namespace zelto {
+
+namespace {
+
+bool esCampoAuditoria(const QString &nombreMayusculas)
+{
+    return nombreMayusculas == QLatin1String("ACT_USUA") || nombreMayusculas == QLatin1String("ACT_HORA")
+        || nombreMayusculas == QLatin1String("ACT_ESTA");
+}
+
+//! The plain blob class only: memos and pictures are other classes and are offered.
+bool esBlobSimple(const TField &campo) { return campo.DataType() == TFieldType::ftBlob; }
+
+//! Leaves the dataset's controls disabled for a scope and restores the record it was on.
+class RecorridoProtegido
+{
+public:
+    explicit RecorridoProtegido(TDataSet &dataSet) : m_dataSet(dataSet), m_marca(dataSet.GetBookmark())
+    {
+        m_dataSet.DisableControls();
+    }
+    ~RecorridoProtegido()
+    {
+        try {
+            if (m_dataSet.Active() && m_dataSet.BookmarkValid(m_marca))
+                m_dataSet.GotoBookmark(m_marca);
+        } catch (...) {
+            // The record may have gone with the error that stopped the walk; the controls still return.
+        }
+        m_dataSet.EnableControls();
+    }
+    RecorridoProtegido(const RecorridoProtegido &) = delete;
+    RecorridoProtegido &operator=(const RecorridoProtegido &) = delete;
+
+private:
+    TDataSet &m_dataSet;
+    TBookmark m_marca;
+};
+
+} // namespace
+
+QList<TField *> CamposOfrecidosExportar(const TDataSet &dataSet, TDestinoExportacion destino, const QString &tipoUsuario)
+{
+    const bool ocultarAuditoria = tipoUsuario == QLatin1String("C") || tipoUsuario == QLatin1String("D");
+    QList<TField *> campos;
+    for (TField *campo : dataSet.Fields) {
+        if (!campo->Visible() || esBlobSimple(*campo))
+            continue;
+        if (destino == TDestinoExportacion::Access && campo->FieldKind() != fkData)
+            continue;
+        if (ocultarAuditoria && esCampoAuditoria(campo->FieldName().toUpper()))
+            continue;
+        campos << campo;
+    }
+    return campos;
+}
+
+QList<TField *> CamposExportarTexto(const TDataSet &dataSet, bool auditor)
+{
+    QList<TField *> campos;
+    for (TField *campo : dataSet.Fields) {
+        if (campo->FieldKind() != fkData)
+            continue;
+        // The query by example names every column in upper case, so the audit names are compared so.
+        if (!auditor && esCampoAuditoria(campo->FieldName()))
+            continue;
+        campos << campo;
+    }
+    return campos;
+}
+
+QString LineaTextoExportar(const QList<TField *> &campos)
+{
+    QStringList valores;
+    valores.reserve(campos.size());
+    for (const TField *campo : campos)
+        valores << campo->GetAsString();
+    return valores.join(QLatin1Char('\t'));
+}
+
+QByteArray TextoAnsi(const QString &texto)
+{
+    QStringEncoder ansi("windows-1252");
+    if (!ansi.isValid())
+        ansi = QStringEncoder(QStringConverter::Latin1);
+    return ansi.encode(texto);
+}
+
+void EscribirArchivoCompleto(const QString &archivo, const std::function<void(const QString &temporal)> &escribir)
+{
+    const QFileInfo destino(archivo);
+    QTemporaryFile temporal(destino.absolutePath() + QStringLiteral("/.") + destino.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temporal.open())
+        throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(archivo));
+    temporal.close();
+    escribir(temporal.fileName());
+    // rename() puts the new file in place of an old one in a single step.
+    if (std::rename(QFile::encodeName(temporal.fileName()).constData(), QFile::encodeName(destino.absoluteFilePath()).constData()) != 0)
+        throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(archivo));
+    temporal.setAutoRemove(false);
+    // The temporary file is created private; the export gets the usual rights of a new file.
+    QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                       | QFileDevice::ReadOther);
+}
+
+void ExportarTexto(TDataSet &dataSet, bool auditor, const QString &archivo)
+{
+    const QList<TField *> campos = CamposExportarTexto(dataSet, auditor);
+    QByteArray contenido;
+    {
+        RecorridoProtegido recorrido(dataSet);
+        dataSet.First();
+        while (!dataSet.Eof()) {
+            contenido += TextoAnsi(LineaTextoExportar(campos));
+            contenido += "\r\n";
+            dataSet.Next();
+        }
+    }
+    EscribirArchivoCompleto(archivo, [&contenido, &archivo](const QString &temporal) {
+        QFile f(temporal);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(contenido) != contenido.size() || !f.flush())
+            throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(archivo));
+    });
+}
+
+void ExportarXml(TClientDataSet &dataSet, const QString &archivo)
+{
+    const QByteArray xml = dataSet.XMLData();
+    EscribirArchivoCompleto(archivo, [&xml, &archivo](const QString &temporal) {
+        QFile f(temporal);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size() || !f.flush())
+            throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(archivo));
+    });
+}
+
+void ExportarLibroExcel(TDataSet &dataSet, const QStringList &nombres, const QString &archivo)
+{
+    QList<TField *> campos;
+    for (const QString &nombre : nombres) {
+        TField *campo = dataSet.FindField(nombre);
+        if (!campo)
+            throw EDatabaseError(QStringLiteral("%1: Campo '%2' no encontrado").arg(dataSet.objectName(), nombre));
+        campos << campo;
+    }
+    const QString falla = QStringLiteral("No se pudo escribir el archivo de Excel \"%1\"").arg(archivo);
+    EscribirArchivoCompleto(archivo, [&](const QString &temporal) {
+        lxw_workbook *libro = workbook_new(QFile::encodeName(temporal).constData());
+        if (!libro)
+            throw EInOutError(falla);
+        // The workbook is closed (and its memory freed) whatever happens while it is filled.
+        struct Cierre
+        {
+            lxw_workbook *libro;
+            bool cerrado = false;
+            ~Cierre()
+            {
+                if (!cerrado)
+                    workbook_close(libro);
+            }
+        } cierre{libro};
+        lxw_worksheet *hoja = workbook_add_worksheet(libro, nullptr);
+        lxw_format *negrilla = workbook_add_format(libro);
+        format_set_bold(negrilla);
+        lxw_format *fecha = workbook_add_format(libro);
+        format_set_num_format(fecha, "dd/mm/yyyy");
+        lxw_format *fechaHora = workbook_add_format(libro);
+        format_set_num_format(fechaHora, "dd/mm/yyyy hh:mm:ss");
+        lxw_format *hora = workbook_add_format(libro);
+        format_set_num_format(hora, "hh:mm:ss");
+
+        for (int c = 0; c < campos.size(); ++c)
+            worksheet_write_string(hoja, 0, lxw_col_t(c), campos[c]->DisplayLabel().toUtf8().constData(), negrilla);
+        RecorridoProtegido recorrido(dataSet);
+        lxw_row_t fila = 1;
+        dataSet.First();
+        while (!dataSet.Eof()) {
+            for (int c = 0; c < campos.size(); ++c) {
+                const TField &campo = *campos[c];
+                const auto col = lxw_col_t(c);
+                if (campo.IsNull())
+                    continue;
+                const TFieldType tipo = campo.DataType();
+                if (tipo == TFieldType::ftBoolean)
+                    worksheet_write_boolean(hoja, fila, col, campo.GetAsBoolean() ? 1 : 0, nullptr);
+                else if (IsNumericFieldType(tipo))
+                    worksheet_write_number(hoja, fila, col, campo.GetAsFloat(), nullptr);
+                else if (IsDateTimeFieldType(tipo))
+                    // A date-time is the count of days Excel keeps in its cells.
+                    worksheet_write_number(hoja, fila, col, campo.GetAsDateTime(),
+                                           tipo == TFieldType::ftDate ? fecha : tipo == TFieldType::ftTime ? hora : fechaHora);
+                else
+                    worksheet_write_string(hoja, fila, col, campo.GetAsString().toUtf8().constData(), nullptr);
+            }
+            ++fila;
+            dataSet.Next();
+        }
+        cierre.cerrado = true;
+        if (workbook_close(libro) != LXW_NO_ERROR)
+            throw EInOutError(falla);
+    });
+}
+
+// ---- The field chooser (TFrmExcelex) ------------------------------------------------------------------
+
+namespace {
+
+class TFrmExcelex : public QDialog
+{
+public:
+    explicit TFrmExcelex(QWidget *owner) : QDialog(owner)
+    {
+        setObjectName(QStringLiteral("FrmExcelex"));
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+        setFixedSize(432, 348);
+
+        auto *imagen = new QLabel(this);
+        imagen->setObjectName(QStringLiteral("ImgZelto"));
+        imagen->setPixmap(ZeltoBitmap(QStringLiteral("zelto")));
+        imagen->setScaledContents(true);
+        imagen->setGeometry(4, 4, 100, 44);
+        auto *cabecera = new QFrame(this);
+        cabecera->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        cabecera->setGeometry(108, 4, 320, 44);
+        QFont titulo(QStringLiteral("Arial"), 12, QFont::Bold);
+        auto *exportar = new QLabel(QStringLiteral("Exportar"), cabecera);
+        exportar->setFont(titulo);
+        exportar->setGeometry(8, 2, 300, 20);
+        auto *seleccion = new QLabel(QStringLiteral("Selección de Datos"), cabecera);
+        seleccion->setFont(titulo);
+        seleccion->setGeometry(8, 22, 300, 20);
+
+        QFont rotulo(QStringLiteral("Arial"), 10, QFont::Bold);
+        const auto lista = [&](const QString &nombre, const QString &texto, int x) {
+            auto *label = new QLabel(texto, this);
+            label->setFont(rotulo);
+            label->setGeometry(x, 54, 193, 18);
+            auto *l = new TZsListCodigo(this);
+            l->setObjectName(nombre);
+            l->SetMultiSelect(true);
+            l->setGeometry(x, 74, 193, 225);
+            return l;
+        };
+        LstCdgDatos = lista(QStringLiteral("LstCdgDatos"), QStringLiteral("Datos Disponibles"), 8);
+        LstCdgSeleccion = lista(QStringLiteral("LstCdgSeleccion"), QStringLiteral("Datos Seleccionados"), 231);
+
+        const auto boton = [&](const QString &nombre, const QString &texto, int y, TZsListCodigo *origen,
+                               TZsListCodigo *destino, bool todos) {
+            auto *b = new QToolButton(this);
+            b->setObjectName(nombre);
+            b->setText(texto);
+            b->setAutoRaise(true);
+            b->setGeometry(204, y, 24, 24);
+            connect(b, &QToolButton::clicked, this, [origen, destino, todos] {
+                if (todos)
+                    origen->MoverTodos(*destino);
+                else
+                    origen->MoverSeleccionados(*destino);
+            });
+        };
+        boton(QStringLiteral("SpdBttnAsociaUno"), QStringLiteral(">"), 110, LstCdgDatos, LstCdgSeleccion, false);
+        boton(QStringLiteral("SpdBttnAsociaTodo"), QStringLiteral(">>"), 140, LstCdgDatos, LstCdgSeleccion, true);
+        boton(QStringLiteral("SpdBttnDisponerUno"), QStringLiteral("<"), 200, LstCdgSeleccion, LstCdgDatos, false);
+        boton(QStringLiteral("SpdBttnDisponerTodo"), QStringLiteral("<<"), 230, LstCdgSeleccion, LstCdgDatos, true);
+        connect(LstCdgDatos, &QListWidget::itemDoubleClicked, this, [this] { LstCdgDatos->MoverSeleccionados(*LstCdgSeleccion); });
+        connect(LstCdgSeleccion, &QListWidget::itemDoubleClicked, this, [this] { LstCdgSeleccion->MoverSeleccionados(*LstCdgDatos); });
+
+        auto *aceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
+        aceptar->setObjectName(QStringLiteral("BtnAceptar"));
+        aceptar->setDefault(true);
+        aceptar->setGeometry(262, 312, 75, 25);
+        connect(aceptar, &QPushButton::clicked, this, &QDialog::accept);
+        auto *cerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
+        cerrar->setObjectName(QStringLiteral("BtnCerrar"));
+        cerrar->setGeometry(346, 312, 75, 25);
+        connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+
+        if (const QScreen *pantalla = QGuiApplication::primaryScreen())
+            move(pantalla->geometry().center() - rect().center());
+    }
+
+    //! Fills the chooser and shows it; the chosen field names in the chosen order, none on "&Cerrar".
+    std::optional<QStringList> Elegir(const QString &titulo, const QList<TField *> &campos)
+    {
+        setWindowTitle(titulo);
+        for (const TField *campo : campos)
+            LstCdgDatos->AddItem(campo->DisplayLabel(), campo->FieldName());
+        if (exec() != QDialog::Accepted)
+            return std::nullopt;
+        return LstCdgSeleccion->Codigos();
+    }
+
+    TZsListCodigo *LstCdgDatos = nullptr;
+    TZsListCodigo *LstCdgSeleccion = nullptr;
+};
+
+//! The file name asked through the form's save dialog "Exportar"; empty when the user cancelled.
+QString archivoExportar(const QString &extension, const QString &filtro)
+{
+    TFileDialogOptions opciones;
+    opciones.Title = QStringLiteral("Zelto - Exportar ");
+    opciones.DefaultExt = extension;
+    opciones.Filter = filtro;
+    return SaveFileName(opciones);
+}
+
+void exigirRegistros(const TDataSet *maestro)
+{
+    if (!maestro || !maestro->Active() || maestro->IsEmpty())
+        throw Exception(QStringLiteral("No ha seleccionado registros para Exportar."));
+}
+
+} // namespace
+
+// ---- Commands of the form ------------------------------------------------------------------------------
+
+void TfrmFormaMaestro::SpExportaExcelClick()
+{
+    TDataSet *maestro = Maestro();
+    exigirRegistros(maestro);
+    if (!gStSqlExcel.trimmed().isEmpty()) {
+        // The module's own export query (with the payroll-tree level names) is not part of this version.
+        ComandoPendiente(QStringLiteral("Exportar a Excel con la consulta del módulo"));
+        return;
+    }
+    std::optional<QStringList> elegidos;
+    {
+        TFrmExcelex selector(this);
+        elegidos = selector.Elegir(QStringLiteral("Zelto HCM - Exportar Excel"),
+                                   CamposOfrecidosExportar(*maestro, TDestinoExportacion::Excel, gStTipoUsua));
+    }
+    if (!elegidos)
+        return;
+    const QString archivo = archivoExportar(QStringLiteral("xlsx"), QStringLiteral("Libro de Excel|*.xlsx"));
+    if (archivo.isEmpty())
+        return;
+    {
+        TCursorGuard reloj(crHourGlass);
+        ExportarLibroExcel(*maestro, *elegidos, archivo);
+    }
+    // As the workbook component does, the result is left open in the spreadsheet program.
+    Shell::Execute(QStringLiteral("open"), archivo);
+}
+
+void TfrmFormaMaestro::Texto1Click()
+{
+    TDataSet *maestro = Maestro();
+    const QString archivo = archivoExportar(QStringLiteral("txt"), QStringLiteral("Texto|*.txt"));
+    if (archivo.isEmpty() || !maestro)
+        return;
+    TCursorGuard reloj(crHourGlass);
+    ExportarTexto(*maestro, gBoAuditor, archivo);
+}
+
+void TfrmFormaMaestro::MnuIExportXMLClick()
+{
+    const QString archivo = archivoExportar(QStringLiteral("xml"), QStringLiteral("Archivos XML|*.xml"));
+    if (archivo.isEmpty())
+        return;
+    auto *cds = qobject_cast<TClientDataSet *>(Maestro());
+    if (!cds)
+        throw EDatabaseError(QStringLiteral("El conjunto de datos principal no es un conjunto de datos cliente."));
+    TCursorGuard reloj(crHourGlass);
+    ExportarXml(*cds, archivo);
+}
+
+} // namespace zelto

@@ -1,0 +1,52 @@
+#pragma once
+// The rules of the master form's exports that do not need the form: which fields each export takes, the
+// line of a record in the text export, and the writers of the text, XML and Excel files. Every writer
+// fills a temporary file beside the chosen one and puts it under the chosen name only when it is
+// complete, so a failed export never leaves a half-written file under the user's name.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace zelto {
+
+class TDataSet;
+class TField;
+class TClientDataSet;
+
+enum class TDestinoExportacion { Excel, Access };
+
+//! The fields the export chooser offers, in the dataset's order: visible, not plain blobs, data fields
+//! only for Access; for user types "C" and "D" without ACT_USUA, ACT_HORA and ACT_ESTA.
+QList<TField *> CamposOfrecidosExportar(const TDataSet &dataSet, TDestinoExportacion destino, const QString &tipoUsuario);
+
+//! The fields of the text export, in field order: data fields only; without the audit fields unless the
+//! user is the auditor.
+QList<TField *> CamposExportarTexto(const TDataSet &dataSet, bool auditor);
+
+//! One line of the text export (without its end): the text values joined by tabs.
+QString LineaTextoExportar(const QList<TField *> &campos);
+
+//! Text in the Windows ANSI code page (1252) the text export writes.
+QByteArray TextoAnsi(const QString &texto);
+
+//! Writes a file through a temporary name in the same folder: `escribir` fills the temporary path and
+//! the file takes the final name only when it returns. Fails with EInOutError when the file cannot be
+//! created or renamed; errors of `escribir` propagate and leave the final name as it was.
+void EscribirArchivoCompleto(const QString &archivo, const std::function<void(const QString &temporal)> &escribir);
+
+//! The text export: every record from the first, one CR LF line each, in the ANSI code page. The current
+//! record is restored and the controls enabled again also on error.
+void ExportarTexto(TDataSet &dataSet, bool auditor, const QString &archivo);
+
+//! The XML data packet of all the client dataset's records.
+void ExportarXml(TClientDataSet &dataSet, const QString &archivo);
+
+//! An Excel workbook with one sheet: a header row of display labels, then one row per record of the
+//! listed fields (numbers as numbers, dates as dates, texts as texts, empty values as blank cells).
+//! Fails with EDatabaseError when a listed field does not exist.
+void ExportarLibroExcel(TDataSet &dataSet, const QStringList &campos, const QString &archivo);
+
+} // namespace zelto

@@ -1,0 +1,349 @@
+// Exports of the master form: the fields each export takes, the text, XML and Excel files read back, the
+// chooser driven as a user does, and a failed export that leaves the user's file as it was.
+#include "FormaMaestroFixture.h"
+
+#include "framework/FormaMaestroExportar.h"
+#include "platform/core/DateTime.h"
+#include "platform/data/DataPacketXml.h"
+#include "platform/data/Field.h"
+#include "platform/ui/maker/TZsListCodigo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QToolButton>
+#include <zip.h>
+
+namespace {
+
+QString rutaPrueba(const QString &nombre) { return QDir(test::privateRoot()).filePath(nombre); }
+
+QByteArray leer(const QString &archivo)
+{
+    QFile f(archivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray entradaZip(const QString &archivo, const char *entrada)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(archivo).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return {};
+    QByteArray bytes;
+    if (zip_file_t *f = zip_fopen(zip, entrada, 0)) {
+        char buf[4096];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+            bytes.append(buf, qsizetype(n));
+        zip_fclose(f);
+    }
+    zip_close(zip);
+    return bytes;
+}
+
+//! Files beside the exports that are not the exports (temporary names left behind).
+QStringList sobrantes()
+{
+    return QDir(test::privateRoot()).entryList(QStringList{QStringLiteral(".*.XXXXXX*"), QStringLiteral(".*.??????")},
+                                               QDir::Files | QDir::Hidden);
+}
+
+//! A dataset in memory with every kind of field the exports tell apart.
+std::unique_ptr<TClientDataSet> datosEnMemoria()
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    ds->setObjectName(QStringLiteral("CdsPrueba"));
+    ds->AddField(QStringLiteral("ACT_USUA"), TFieldType::ftString, 8);
+    ds->AddField(QStringLiteral("NOM_EMPL"), TFieldType::ftString, 40).SetDisplayLabel(QStringLiteral("Nombre"));
+    ds->AddField(QStringLiteral("SEM_COTO"), TFieldType::ftFloat).SetDisplayLabel(QStringLiteral("Semanas"));
+    ds->AddField(QStringLiteral("FEC_INGR"), TFieldType::ftDate).SetDisplayLabel(QStringLiteral("Ingreso"));
+    ds->AddField(QStringLiteral("FOT_EMPL"), TFieldType::ftBlob);
+    ds->AddField(QStringLiteral("OBS_EMPL"), TFieldType::ftMemo);
+    ds->AddField(QStringLiteral("COD_OCUL"), TFieldType::ftString, 4).SetVisible(false);
+    ds->AddField(QStringLiteral("CAS_CONT"), TFieldType::ftInteger);
+    ds->AddField(QStringLiteral("DOBLE_SEM"), TFieldType::ftFloat, 0, fkCalculated);
+    ds->OnCalcFields = [](TDataSet *d) { d->FieldByName(QStringLiteral("DOBLE_SEM")).SetAsFloat(d->FieldByName(QStringLiteral("SEM_COTO")).GetAsFloat() * 2); };
+    ds->CreateDataSet();
+    const auto fila = [&](const QString &usuario, const QString &nombre, double semanas, TDateTime ingreso) {
+        ds->Append();
+        ds->FieldByName(QStringLiteral("ACT_USUA")).SetAsString(usuario);
+        if (!nombre.isNull())
+            ds->FieldByName(QStringLiteral("NOM_EMPL")).SetAsString(nombre);
+        ds->FieldByName(QStringLiteral("SEM_COTO")).SetAsFloat(semanas);
+        ds->FieldByName(QStringLiteral("FEC_INGR")).SetAsDateTime(ingreso);
+        ds->FieldByName(QStringLiteral("OBS_EMPL")).SetAsString(QStringLiteral("nota"));
+        ds->FieldByName(QStringLiteral("CAS_CONT")).SetAsInteger(7);
+        ds->Post();
+    };
+    fila(QStringLiteral("DEMO"), QStringLiteral("Peña Núñez"), 1250.5, EncodeDate(2001, 3, 9));
+    fila(QStringLiteral("DEMO"), QString(), 80, EncodeDate(1999, 12, 31));
+    ds->First();
+    return ds;
+}
+
+QStringList nombres(const QList<TField *> &campos)
+{
+    QStringList n;
+    for (const TField *c : campos)
+        n << c->FieldName();
+    return n;
+}
+
+TEST(ExportarReglas, FieldsOfferedByExportAndUserType)
+{
+    FormatSettingsGuard formato;
+    auto ds = datosEnMemoria();
+    struct Caso { TDestinoExportacion destino; const char *tipo; QStringList campos; };
+    const QStringList comunes{"NOM_EMPL", "SEM_COTO", "FEC_INGR", "OBS_EMPL", "CAS_CONT"};
+    const Caso casos[] = {
+        {TDestinoExportacion::Excel, "D", comunes + QStringList{"DOBLE_SEM"}},
+        {TDestinoExportacion::Excel, "C", comunes + QStringList{"DOBLE_SEM"}},
+        {TDestinoExportacion::Excel, "A", QStringList{"ACT_USUA"} + comunes + QStringList{"DOBLE_SEM"}},
+        {TDestinoExportacion::Access, "D", comunes},
+        {TDestinoExportacion::Access, "A", QStringList{"ACT_USUA"} + comunes},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(nombres(CamposOfrecidosExportar(*ds, c.destino, QString::fromLatin1(c.tipo))), c.campos) << c.tipo;
+    // The text export takes every data field, hidden ones and blobs too; the audit fields only for the auditor.
+    const QStringList texto{"NOM_EMPL", "SEM_COTO", "FEC_INGR", "FOT_EMPL", "OBS_EMPL", "COD_OCUL", "CAS_CONT"};
+    EXPECT_EQ(nombres(CamposExportarTexto(*ds, false)), texto);
+    EXPECT_EQ(nombres(CamposExportarTexto(*ds, true)), QStringList{"ACT_USUA"} + texto);
+}
+
+TEST(ExportarReglas, TextFileHoldsEveryRecordInAnsiWithTabsAndCrLf)
+{
+    FormatSettingsGuard formato;
+    FormatSettings().DecimalSeparator = QLatin1Char(',');
+    FormatSettings().ShortDateFormat = QStringLiteral("dd/MM/yyyy");
+    auto ds = datosEnMemoria();
+    ds->Next();   // the walk starts at the first record and comes back here
+    const QString archivo = rutaPrueba(QStringLiteral("reglas.txt"));
+    ExportarTexto(*ds, false, archivo);
+    // A record whose first value is empty starts its line with a tab; empty values keep their tabs.
+    const QByteArray esperado = QByteArray("Pe\xF1" "a N\xFA\xF1" "ez\t1250,5\t09/03/2001\t\tnota\t\t7\r\n") + "\t80\t31/12/1999\t\tnota\t\t7\r\n";
+    EXPECT_EQ(leer(archivo), esperado);
+    EXPECT_EQ(ds->RecNo(), 2);
+    EXPECT_FALSE(ds->ControlsDisabled());
+    EXPECT_EQ(sobrantes(), QStringList());
+}
+
+TEST(ExportarReglas, FailedExportLeavesTheUsersFileAsItWas)
+{
+    auto ds = datosEnMemoria();
+    const QString archivo = rutaPrueba(QStringLiteral("anterior.txt"));
+    {
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("contenido anterior");
+    }
+    // Reading stops with an error on the second record.
+    int pasos = 0;
+    ds->AfterScroll = [&pasos](TDataSet *) {
+        if (++pasos == 2)
+            throw EDatabaseError(QStringLiteral("lectura interrumpida"));
+    };
+    EXPECT_THROW(ExportarTexto(*ds, false, archivo), EDatabaseError);
+    EXPECT_EQ(leer(archivo), QByteArray("contenido anterior"));
+    EXPECT_FALSE(ds->ControlsDisabled());
+    ds->AfterScroll = nullptr;
+    // A listed field that does not exist stops the workbook before anything is written.
+    EXPECT_THROW(ExportarLibroExcel(*ds, {QStringLiteral("NOM_EMPL"), QStringLiteral("NO_EXISTE")}, archivo), EDatabaseError);
+    EXPECT_EQ(leer(archivo), QByteArray("contenido anterior"));
+    // A folder that does not exist.
+    EXPECT_THROW(ExportarTexto(*ds, false, rutaPrueba(QStringLiteral("no/existe/x.txt"))), EInOutError);
+    EXPECT_EQ(sobrantes(), QStringList());
+}
+
+TEST(ExportarReglas, WorkbookHoldsHeadersNumbersDatesAndTexts)
+{
+    FormatSettingsGuard formato;
+    auto ds = datosEnMemoria();
+    const QString archivo = rutaPrueba(QStringLiteral("reglas.xlsx"));
+    ExportarLibroExcel(*ds, {QStringLiteral("SEM_COTO"), QStringLiteral("NOM_EMPL"), QStringLiteral("FEC_INGR"), QStringLiteral("DOBLE_SEM")}, archivo);
+    const QString textos = QString::fromUtf8(entradaZip(archivo, "xl/sharedStrings.xml"));
+    for (const char *t : {"Semanas", "Nombre", "Ingreso", "DOBLE_SEM", "Peña Núñez"})
+        EXPECT_TRUE(textos.contains(QString::fromUtf8(t))) << t << textos.toStdString();
+    const QString hoja = QString::fromUtf8(entradaZip(archivo, "xl/worksheets/sheet1.xml"));
+    EXPECT_EQ(hoja.count(QStringLiteral("<row ")), 3) << hoja.toStdString();
+    EXPECT_TRUE(hoja.contains(QStringLiteral("<v>1250.5</v>")));
+    EXPECT_TRUE(hoja.contains(QStringLiteral("<v>2501</v>")));   // the calculated field
+    EXPECT_TRUE(hoja.contains(QStringLiteral("<v>%1</v>").arg(EncodeDate(2001, 3, 9))));   // a date is its day count
+    // The empty name of the second record is a blank cell: row 3 has no cell in column B.
+    EXPECT_FALSE(hoja.contains(QStringLiteral("r=\"B3\"")));
+    EXPECT_EQ(ds->RecNo(), 1);
+    EXPECT_EQ(sobrantes(), QStringList());
+}
+
+// ---- The commands of the form -----------------------------------------------------------------------
+
+class ExportarTest : public FormaMaestroTest
+{
+protected:
+    void SetUp() override
+    {
+        FormaMaestroTest::SetUp();
+        // The chooser is answered by the test's script.
+        atenderModal = [this](QWidget &w) {
+            if (w.objectName() != QLatin1String("FrmExcelex"))
+                return false;
+            auto *datos = w.findChild<TZsListCodigo *>(QStringLiteral("LstCdgDatos"));
+            tituloSelector = w.windowTitle();
+            ofrecidos = datos->Codigos();
+            EXPECT_TRUE(w.findChild<TZsListCodigo *>(QStringLiteral("LstCdgSeleccion"))->Codigos().isEmpty());
+            if (elegir)
+                elegir(w, *datos);
+            w.findChild<QPushButton *>(aceptarSelector ? QStringLiteral("BtnAceptar") : QStringLiteral("BtnCerrar"))->click();
+            return true;
+        };
+    }
+
+    static void pulsar(QWidget &dialogo, const char *boton) { dialogo.findChild<QToolButton *>(QString::fromLatin1(boton))->click(); }
+    static void marcar(TZsListCodigo &lista, const QStringList &codigos)
+    {
+        for (const QString &c : codigos)
+            lista.SetSelected(lista.IndexOfCodigo(c), true);
+    }
+
+    QAction *accionExportar(const QString &nombre) const { return forma->findChild<QAction *>(nombre); }
+
+    std::function<void(QWidget &, TZsListCodigo &)> elegir;
+    bool aceptarSelector = true;
+    QString tituloSelector;
+    QStringList ofrecidos;
+};
+
+TEST_F(ExportarTest, ExcelThroughTheChooserInTheOrderOfTheClicks)
+{
+    ASSERT_TRUE(demoListo(true));
+    const QString archivo = rutaPrueba(QStringLiteral("maestro.xlsx"));
+    dialogs->QueueFileName(archivo);
+    elegir = [](QWidget &w, TZsListCodigo &datos) {
+        marcar(datos, {QStringLiteral("SEM_COTO")});
+        pulsar(w, "SpdBttnAsociaUno");
+        marcar(datos, {QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT"), QStringLiteral("REG_AFIL")});
+        pulsar(w, "SpdBttnAsociaUno");
+        // One taken back: it returns to the end of the available fields.
+        auto *seleccion = w.findChild<TZsListCodigo *>(QStringLiteral("LstCdgSeleccion"));
+        marcar(*seleccion, {QStringLiteral("REG_AFIL")});
+        pulsar(w, "SpdBttnDisponerUno");
+        EXPECT_EQ(datos.Codigos().last(), QStringLiteral("REG_AFIL"));
+    };
+    const int antes = erroresMostrados();
+    forma->SpExportaExcel->click();
+    EXPECT_EQ(tituloSelector, QStringLiteral("Zelto HCM - Exportar Excel"));
+    // A type "D" user is not offered the audit fields.
+    EXPECT_EQ(ofrecidos, (QStringList{"COD_EMPR", "COD_EMPL", "NRO_CONT", "COD_INTE", "REG_AFIL", "SEM_COTO", "CAS_CONT"}));
+    ASSERT_EQ(dialogs->FileDialogs().size(), 1);
+    EXPECT_EQ(dialogs->FileDialogs()[0].DefaultExt, QStringLiteral("xlsx"));
+    const QString textos = QString::fromUtf8(entradaZip(archivo, "xl/sharedStrings.xml"));
+    const QString hoja = QString::fromUtf8(entradaZip(archivo, "xl/worksheets/sheet1.xml"));
+    EXPECT_EQ(hoja.count(QStringLiteral("<row ")), maestro->RecordCount() + 1);
+    // Three columns, in the order chosen.
+    EXPECT_TRUE(hoja.contains(QStringLiteral("r=\"C1\"")));
+    EXPECT_FALSE(hoja.contains(QStringLiteral("r=\"D1\"")));
+    const int semanas = textos.indexOf(QStringLiteral("<t>SEM_COTO</t>"));
+    const int empleado = textos.indexOf(QStringLiteral("<t>COD_EMPL</t>"));
+    const int contrato = textos.indexOf(QStringLiteral("<t>NRO_CONT</t>"));
+    EXPECT_TRUE(semanas >= 0 && semanas < empleado && empleado < contrato) << textos.toStdString();
+    EXPECT_FALSE(textos.contains(QStringLiteral("REG_AFIL")));
+    // The first record's weeks are a number cell, not a text.
+    EXPECT_TRUE(hoja.contains(QStringLiteral("<c r=\"A2\"><v>"))) << hoja.left(600).toStdString();
+    // The workbook is left open in the spreadsheet program.
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(urls[0].toLocalFile(), archivo);
+    EXPECT_EQ(erroresMostrados(), antes);
+    EXPECT_EQ(sobrantes(), QStringList());
+}
+
+TEST_F(ExportarTest, ExcelChooserClosedOrNameRefusedWritesNothing)
+{
+    ASSERT_TRUE(demoListo(true));
+    const QString archivo = rutaPrueba(QStringLiteral("nada.xlsx"));
+    QFile::remove(archivo);
+    elegir = [](QWidget &w, TZsListCodigo &) { pulsar(w, "SpdBttnAsociaTodo"); };
+    aceptarSelector = false;
+    forma->SpExportaExcel->click();
+    EXPECT_EQ(ofrecidos.size(), 7);
+    EXPECT_TRUE(dialogs->FileDialogs().isEmpty());
+    // Accepted, but no file name given.
+    aceptarSelector = true;
+    accionExportar(QStringLiteral("MnuIExportarExcel"))->trigger();
+    EXPECT_EQ(dialogs->FileDialogs().size(), 1);
+    EXPECT_FALSE(QFile::exists(archivo));
+    EXPECT_TRUE(urls.isEmpty());
+}
+
+TEST_F(ExportarTest, AuditorIsOfferedTheAuditFields)
+{
+    arrancar(QStringLiteral("DEMO"), QStringLiteral("1ASSSSSSSSS"));
+    ASSERT_EQ(forma->EstadoArranque(), TEstadoArranque::Listo);
+    traerRegistros();
+    aceptarSelector = false;
+    forma->SpExportaExcel->click();
+    EXPECT_EQ(ofrecidos.mid(0, 3), (QStringList{"ACT_USUA", "ACT_HORA", "ACT_ESTA"}));
+}
+
+TEST_F(ExportarTest, ExcelWithoutRecordsSaysThereIsNothingToExport)
+{
+    ASSERT_TRUE(demoListo(false));
+    const int antes = erroresMostrados();
+    forma->SpExportaExcel->click();
+    EXPECT_TRUE(ofrecidos.isEmpty());
+    EXPECT_EQ(erroresMostrados(), antes + 1);
+    EXPECT_EQ(errorMostrado(QStringLiteral("Mensaje")), QStringLiteral("No ha seleccionado registros para Exportar."));
+    EXPECT_TRUE(dialogs->FileDialogs().isEmpty());
+}
+
+TEST_F(ExportarTest, TextExportOfTheMasterRecords)
+{
+    ASSERT_TRUE(demoListo(true));
+    // Cancelled: nothing is read or written.
+    dialogs->QueueFileName(QString());
+    forma->Texto1->trigger();
+    ASSERT_EQ(dialogs->FileDialogs().size(), 1);
+    EXPECT_EQ(dialogs->FileDialogs()[0].DefaultExt, QStringLiteral("txt"));
+    EXPECT_EQ(dialogs->FileDialogs()[0].Filter, QStringLiteral("Texto|*.txt"));
+    EXPECT_EQ(dialogs->FileDialogs()[0].Title, QStringLiteral("Zelto - Exportar "));
+
+    const QString archivo = rutaPrueba(QStringLiteral("maestro.txt"));
+    dialogs->QueueFileName(archivo);
+    maestro->Last();
+    const int registro = maestro->RecNo();
+    forma->Texto1->trigger();
+    EXPECT_EQ(maestro->RecNo(), registro);
+    const QString texto = QStringDecoder("windows-1252").decode(leer(archivo));
+    ASSERT_TRUE(texto.endsWith(QStringLiteral("\r\n")));
+    const QStringList lineas = texto.chopped(2).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lineas.size(), maestro->RecordCount());
+    // Every line: the seven fields without the audit ones, the first record first.
+    maestro->First();
+    for (const QString &linea : lineas) {
+        const QStringList valores = linea.split(QLatin1Char('\t'));
+        ASSERT_EQ(valores.size(), 7) << linea.toStdString();
+        EXPECT_EQ(valores[0], maestro->FieldByName(QStringLiteral("COD_EMPR")).GetAsString());
+        EXPECT_EQ(valores[2], maestro->FieldByName(QStringLiteral("NRO_CONT")).GetAsString());
+        EXPECT_EQ(valores[6], maestro->FieldByName(QStringLiteral("CAS_CONT")).GetAsString());
+        maestro->Next();
+    }
+}
+
+TEST_F(ExportarTest, XmlExportIsTheDataPacketOfAllTheRecords)
+{
+    ASSERT_TRUE(demoListo(true));
+    const QString archivo = rutaPrueba(QStringLiteral("maestro.xml"));
+    dialogs->QueueFileName(archivo);
+    forma->MnuIExportXML->trigger();
+    ASSERT_EQ(dialogs->FileDialogs().size(), 1);
+    EXPECT_EQ(dialogs->FileDialogs()[0].DefaultExt, QStringLiteral("xml"));
+    EXPECT_EQ(dialogs->FileDialogs()[0].Filter, QStringLiteral("Archivos XML|*.xml"));
+    const QByteArray xml = leer(archivo);
+    EXPECT_EQ(xml, maestro->XMLData());
+    const DataPacket paquete = DataPacketFromXml(xml);
+    EXPECT_EQ(paquete.rows.size(), maestro->RecordCount());
+    EXPECT_TRUE(xml.contains("attrname=\"ACT_USUA\""));
+    EXPECT_EQ(sobrantes(), QStringList());
+}
+
+} // namespace

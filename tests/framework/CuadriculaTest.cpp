@@ -105,9 +105,6 @@ protected:
         RestablecerSesionMaestro();
         Application().Title.clear();
         Application().Tag = 0;
-        TRegistry reg;
-        reg.OpenKey(QStringLiteral("ZxCkuJknuUjy"), true);
-        reg.WriteString(QStringLiteral("CusVerK"), QStringLiteral("menu"));
         QFile::remove(textos());
         // A modal window (the error display) would wait for a user: close it and fail the test instead.
         cerrador.setInterval(5);
@@ -130,16 +127,22 @@ protected:
 
     static QString textos() { return ZeltoPaths::Map(QStringLiteral("C:\\Zelto\\Version\\Textos.ini")); }
 
-    //! The demo user on company 1 with the company's rows in the grid. The master's fields start with
-    //! two that are no audit fields; COD_INTE's title carries an "&".
-    void arrancar()
+    //! The demo user on company 1 with the company's rows in the grid (or, with launch conditions, the
+    //! rows they select). The master's fields start with two that are no audit fields; COD_INTE's title
+    //! carries an "&".
+    void arrancar(const QString &condiciones = QString())
     {
+        // The menu's hand-off, consumed by each start-up.
+        TRegistry reg;
+        reg.OpenKey(QStringLiteral("ZxCkuJknuUjy"), true);
+        reg.WriteString(QStringLiteral("CusVerK"), QStringLiteral("menu"));
         TCargaMaestro c;
         c.Protocolo = QStringLiteral("LOCAL");
         c.Servidor = rutaBase();
         c.Usuario = QStringLiteral("DEMO");
         c.Clave = kClave;
         c.Permisos = QStringLiteral("1DSSSSSSSSS");
+        c.Condiciones = condiciones;
         EstablecerCargaMaestro(c);
         gStCodiProg = QStringLiteral("ZNmDipre");
         forma = std::make_unique<TfrmFormaMaestro>();
@@ -166,6 +169,8 @@ protected:
         forma->NotasZelto->SetTituloForma(QStringLiteral("Pre Pensionados"));
         forma->show();
         ASSERT_EQ(forma->EstadoArranque(), TEstadoArranque::Listo) << forma->MotivoArranque().toStdString();
+        if (!condiciones.isEmpty())
+            return;
         forma->DBQbe1->AplicarCondicion(QString());
         ASSERT_GT(maestro->RecordCount(), 2);
     }
@@ -319,6 +324,21 @@ TEST_F(CuadriculaTest, ColumnSumShowsTheLabelAndTheFormattedSum)
         EXPECT_EQ(e.Message(), QStringLiteral("Funcionalidad No Aplica Para Este Tipo de Dato!!!"));
     }
     EXPECT_EQ(dialogs->Messages().size(), mensajes);
+}
+
+TEST_F(CuadriculaTest, ColumnSumCarriesTheMastersParameters)
+{
+    arrancar();
+    const double empleado = maestro->FieldByName(QStringLiteral("COD_EMPL")).GetAsFloat();
+    forma.reset();
+    arrancar(QStringLiteral("AND COD_EMPL = ") + QString::number(qint64(empleado)));
+    const int registros = maestro->RecordCount();
+    ASSERT_GE(registros, 1);
+    ASSERT_TRUE(maestro->CommandText().contains(QStringLiteral(":PCOND_1")));
+    enfocar(QStringLiteral("COD_EMPL"));
+    forma->SumarColumna();
+    EXPECT_EQ(dialogs->Last().text, QStringLiteral("Empleado : ") + FormatFloat(QStringLiteral("#,###.##"), empleado * registros));
+    EXPECT_TRUE(forma->CdsTemporal->CommandText().contains(QStringLiteral(":PCOND_1")));
 }
 
 TEST_F(CuadriculaTest, ColumnSumOfADataEditAndCasesWithNothingToSum)

@@ -289,6 +289,8 @@ public:
     virtual void CrearMenuColumnas();
     virtual void GuardarColoresGrilla();
     virtual void SpExportaExcelClick();
+    //! OnCalcFields of the module's export query: the payroll-tree level names of the row.
+    void ExpExcelOnCalcFields(TDataSet *DataSet);
     virtual void spAccessExportClick();
     virtual void Texto1Click();
     virtual void MnuIExportXMLClick();

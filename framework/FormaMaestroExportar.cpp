@@ -3,6 +3,9 @@
 #include "framework/FormaMaestroExportar.h"
 
 #include "framework/FormaMaestro.h"
+#include "library/DGnArbol.h"
+#include "platform/data/Params.h"
+#include "platform/remote/SDCOMConnection.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacketXml.h"
@@ -11,6 +14,7 @@
 #include "platform/io/Shell.h"
 #include "platform/ui/Bitmaps.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/maker/TZsCmbCodigo.h"
 #include "platform/ui/maker/TZsListCodigo.h"
 
 #include <QDialog>
@@ -21,6 +25,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
 #include <QStringEncoder>
@@ -108,6 +113,15 @@ QString LineaTextoExportar(const QList<TField *> &campos)
     for (const TField *campo : campos)
         valores << campo->GetAsString();
     return valores.join(QLatin1Char('\t'));
+}
+
+void PartesConsultaExportar(const QString &sql, QString &condicion, QString &orden)
+{
+    const qsizetype posOrden = sql.indexOf(QLatin1String("ORDER BY"), 0, Qt::CaseInsensitive);
+    const QString antesDelOrden = posOrden >= 0 ? sql.left(posOrden) : sql;
+    orden = posOrden >= 0 ? sql.mid(posOrden).trimmed() : QString();
+    const qsizetype posWhere = antesDelOrden.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
+    condicion = posWhere >= 0 ? antesDelOrden.mid(posWhere).trimmed() : QString();
 }
 
 QByteArray TextoAnsi(const QString &texto)
@@ -341,6 +355,8 @@ void exigirRegistros(const TDataSet *maestro)
         throw Exception(QStringLiteral("No ha seleccionado registros para Exportar."));
 }
 
+void exportarExcelElegidos(QWidget *forma, TDataSet &dataSet);
+
 } // namespace
 
 // ---- Commands of the form ------------------------------------------------------------------------------
@@ -349,16 +365,110 @@ void TfrmFormaMaestro::SpExportaExcelClick()
 {
     TDataSet *maestro = Maestro();
     exigirRegistros(maestro);
-    if (!gStSqlExcel.trimmed().isEmpty()) {
-        // The module's own export query (with the payroll-tree level names) is not part of this version.
-        ComandoPendiente(QStringLiteral("Exportar a Excel con la consulta del módulo"));
+    if (gStSqlExcel.trimmed().isEmpty()) {
+        exportarExcelElegidos(this, *maestro);
         return;
     }
+    // The module's own export query over the same records.
+    TCursorGuard espera(crSQLWait);
+    SClientDataSet &exp = *CdsTmpExpExcel;
+    struct Cierre
+    {
+        TDataSet &ds;
+        ~Cierre() { ds.Close(); }
+    } cierre{exp};
+    try {
+        exp.Close();
+        exp.setObjectName(gStCodiProg);
+        exp.OnCalcFields = nullptr;
+        exp.DestroyFields();
+        exp.FieldDefs.Clear();
+
+        auto *cdsMaestro = qobject_cast<TClientDataSet *>(maestro);
+        QString condicion, orden;
+        PartesConsultaExportar(cdsMaestro ? cdsMaestro->CommandText() : QString(), condicion, orden);
+        // The structure without transferring rows.
+        exp.SetCommandText(gStSqlExcel + QStringLiteral(" ") + condicion + QStringLiteral("\r\n AND 1=0 ") + orden);
+        if (cdsMaestro) {
+            for (int i = 0; i < cdsMaestro->Params.Count() && i < exp.Params.Count(); ++i) {
+                const TParam &origen = cdsMaestro->Params[i];
+                if (IsDateTimeFieldType(origen.DataType()) && !origen.IsNull())
+                    exp.Params[i].SetAsDateTime(origen.GetAsDateTime());
+                else
+                    exp.Params[i].Assign(origen);
+            }
+        }
+        exp.Open();
+        for (const TField *campo : exp.Fields)
+            if (esBlobSimple(*campo))
+                throw Exception(QStringLiteral("La consulta tiene campos Binarios los cuales no pueden ser exportados a MS Excel.\rValide por favor."));
+        exp.Close();
+        exp.CreateFieldsFromDefs();
+        int niveles = 0;
+        for (int n = 1; n <= 7; ++n) {
+            if (!exp.FindField(QStringLiteral("COD_NIV%1").arg(n)))
+                continue;
+            ++niveles;
+            const QString nombre = QStringLiteral("DtfNmbNiv%1").arg(n);
+            if (!exp.FindField(nombre)) {
+                TField &f = exp.AddCalculatedField(nombre, TFieldType::ftString, 90);
+                f.SetDisplayLabel(QStringLiteral("Nombre Nivel %1").arg(n));
+            }
+            if (n == 7 && !exp.FindField(QStringLiteral("DtfCodNiveles"))) {
+                TField &f = exp.AddCalculatedField(QStringLiteral("DtfCodNiveles"), TFieldType::ftString, 20);
+                f.SetDisplayLabel(QStringLiteral("Códigos de Nivel"));
+            }
+        }
+        if (niveles == 7)
+            exp.OnCalcFields = [this](TDataSet *ds) { ExpExcelOnCalcFields(ds); };
+        for (TField *campo : exp.Fields) {
+            if (campo->FieldKind() != fkData)
+                continue;
+            const TField *delMaestro = maestro->FindField(campo->FieldName());
+            if (!delMaestro)
+                throw Exception(QStringLiteral("La estructura de Dataset de exportación no es igual al Dataset principal. Valide por favor."));
+            campo->SetDisplayLabel(delMaestro->DisplayLabel());
+            campo->SetVisible(delMaestro->Visible());
+            if (campo->DataType() == TFieldType::ftFloat) {
+                if (!delMaestro->DisplayFormat().trimmed().isEmpty())
+                    campo->SetDisplayFormat(delMaestro->DisplayFormat());
+                campo->SetCurrency(delMaestro->Currency());
+            }
+        }
+        static const QRegularExpression sinFilas(QStringLiteral("AND 1=0"), QRegularExpression::CaseInsensitiveOption);
+        exp.SetCommandText(gStSqlExcel + QStringLiteral(" ") + QString(condicion).remove(sinFilas) + QStringLiteral(" ") + orden);
+        if (cdsMaestro)
+            for (int i = 0; i < cdsMaestro->Params.Count() && i < exp.Params.Count(); ++i)
+                exp.Params[i].Assign(cdsMaestro->Params[i]);
+        exp.Open();
+        if (exp.IsEmpty())
+            throw Exception(QStringLiteral("No se han encontrado registros para exportar."));
+        exportarExcelElegidos(this, exp);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("Error al Exportar a Excel: ") + e.Message());
+    }
+}
+
+void TfrmFormaMaestro::ExpExcelOnCalcFields(TDataSet *DataSet)
+{
+    if (!DtmGnArbol)
+        throw Exception(QStringLiteral("El DataModule del Árbol de Nómina no ha sido asignado. Valide por favor."));
+    LlenarNivelesRegistro(DtmGnArbol, DCOMCnction, DataSet, DataSet->FieldByName(QStringLiteral("RMT_NIVE")).GetAsInteger(),
+                          std::int16_t(cmbEmpresa->Codigo().toInt()));
+}
+
+namespace {
+
+//! The chooser on a dataset, then the workbook of the chosen fields under the name the user gives.
+void exportarExcelElegidos(QWidget *forma, TDataSet &dataSet)
+{
     std::optional<QStringList> elegidos;
     {
-        TFrmExcelex selector(this);
+        TFrmExcelex selector(forma);
         elegidos = selector.Elegir(QStringLiteral("Zelto HCM - Exportar Excel"),
-                                   CamposOfrecidosExportar(*maestro, TDestinoExportacion::Excel, gStTipoUsua));
+                                   CamposOfrecidosExportar(dataSet, TDestinoExportacion::Excel, gStTipoUsua));
     }
     if (!elegidos)
         return;
@@ -367,11 +477,13 @@ void TfrmFormaMaestro::SpExportaExcelClick()
         return;
     {
         TCursorGuard reloj(crHourGlass);
-        ExportarLibroExcel(*maestro, *elegidos, archivo);
+        ExportarLibroExcel(dataSet, *elegidos, archivo);
     }
     // As the workbook component does, the result is left open in the spreadsheet program.
     Shell::Execute(QStringLiteral("open"), archivo);
 }
+
+} // namespace
 
 void TfrmFormaMaestro::Texto1Click()
 {

@@ -29,6 +29,11 @@ QList<TField *> CamposExportarTexto(const TDataSet &dataSet, bool auditor);
 //! One line of the text export (without its end): the text values joined by tabs.
 QString LineaTextoExportar(const QList<TField *> &campos);
 
+//! The parts of a master query the module's export query reuses: `condicion` is the text from the first
+//! "WHERE" up to "ORDER BY" (or to the end), `orden` the text from "ORDER BY" to the end (any case), both
+//! trimmed; each is empty when its keyword is missing.
+void PartesConsultaExportar(const QString &sql, QString &condicion, QString &orden);
+
 //! Text in the Windows ANSI code page (1252) the text export writes.
 QByteArray TextoAnsi(const QString &texto);
 

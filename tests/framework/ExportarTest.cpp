@@ -176,6 +176,20 @@ TEST(ExportarReglas, WorkbookHoldsHeadersNumbersDatesAndTexts)
     EXPECT_EQ(sobrantes(), QStringList());
 }
 
+TEST(ExportarReglas, PartsOfTheMasterQueryTheModuleQueryReuses)
+{
+    struct Caso { const char *sql, *condicion, *orden; };
+    for (const Caso &c : {Caso{"SELECT A.* FROM NM_DIPRE A WHERE A.COD_EMPR = :P1 AND 1=0", "WHERE A.COD_EMPR = :P1 AND 1=0", ""},
+                          Caso{"SELECT * FROM T A where A.X = 1  order by A.COD_EMPL DESC ", "where A.X = 1", "order by A.COD_EMPL DESC"},
+                          Caso{"SELECT * FROM T ORDER BY 1", "", "ORDER BY 1"},
+                          Caso{"SELECT * FROM T", "", ""}}) {
+        QString condicion = QStringLiteral("x"), orden = QStringLiteral("x");
+        PartesConsultaExportar(QString::fromLatin1(c.sql), condicion, orden);
+        EXPECT_EQ(condicion, QString::fromLatin1(c.condicion)) << c.sql;
+        EXPECT_EQ(orden, QString::fromLatin1(c.orden)) << c.sql;
+    }
+}
+
 // ---- The commands of the form -----------------------------------------------------------------------
 
 class ExportarTest : public FormaMaestroTest
@@ -344,6 +358,57 @@ TEST_F(ExportarTest, XmlExportIsTheDataPacketOfAllTheRecords)
     EXPECT_EQ(paquete.rows.size(), maestro->RecordCount());
     EXPECT_TRUE(xml.contains("attrname=\"ACT_USUA\""));
     EXPECT_EQ(sobrantes(), QStringList());
+}
+
+TEST_F(ExportarTest, ModuleQueryExportsItsOwnColumnsOfTheSameRecords)
+{
+    ASSERT_TRUE(demoListo(true));
+    maestro->FieldByName(QStringLiteral("NRO_CONT")).SetDisplayLabel(QStringLiteral("Contrato"));
+    forma->gStSqlExcel = QStringLiteral("SELECT A.COD_EMPL, A.NRO_CONT, A.SEM_COTO FROM NM_DIPRE A");
+    const QString archivo = rutaPrueba(QStringLiteral("consulta.xlsx"));
+    dialogs->QueueFileName(archivo);
+    elegir = [](QWidget &w, TZsListCodigo &) { pulsar(w, "SpdBttnAsociaTodo"); };
+    const int antes = erroresMostrados();
+    forma->SpExportaExcel->click();
+    EXPECT_EQ(erroresMostrados(), antes) << errorMostrado(QStringLiteral("Mensaje")).toStdString();
+    EXPECT_EQ(ofrecidos, (QStringList{"COD_EMPL", "NRO_CONT", "SEM_COTO"}));
+    const QString textos = QString::fromUtf8(entradaZip(archivo, "xl/sharedStrings.xml"));
+    EXPECT_TRUE(textos.contains(QStringLiteral("<t>Contrato</t>"))) << textos.toStdString();
+    const QString hoja = QString::fromUtf8(entradaZip(archivo, "xl/worksheets/sheet1.xml"));
+    EXPECT_EQ(hoja.count(QStringLiteral("<row ")), maestro->RecordCount() + 1);
+    EXPECT_EQ(forma->CdsTmpExpExcel->objectName(), gStCodiProg);
+    EXPECT_FALSE(forma->CdsTmpExpExcel->Active());
+}
+
+TEST_F(ExportarTest, ModuleQueryErrorsAreWrappedAndTheExportDatasetIsClosed)
+{
+    ASSERT_TRUE(demoListo(true));
+    struct Caso { const char *sql, *mensaje; };
+    const Caso casos[] = {
+        {"SELECT A.COD_EMPL, 1 AS OTRA_COL FROM NM_DIPRE A",
+         "La estructura de Dataset de exportación no es igual al Dataset principal. Valide por favor."},
+        {"SELECT A.COD_EMPL FROM NM_DIPRE A JOIN GN_EMPRE E ON E.COD_EMPR = A.COD_EMPR + 1000",
+         "No se han encontrado registros para exportar."},
+    };
+    for (const Caso &c : casos) {
+        forma->gStSqlExcel = QString::fromUtf8(c.sql);
+        forma->SpExportaExcel->click();
+        EXPECT_EQ(errorMostrado(QStringLiteral("Mensaje")).toStdString(), "Error al Exportar a Excel: " + std::string(c.mensaje)) << c.sql;
+        EXPECT_FALSE(forma->CdsTmpExpExcel->Active());
+    }
+    EXPECT_TRUE(ofrecidos.isEmpty());
+    EXPECT_TRUE(dialogs->FileDialogs().isEmpty());
+}
+
+TEST_F(ExportarTest, LevelNamesNeedThePayrollTreeDataModule)
+{
+    ASSERT_TRUE(demoListo(false));
+    try {
+        forma->ExpExcelOnCalcFields(maestro);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("El DataModule del Árbol de Nómina no ha sido asignado. Valide por favor."));
+    }
 }
 
 } // namespace

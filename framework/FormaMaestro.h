@@ -19,6 +19,7 @@
 #include "platform/ui/TDBNavigator.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -28,6 +29,7 @@
 class QAction;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
@@ -108,6 +110,11 @@ public:
     QMenu *PpFiltro = nullptr;
     QToolButton *SpFiltroFecha = nullptr;
     QWidget *PnlFecFilt = nullptr;
+    // Audit-date filter controls, created at start-up (CrearFiltroFecha)
+    QLineEdit *EdtFecIfil = nullptr;
+    QLineEdit *EdtFecFfil = nullptr;
+    QToolButton *SpFecFiltr = nullptr;
+    QList<QIcon> ImageList1;               //!< the filter button's image ("EJECFILTRO")
     QToolButton *SBReglas = nullptr;
     QToolButton *SBReglasInactivo = nullptr;
 
@@ -311,6 +318,19 @@ public:
     virtual void HerramientaClick(const QString &herramienta, const QString &accion);
     //! Builds the tool menus on the first query by example (Bandera).
     virtual void ConstruirMenusHerramientas();
+    // ---- Filters and saved queries (Filtros) --------------------------------------------------------
+
+    //! The popup of the filter button: the saved-query item's click handler.
+    void PpFiltroPopup();
+    //! Applies the saved query of a menu item of PpFiltro (its caption names the file).
+    void MyPopupHandler(QAction *sender);
+    //! Applies the audit-date filter of the date panel.
+    void SpFecFiltrClick();
+    //! Key filter of both date edits: clears a key that is no digit, date separator or control key.
+    static void EdtFecFiltKeyPress(QChar &key);
+    //! Exit check of a date edit: its text must be a date (the focus returns to it otherwise).
+    void EdtFecFiltExit(QLineEdit *sender);
+
     //! The message of a command that this version does not have yet.
     void ComandoPendiente(const QString &comando);
 

@@ -16,8 +16,6 @@ void TfrmFormaMaestro::ComandoPendiente(const QString &comando)
 }
 
 void TfrmFormaMaestro::spAccessExportClick() { ComandoPendiente(QStringLiteral("Exportar a MS Access")); }
-void TfrmFormaMaestro::TBtnFiltroClick() { ComandoPendiente(QStringLiteral("Ejecutar Filtros")); }
-void TfrmFormaMaestro::SpFiltroFechaClick() { ComandoPendiente(QStringLiteral("Seleccionar X Fecha Auditoria")); }
 void TfrmFormaMaestro::LogRegistro1Click() { ComandoPendiente(QStringLiteral("Borrado en Grupo - Log Registro")); }
 void TfrmFormaMaestro::LogGeneral1Click() { ComandoPendiente(QStringLiteral("Borrado en Grupo - Log General")); }
 void TfrmFormaMaestro::LogRegistro2Click() { ComandoPendiente(QStringLiteral("Actualizacion en Grupo - Log Registro")); }
@@ -34,7 +32,6 @@ void TfrmFormaMaestro::HerramientaClick(const QString &herramienta, const QStrin
 }
 
 // Start-up steps of those features: until they exist there is nothing to prepare.
-void TfrmFormaMaestro::CrearFiltroFecha() {}
 void TfrmFormaMaestro::LlenarListaActualizacion() {}
 void TfrmFormaMaestro::ConstruirMenusHerramientas() {}
 

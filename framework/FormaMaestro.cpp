@@ -258,12 +258,7 @@ void TfrmFormaMaestro::crearBandaSuperior(QGridLayout *raiz)
     // The module form assigns the report buttons (its own reports); until then they say so.
     connect(spbReporte, &QToolButton::clicked, this, guarded([this] { ComandoPendiente(QStringLiteral("Imprimir Reporte")); }, spbReporte));
     connect(spbPreview, &QToolButton::clicked, this, guarded([this] { ComandoPendiente(QStringLiteral("Presentación Preliminar")); }, spbPreview));
-    DBQbe1->OnClick = [this](QObject *) {
-        if (Bandera) {
-            Bandera = false;
-            ConstruirMenusHerramientas();
-        }
-    };
+    DBQbe1->OnClick = [this](QObject *) { DBQbe1Click(); };
 
     raiz->addWidget(banda, 0, 0);
 }

@@ -320,6 +320,8 @@ public:
     virtual void ConstruirMenusHerramientas();
     // ---- Filters and saved queries (Filtros) --------------------------------------------------------
 
+    //! After the button's query by example: the tool menus on first use, then the grid in front.
+    void DBQbe1Click();
     //! The popup of the filter button: the saved-query item's click handler.
     void PpFiltroPopup();
     //! Applies the saved query of a menu item of PpFiltro (its caption names the file).

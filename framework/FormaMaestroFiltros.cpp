@@ -24,6 +24,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace zelto {
@@ -387,6 +388,23 @@ void TfrmFormaMaestro::MyPopupHandler(QAction *sender)
         maestro->AfterScroll(maestro);
     if (DBGFrm && DBGFrm->isVisible())
         DBGFrm->setFocus();
+}
+
+// ---- Query by example -------------------------------------------------------------------------------
+
+void TfrmFormaMaestro::DBQbe1Click()
+{
+    if (Bandera) {
+        Bandera = false;
+        ConstruirMenusHerramientas();
+    }
+    // The rows the query brought are shown in the grid, whichever view was in front.
+    const bool tabStop = DBGFrm->focusPolicy() & Qt::TabFocus;
+    DBGFrm->setFocusPolicy(tabStop ? Qt::ClickFocus : Qt::StrongFocus);
+    ScBFrm->hide();
+    DBGFrm->setFocus();
+    DBGFrm->repaint();
+    DBGFrm->update();
 }
 
 // ---- Audit-date filter ------------------------------------------------------------------------------

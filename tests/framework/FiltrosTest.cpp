@@ -7,12 +7,14 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/io/ZeltoPaths.h"
+#include "platform/ui/maker/TZeltoDBgrid.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
@@ -324,6 +326,18 @@ TEST_F(FiltrosTest, BadAuditDatesAreRefusedAndLeaveTheQuery)
     }
     forma->EdtFecIfil->setText(hoy);
     EXPECT_NO_THROW(forma->EdtFecFiltExit(forma->EdtFecIfil));
+}
+
+TEST_F(FiltrosTest, AQueryByExampleBringsTheGridToTheFront)
+{
+    ASSERT_TRUE(listo()) << forma->MotivoArranque().toStdString();
+    forma->SpeedButton1Click();   // the form view in front
+    ASSERT_TRUE(forma->ScBFrm->isVisible());
+    const bool tabStop = forma->DBGFrm->focusPolicy() & Qt::TabFocus;
+    forma->QBE1->trigger();       // the dialog is accepted at once
+    EXPECT_FALSE(forma->ScBFrm->isVisible());
+    EXPECT_NE(bool(forma->DBGFrm->focusPolicy() & Qt::TabFocus), tabStop);
+    EXPECT_FALSE(forma->Bandera);
 }
 
 } // namespace

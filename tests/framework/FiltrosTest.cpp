@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -340,4 +341,26 @@ TEST_F(FiltrosTest, AQueryByExampleBringsTheGridToTheFront)
     EXPECT_FALSE(forma->Bandera);
 }
 
+TEST_F(FiltrosTest, TheDateEditsFilterTypedKeysAndCheckTheDateOnLeaving)
+{
+    ASSERT_TRUE(listo()) << forma->MotivoArranque().toStdString();
+    forma->SpFiltroFechaClick();
+    QLineEdit *inicio = forma->EdtFecIfil;
+    inicio->clear();
+    const QString sep(FormatSettings().DateSeparator);
+    QTest::keyClicks(inicio, QStringLiteral("20x20") + sep + QStringLiteral("0 1"));
+    EXPECT_EQ(inicio->text(), QStringLiteral("2020") + sep + QStringLiteral("01"));
+
+    // Leaving with a text that is no date: the message through the error display, the focus back.
+    QApplication::setActiveWindow(forma.get());
+    inicio->setFocus();
+    const int mostrados = erroresMostrados();
+    forma->EdtFecFfil->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(erroresMostrados(), mostrados + 1);
+    EXPECT_EQ(errorMostrado(QStringLiteral("Mensaje")), QStringLiteral("Formato de Fecha no Válido"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(forma->focusWidget(), inicio) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "-");
+}
+
 } // namespace
+

@@ -9,6 +9,7 @@
 #include "suite/host/ModuloZelto.h"
 #include "suite/host/SesionMenu.h"
 #include "support/TestEnv.h"
+#include "tests/module/RaizDemoModulo.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -45,15 +46,15 @@ using namespace zelto;
 namespace {
 
 const QString kClave = QStringLiteral("clave-del-flujo");
-const QString kGuidDcom = QStringLiteral("{6C1F2A40-3B7E-4D21-9A5C-0E8F71B2C3D4}");
-const QString kGuidAlterno = QStringLiteral("{A94E07D2-58C1-4F3B-B6E2-7D10C5A9E831}");
 // The employee the test adds: two contracts in qualifying states on company 1.
 constexpr double kEmpleado = 99000001;
 const QString kPrimerContrato = QStringLiteral("C-1");
 const QString kSegundoContrato = QStringLiteral("C-2");
 
-QString raiz() { return ZeltoPaths::Root(); }
-QString baseDatos() { return raiz() + QStringLiteral("/Datos/zelto.db"); }
+using test::baseDatos;
+using test::kGuidAlterno;
+using test::kGuidDcom;
+using test::raiz;
 
 //! Every text a dialog shows (message, labels, text boxes), one per line.
 QString textosDe(QWidget *w)
@@ -170,13 +171,9 @@ class FlujoNmDipre : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        QDir().mkpath(raiz() + QStringLiteral("/Version"));
-        QFile ini(raiz() + QStringLiteral("/Version/Servidores.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Text));
-        ini.write(QStringLiteral("[ZNmDipre]\nServidorDCOM=%1\nServidorAlterno=%2\n").arg(kGuidDcom, kGuidAlterno).toUtf8());
-        ini.close();
-        QDir().mkpath(raiz() + QStringLiteral("/Datos"));
-        db::CreateDemoFile(baseDatos(), db::FixtureOptions(kClave));
+        test::PrepararRaizDemo(kClave);
+        if (::testing::Test::HasFatalFailure())
+            return;
         const QString auditoria = QStringLiteral("'SEMILLA', '2020-01-01 00:00:00', 'A'");
         ejecutar(QStringLiteral("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, APE_EMPL, NOM_EMPL, COD_INTE, FEC_NACI, SEX_EMPL, "
                                 "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, ?, 'PRUEBA FLUJO', 'ANA', 'INT-99', "

@@ -10,6 +10,7 @@
 #include "suite/siblings/BstrText.h"
 #include "suite/siblings/ZOpParams.h"
 #include "support/TestEnv.h"
+#include "tests/module/RaizDemoModulo.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -27,11 +28,11 @@ using namespace zelto;
 namespace {
 
 const QString kClave = QStringLiteral("clave-de-prueba");
-const QString kGuidDcom = QStringLiteral("{6C1F2A40-3B7E-4D21-9A5C-0E8F71B2C3D4}");
-const QString kGuidAlterno = QStringLiteral("{A94E07D2-58C1-4F3B-B6E2-7D10C5A9E831}");
 
-QString raiz() { return ZeltoPaths::Root(); }
-QString baseDatos() { return raiz() + QStringLiteral("/Datos/zelto.db"); }
+using test::baseDatos;
+using test::kGuidAlterno;
+using test::kGuidDcom;
+using test::raiz;
 
 //! Closes every modal window the module opens (its error display, a message box) and keeps what it
 //! said, so that a start-up that stops on an error cannot hang the test and is seen.
@@ -72,13 +73,7 @@ class ModuleHost : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        QDir().mkpath(raiz() + QStringLiteral("/Version"));
-        QFile ini(raiz() + QStringLiteral("/Version/Servidores.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Text));
-        ini.write(QStringLiteral("[ZNmDipre]\nServidorDCOM=%1\nServidorAlterno=%2\n").arg(kGuidDcom, kGuidAlterno).toUtf8());
-        ini.close();
-        QDir().mkpath(raiz() + QStringLiteral("/Datos"));
-        db::CreateDemoFile(baseDatos(), db::FixtureOptions(kClave));
+        test::PrepararRaizDemo(kClave);
     }
 
     void SetUp() override { modulo.Abrir(TModuloZelto::ArchivoDePrograma(QStringLiteral("ZNmDipre"))); }

@@ -60,6 +60,24 @@ QString QuotedStr(const QString &text)
     return QLatin1Char('\'') + inner + QLatin1Char('\'');
 }
 
+std::optional<QString> ExtractQuotedStr(const QString &text, qsizetype &pos)
+{
+    const QChar quote = text.at(pos);
+    QString value;
+    for (qsizetype i = pos + 1; i < text.size(); ++i) {
+        if (text[i] != quote) {
+            value += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == quote) {
+            value += quote;
+            ++i;
+        } else {
+            pos = i + 1;
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
 // ---- Numbers --------------------------------------------------------------------------------------
 
 namespace {

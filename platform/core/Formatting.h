@@ -4,6 +4,7 @@
 #include "platform/core/DateTime.h"
 
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <QVector>
 #include <cstdint>
@@ -93,6 +94,10 @@ bool TryStrToDateTime(const QString &text, TDateTime &value);
 
 //! Single quotes around, inner quotes doubled.
 QString QuotedStr(const QString &text);
+//! The inverse (Delphi's AnsiExtractQuotedStr): `pos` is at an opening quote character; answers the text up to
+//! the matching quote with doubled quotes made single and leaves `pos` after it. None, with `pos` unchanged,
+//! when the text ends before the closing quote.
+std::optional<QString> ExtractQuotedStr(const QString &text, qsizetype &pos);
 //! Delphi's Trim family: blanks and control characters (code <= 32).
 QString Trim(const QString &text);
 QString TrimLeft(const QString &text);

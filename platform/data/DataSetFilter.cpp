@@ -245,24 +245,13 @@ private:
             return;
         const QChar c = m_text[m_pos];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            QString value;
-            ++m_pos;
-            for (;;) {
-                if (m_pos >= n)
-                    fail();   // unterminated text
-                if (m_text[m_pos] == c) {
-                    if (m_pos + 1 < n && m_text[m_pos + 1] == c) {
-                        value += c;
-                        m_pos += 2;
-                        continue;
-                    }
-                    ++m_pos;
-                    break;
-                }
-                value += m_text[m_pos++];
-            }
+            qsizetype pos = m_pos;
+            const std::optional<QString> value = ExtractQuotedStr(m_text, pos);
+            if (!value)
+                fail();   // unterminated text
+            m_pos = int(pos);
             m_tok.kind = Tok::Text;
-            m_tok.text = value;
+            m_tok.text = *value;
             return;
         }
         if (c == QLatin1Char('[')) {

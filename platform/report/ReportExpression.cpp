@@ -80,23 +80,10 @@ private:
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             // 'text' is a literal; "NAME" is a field name after a dot. Both double their quote inside.
             m_token.kind = c == QLatin1Char('\'') ? Token::Kind::Text : Token::Kind::QuotedName;
-            ++m_pos;
-            QString value;
-            for (;;) {
-                if (m_pos >= m_text.size())
-                    fail(QStringLiteral("falta cerrar las comillas"));
-                if (m_text[m_pos] == c) {
-                    if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == c) {
-                        value += c;
-                        m_pos += 2;
-                        continue;
-                    }
-                    ++m_pos;
-                    break;
-                }
-                value += m_text[m_pos++];
-            }
-            m_token.text = value;
+            const std::optional<QString> value = ExtractQuotedStr(m_text, m_pos);
+            if (!value)
+                fail(QStringLiteral("falta cerrar las comillas"));
+            m_token.text = *value;
         } else {
             static const QStringList twoChar = {QStringLiteral("<>"), QStringLiteral("<="), QStringLiteral(">=")};
             const QString two = m_text.mid(m_pos, 2);

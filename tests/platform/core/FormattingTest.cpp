@@ -177,5 +177,17 @@ TEST(StrToNumber, Table)
             EXPECT_THROW(StrToInt(text), EConvertError) << c.text;
     }
     EXPECT_EQ(QuotedStr("O'Brien"), QStringLiteral("'O''Brien'"));
+    // Reading a quoted text back: doubled quotes become one, the position moves past the closing quote.
+    const QString quoted = QStringLiteral("x = 'O''Brien' AND \"a\"\"b\"");
+    qsizetype pos = 4;
+    EXPECT_EQ(ExtractQuotedStr(quoted, pos), std::optional<QString>(QStringLiteral("O'Brien")));
+    EXPECT_EQ(pos, 14);
+    pos = quoted.indexOf(QLatin1Char('"'));
+    EXPECT_EQ(ExtractQuotedStr(quoted, pos), std::optional<QString>(QStringLiteral("a\"b")));
+    EXPECT_EQ(pos, quoted.size());
+    const QString open = QStringLiteral("'sin cerrar''");
+    pos = 0;
+    EXPECT_EQ(ExtractQuotedStr(open, pos), std::nullopt);
+    EXPECT_EQ(pos, 0);
     EXPECT_EQ(Trim(QStringLiteral("\t a b \n")), QStringLiteral("a b"));
 }

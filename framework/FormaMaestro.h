@@ -318,6 +318,23 @@ public:
     virtual void HerramientaClick(const QString &herramienta, const QString &accion);
     //! Builds the tool menus on the first query by example (Bandera).
     virtual void ConstruirMenusHerramientas();
+    //! Submenu builders of "Herramientas": the three fixed commands, then one entry per saved object.
+    virtual void CrearMenuReportes();
+    virtual void CrearMenuGraficas();
+    virtual void CrearMenuWord();
+    virtual void CrearMenuReglas();
+    virtual void EliminarReportesDinamicos1Click();
+    virtual void EditarReporteDinamicos1Click();
+    //! Runs the saved report of a menu entry; `pStCaption` is the entry's caption ("&3 Personal activo").
+    virtual void ClickReporteDinamico(const QString &pStCaption);
+    virtual void Eliminar2Click();
+    virtual void EditarGraficaDinamicaClick();
+    //! Runs the saved graph of a menu entry (its caption, as above).
+    virtual void ClickGraficaDinamica(const QString &pStCaption);
+    virtual void EliminarCombinacionWord1Click();
+    virtual void EditarCombinacionWord1Click();
+    //! Runs the saved Word merge of a menu entry (its caption, as above).
+    virtual void ClickCombinacionWord(const QString &pStCaption);
     // ---- Filters and saved queries (Filtros) --------------------------------------------------------
 
     //! After the button's query by example: the tool menus on first use, then the grid in front.

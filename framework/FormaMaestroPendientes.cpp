@@ -31,8 +31,22 @@ void TfrmFormaMaestro::HerramientaClick(const QString &herramienta, const QStrin
     ComandoPendiente(herramienta + QStringLiteral(" - ") + accion);
 }
 
+void TfrmFormaMaestro::EliminarReportesDinamicos1Click() { ComandoPendiente(QStringLiteral("Reportes - Eliminar")); }
+void TfrmFormaMaestro::EditarReporteDinamicos1Click() { ComandoPendiente(QStringLiteral("Reportes - Editar")); }
+void TfrmFormaMaestro::ClickReporteDinamico(const QString &) { ComandoPendiente(QStringLiteral("Reportes")); }
+void TfrmFormaMaestro::Eliminar2Click() { ComandoPendiente(QStringLiteral("Graficas - Eliminar")); }
+void TfrmFormaMaestro::EditarGraficaDinamicaClick() { ComandoPendiente(QStringLiteral("Graficas - Editar")); }
+void TfrmFormaMaestro::ClickGraficaDinamica(const QString &) { ComandoPendiente(QStringLiteral("Graficas")); }
+void TfrmFormaMaestro::EliminarCombinacionWord1Click() { ComandoPendiente(QStringLiteral("Combinacion con Word - Eliminar")); }
+void TfrmFormaMaestro::EditarCombinacionWord1Click() { ComandoPendiente(QStringLiteral("Combinacion con Word - Editar")); }
+void TfrmFormaMaestro::ClickCombinacionWord(const QString &) { ComandoPendiente(QStringLiteral("Combinacion con Word")); }
+
 // Start-up steps of those features: until they exist there is nothing to prepare.
 void TfrmFormaMaestro::LlenarListaActualizacion() {}
 void TfrmFormaMaestro::ConstruirMenusHerramientas() {}
+void TfrmFormaMaestro::CrearMenuReportes() {}
+void TfrmFormaMaestro::CrearMenuGraficas() {}
+void TfrmFormaMaestro::CrearMenuWord() {}
+void TfrmFormaMaestro::CrearMenuReglas() {}
 
 } // namespace zelto

@@ -370,4 +370,15 @@ QString LetraTipoError(const Exception *error)
     return QStringLiteral("X");
 }
 
+int NumeroDeMenu(const QString &caption)
+{
+    // Up to and including the first blank (none: nothing), as the menu builders write "&N name".
+    const int blanco = caption.indexOf(QLatin1Char(' '));
+    QString palabra = caption.left(blanco + 1).trimmed();
+    const int amp = palabra.indexOf(QLatin1Char('&'));
+    if (amp >= 0)
+        palabra.remove(amp, 1);
+    return StrToInt(palabra.trimmed());
+}
+
 } // namespace zelto

@@ -186,4 +186,8 @@ QString CaptionFabricante();
 //! "X" any other error, "G" no error object.
 QString LetraTipoError(const Exception *error);
 
+//! The number of the saved object of a tool-menu entry: the caption up to its first blank, trimmed,
+//! without its first "&", as an integer (EConvertError when that is no number).
+int NumeroDeMenu(const QString &caption);
+
 } // namespace zelto

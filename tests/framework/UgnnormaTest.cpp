@@ -231,4 +231,15 @@ TEST(UgnnormaErrores, KindLetters)
     EXPECT_EQ(LetraTipoError(nullptr), QStringLiteral("G"));
 }
 
+TEST(UgnnormaMenus, NumeroDeMenuReadsTheFirstWord)
+{
+    const struct { const char *caption; int numero; } casos[] = {
+        {"&3 Personal activo", 3}, {"&12 Cartas", 12}, {"1&5 Lista", 15},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(NumeroDeMenu(QString::fromUtf8(c.caption)), c.numero) << c.caption;
+    for (const char *malo : {"&Insertar", "&3", "", "&x3 Nombre"})
+        EXPECT_THROW(NumeroDeMenu(QString::fromUtf8(malo)), EConvertError) << malo;
+}
+
 } // namespace

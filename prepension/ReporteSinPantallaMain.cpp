@@ -1,6 +1,7 @@
 // zelto-report: see ReporteSinPantalla.h.
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ZeltoInstall.h"
 #include "prepension/ReporteSinPantalla.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
             std::fputs(qPrintable(opciones.ayuda), stdout);
             return 0;
         }
+        zelto::ZeltoInstall::InstallShippedSettings();
         const zelto::TResumenReporte resumen = zelto::EjecutarReporteSinPantalla(opciones);
         std::fputs(qPrintable(zelto::TextoResumen(resumen) + QLatin1Char('\n')), stdout);
         return 0;

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils postgresql sqlite3
   xvfb
+  dpkg-dev file lintian desktop-file-utils
 )
 
 missing=()

@@ -21,16 +21,8 @@ if [ -x "$bin/zelto-demodb" ]; then
   fi
 fi
 
-# The server registration the module reads (a deployment setting): the shipped one unless the site has its own.
-if [ ! -f "$root/Version/Servidores.ini" ]; then
-  mkdir -p "$root/Version"
-  cp "$here/module/Servidores.ini" "$root/Version/Servidores.ini"
-fi
-# The general library's own database connection: the demo's SQLite file unless the site has its own.
-if [ ! -f "$root/Version/GnLibre.ini" ]; then
-  mkdir -p "$root/Version"
-  cp "$here/library/GnLibre.ini" "$root/Version/GnLibre.ini"
-fi
+# The settings a Zelto root needs (server registration, the general library's connection) are
+# installed by the programs themselves on a user's first run, from build/share/zelto/raiz.
 
 have_display=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then have_display=1; fi

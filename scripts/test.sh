@@ -8,3 +8,5 @@ bash "$here/scripts/build.sh" Release "$build"
 jobs=$(nproc 2>/dev/null || echo 2)
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null
+# The Debian package: built, installed, used as a new user would and removed again (root only).
+bash "$here/scripts/package-test.sh" "$build"

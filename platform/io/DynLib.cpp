@@ -1,6 +1,7 @@
 #include "platform/io/DynLib.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ZeltoInstall.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +61,7 @@ QStringList DynLib::SearchPaths(const QString &windowsName)
 {
     const QString file = LibraryFileName(windowsName);
     QStringList paths;
-    for (const QString &folder : {ownFolder(), QCoreApplication::applicationDirPath()}) {
+    for (const QString &folder : {ownFolder(), QCoreApplication::applicationDirPath(), ZeltoInstall::LibraryFolder()}) {
         if (folder.isEmpty())
             continue;
         const QString path = QDir(folder).filePath(file);

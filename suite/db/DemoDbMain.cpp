@@ -1,5 +1,7 @@
 // zelto-demodb: creates the suite's demo (or benchmark) database and documents its users.
 #include "platform/core/Exceptions.h"
+#include "platform/io/ZeltoInstall.h"
+#include "platform/io/ZeltoPaths.h"
 #include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoData.h"
 #include "suite/db/Schema.h"
@@ -77,6 +79,9 @@ int main(int argc, char **argv)
         timer.start();
         const DemoSummary summary = CreateDemoDatabase(path, options, parser.isSet(force));
         WriteDemoSettings(iniPath, path, summary);
+        // The settings the programs need beside the database, when the root has none of its own.
+        ZeltoInstall::InstallShippedSettings(ZeltoInstall::ShippedRootFolder(),
+                                             rootFolder.isEmpty() ? ZeltoPaths::Root() : rootFolder);
         out << "Base de datos: " << path << "\n"
             << "Empleados: " << summary.employees << ", contratos: " << summary.contracts
             << ", pre-pensionados: " << summary.prepensioners << ", consultas: " << summary.consultations << "\n"

@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/io/IniFile.h"
 #include "suite/db/DatabasePaths.h"
+#include "suite/db/DemoData.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ TOpcionesMenu LeerOpciones(const QStringList &argumentos)
     const QCommandLineOption programa(QStringLiteral("programa"), QStringLiteral("Programa a abrir después del ingreso."),
                                       QStringLiteral("codigo"));
     const QCommandLineOption carpeta(QStringLiteral("carpeta-programas"),
-                                     QStringLiteral("Carpeta de las bibliotecas de los programas (por omisión, la del menú)."),
+                                     QStringLiteral("Carpeta de las bibliotecas de los programas (por omisión, la de la instalación)."),
                                      QStringLiteral("carpeta"));
     parser.addOptions({demo, base, condiciones, empresa, programa, carpeta});
     if (!parser.parse(argumentos))
@@ -63,6 +64,19 @@ TDatosDemo LeerDatosDemo()
     if (d.Usuario.isEmpty() || d.Clave.isEmpty())
         throw Exception(QStringLiteral("El archivo de demostración \"%1\" no tiene el usuario y la clave de la sección [Demo].").arg(d.Archivo));
     return d;
+}
+
+bool HayDatosDemo() { return QFileInfo::exists(DefaultDemoSettingsPath()); }
+
+void CrearDatosDemo()
+{
+    const QString base = DefaultDatabasePath();
+    if (QFileInfo::exists(base))
+        throw Exception(QStringLiteral("La base de datos %1 ya existe pero falta %2 con sus usuarios; "
+                                       "créela de nuevo con zelto-demodb --force.")
+                            .arg(base, DefaultDemoSettingsPath()));
+    const DemoSummary resumen = CreateDemoDatabase(base, DemoOptions());
+    WriteDemoSettings(DefaultDemoSettingsPath(), base, resumen);
 }
 
 } // namespace zelto

@@ -35,4 +35,11 @@ struct TDatosDemo
 //! Reads the demo settings. Fails with Exception when the file or its user is missing.
 TDatosDemo LeerDatosDemo();
 
+//! Whether the Zelto root has the demo settings (the demo database was made there).
+bool HayDatosDemo();
+
+//! Makes the demo database and its settings in the Zelto root (as zelto-demodb does with no options)
+//! when there is none; an existing database is never replaced. Fails with Exception.
+void CrearDatosDemo();
+
 } // namespace zelto

@@ -1,6 +1,7 @@
 #include "suite/host/ModuloZelto.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ZeltoInstall.h"
 #include "suite/siblings/BstrText.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ TModuloZelto::~TModuloZelto() { Cerrar(); }
 
 QString TModuloZelto::ArchivoDePrograma(const QString &codigoPrograma, const QString &carpeta)
 {
-    const QString dir = carpeta.isEmpty() ? QCoreApplication::applicationDirPath() : carpeta;
+    const QString dir = carpeta.isEmpty() ? ZeltoInstall::LibraryFolder() : carpeta;
     return QDir(dir).filePath(QStringLiteral("lib") + codigoPrograma.trimmed() + QStringLiteral(".so"));
 }
 

@@ -1,5 +1,7 @@
 // zelto: the suite's menu application.
 #include "platform/core/Exceptions.h"
+#include "platform/io/ZeltoInstall.h"
+#include "platform/io/ZeltoPaths.h"
 #include "suite/host/ArranqueMenu.h"
 #include "suite/host/DlgIngreso.h"
 #include "suite/host/FrmMenuZelto.h"
@@ -23,6 +25,16 @@ int main(int argc, char **argv)
     TDatosDemo demo;
     try {
         opciones = LeerOpciones(QApplication::arguments());
+        // A user's first run: the root and the settings shipped with the installation.
+        ZeltoInstall::InstallShippedSettings();
+        if (opciones.Demo && !HayDatosDemo()) {
+            const auto respuesta = QMessageBox::question(
+                nullptr, QStringLiteral("Zelto HCM"),
+                QStringLiteral("No hay base de datos de demostración en %1.\n¿Desea crearla ahora?").arg(ZeltoPaths::Root()));
+            if (respuesta != QMessageBox::Yes)
+                return 0;
+            CrearDatosDemo();
+        }
         if (opciones.Demo) {
             demo = LeerDatosDemo();
             if (opciones.BaseDatos.isEmpty())
@@ -34,6 +46,8 @@ int main(int argc, char **argv)
         }
     } catch (const Exception &e) {
         std::fprintf(stderr, "zelto: %s\n", qUtf8Printable(e.Message()));
+        if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            QMessageBox::critical(nullptr, QStringLiteral("Zelto HCM"), e.Message());
         return 2;
     }
 

@@ -1,0 +1,88 @@
+# Installation layout and the Debian package (CPack): programs in bin, the suite's libraries (module
+# and siblings) in a private folder found through the run path, the shipped settings, help, icons,
+# desktop entry and manual pages in share. `cmake --build build --target package` writes the .deb.
+
+include(GNUInstallDirs)
+set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/zelto)
+
+set(ZELTO_PRIVATE_LIBDIR "lib/zelto")
+set(ZELTO_PROGRAMS zelto zelto-report zelto-demodb zelto-appserver)
+set(ZELTO_SHARED_LIBS ZNmDipre ZBstr ZOpParams ZOpError ZOpManRepo ZOprGrafica ZOpCorreo)
+
+foreach(program IN LISTS ZELTO_PROGRAMS)
+  if(TARGET ${program})
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${ZELTO_PRIVATE_LIBDIR}")
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT zelto)
+  endif()
+endforeach()
+foreach(library IN LISTS ZELTO_SHARED_LIBS)
+  if(TARGET ${library})
+    set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${library} LIBRARY DESTINATION ${ZELTO_PRIVATE_LIBDIR} COMPONENT zelto)
+  endif()
+endforeach()
+
+# The shipped copy of a Zelto root: what a user's first run copies into a root that lacks it. It is
+# also laid out in the build tree (build/share/zelto), so the programs find it there the same way.
+set(ZELTO_SHIPPED_ROOT_FILES
+  "module/Servidores.ini=Version/Servidores.ini"
+  "library/GnLibre.ini=Version/GnLibre.ini")
+set(ZELTO_BUILD_SHARE ${CMAKE_BINARY_DIR}/share/zelto)
+foreach(entry IN LISTS ZELTO_SHIPPED_ROOT_FILES)
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  configure_file(${PROJECT_SOURCE_DIR}/${source} ${ZELTO_BUILD_SHARE}/raiz/${target} COPYONLY)
+endforeach()
+install(DIRECTORY ${ZELTO_BUILD_SHARE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zelto COMPONENT zelto)
+
+install(FILES packaging/zelto.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT zelto)
+install(FILES packaging/zelto.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT zelto)
+
+# Manual pages, compressed as Debian wants them.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(ZELTO_MANPAGES zelto.1 zelto-report.1 zelto-demodb.1)
+set(ZELTO_MANPAGES_GZ)
+foreach(page IN LISTS ZELTO_MANPAGES)
+  set(out ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/man/${page} > ${out}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/${page} VERBATIM)
+  list(APPEND ZELTO_MANPAGES_GZ ${out})
+endforeach()
+set(ZELTO_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${ZELTO_CHANGELOG_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${ZELTO_CHANGELOG_GZ}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(zelto_docs ALL DEPENDS ${ZELTO_MANPAGES_GZ} ${ZELTO_CHANGELOG_GZ})
+install(FILES ${ZELTO_MANPAGES_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT zelto)
+install(FILES packaging/copyright ${ZELTO_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT zelto)
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zelto)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_CONTACT "Equipo Zelto <soporte@zelto.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "módulo de pre-pensionados de la nómina Zelto HCM")
+set(CPACK_PACKAGE_DESCRIPTION "Registro por empresa de los empleados próximos a pensionarse, el histórico de
+sus semanas cotizadas y los informes que deciden, según el régimen de
+pensiones, quién cumple los requisitos a una fecha de corte. Incluye el menú
+zelto, el módulo ZNmDipre, las librerías del sistema, el informe sin pantalla
+zelto-report y el generador de la base de demostración zelto-demodb.")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+# Loaded at run time by Qt, so dpkg-shlibdeps cannot see them: the window platform and the SQLite driver.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL OFF)
+set(CPACK_COMPONENTS_ALL zelto)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The libraries are private to the programs (run path): no shlibs file for other packages.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+include(CPack)

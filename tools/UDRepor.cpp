@@ -115,6 +115,17 @@ TFrmUDRepor::~TFrmUDRepor()
 void TFrmUDRepor::FormCreate()
 {
     frxRptInicial.SetDefinition(CrearPlantillaInicial());
+    // The design report starts empty, on the template's page.
+    auto vacio = std::make_unique<TReportDefinition>();
+    TReportPage &hoja = vacio->AddPage();
+    const TReportPage &plantilla = *frxRptInicial.Definition().pages.front();
+    hoja.paper = plantilla.paper;
+    hoja.orientation = plantilla.orientation;
+    hoja.marginLeft = plantilla.marginLeft;
+    hoja.marginTop = plantilla.marginTop;
+    hoja.marginRight = plantilla.marginRight;
+    hoja.marginBottom = plantilla.marginBottom;
+    frxRptDesign.SetDefinition(std::move(vacio));
     frxRptInicial.RegisterFunction(FuncionValorEscrito());
     frxRptDesign.RegisterFunction(FuncionValorEscrito());
 }

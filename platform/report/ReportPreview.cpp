@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -45,6 +46,19 @@ TReportPreview::TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget 
     toolBar->addAction(addAction(QStringLiteral("ActZoomOut"), QStringLiteral("Alejar"), QKeySequence::ZoomOut, &TReportPreview::ZoomOut));
     toolBar->addAction(addAction(QStringLiteral("ActZoomFit"), QStringLiteral("Página completa"), QKeySequence(), &TReportPreview::ZoomToFit));
     toolBar->addAction(addAction(QStringLiteral("ActZoomWidth"), QStringLiteral("Ancho de página"), QKeySequence(), &TReportPreview::ZoomToWidth));
+    toolBar->addSeparator();
+    m_findText = new QLineEdit(toolBar);
+    m_findText->setObjectName(QStringLiteral("EdtBuscar"));
+    m_findText->setPlaceholderText(QStringLiteral("Buscar"));
+    m_findText->setMaximumWidth(160);
+    toolBar->addWidget(m_findText);
+    QAction *find = addAction(QStringLiteral("ActFind"), QStringLiteral("Buscar"), QKeySequence(Qt::Key_F3), &TReportPreview::FindInteractive);
+    toolBar->addAction(find);
+    connect(m_findText, &QLineEdit::returnPressed, find, &QAction::trigger);
+    auto *focusFind = new QAction(this);
+    focusFind->setShortcut(QKeySequence::Find);
+    connect(focusFind, &QAction::triggered, m_findText, [this] { m_findText->setFocus(); m_findText->selectAll(); });
+    QDialog::addAction(focusFind);
     toolBar->addSeparator();
     toolBar->addAction(addAction(QStringLiteral("ActPrint"), QStringLiteral("Imprimir"), QKeySequence::Print, &TReportPreview::PrintInteractive));
     toolBar->addAction(addAction(QStringLiteral("ActExportPdf"), QStringLiteral("Exportar a PDF"), QKeySequence(), &TReportPreview::ExportToPdfInteractive));
@@ -127,8 +141,46 @@ void TReportPreview::GoToPage(int index)
     if (target == m_pageIndex)
         return;
     m_pageIndex = target;
+    m_view->SetHighlight({});
     showPage();
     m_scroll->verticalScrollBar()->setValue(0);
+}
+
+bool TReportPreview::Find(const QString &text)
+{
+    const int pages = PageCount();
+    if (text.isEmpty() || pages == 0)
+        return false;
+    int page = m_foundPage >= 0 ? m_foundPage : m_pageIndex;
+    int item = m_foundPage >= 0 ? m_foundItem + 1 : 0;
+    // Every item once, starting after the last one found and wrapping round to it.
+    for (int seen = 0; seen <= pages; ++seen, ++page, item = 0) {
+        const QVector<TPreparedItem> &items = m_report->pages[page % pages].items;
+        for (int i = item; i < items.size(); ++i) {
+            if (items[i].kind != TPreparedItem::Kind::Text || !items[i].text.contains(text, Qt::CaseInsensitive))
+                continue;
+            m_foundPage = page % pages;
+            m_foundItem = i;
+            GoToPage(m_foundPage);
+            m_view->SetHighlight(items[i].rect);
+            m_scroll->ensureVisible(int(m_view->width() / 2), int(items[i].rect.center().y() * logicalDpiY() / 25.4 * m_zoom));
+            return true;
+        }
+    }
+    m_foundPage = m_foundItem = -1;
+    m_view->SetHighlight({});
+    return false;
+}
+
+void TReportPreview::FindInteractive()
+{
+    const QString text = m_findText->text();
+    if (text.isEmpty()) {
+        m_findText->setFocus();
+        return;
+    }
+    if (!Find(text))
+        QMessageBox::information(this, windowTitle(), QStringLiteral("No se encontró \"%1\".").arg(text));
 }
 
 void TReportPreview::FirstPage() { GoToPage(0); }

@@ -11,6 +11,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 
 namespace zelto {
@@ -52,6 +53,11 @@ public:
     void ZoomToFit();
     //! The page's width across the window.
     void ZoomToWidth();
+    //! Finds the next text item holding `text` (case-insensitive), from the item after the last one
+    //! found, wrapping round once; goes to its page and marks it. False when no item holds it.
+    bool Find(const QString &text);
+    //! The text of the find box, found or told not found.
+    void FindInteractive();
     //! Writes the report to a PDF file (EInOutError when it cannot).
     void ExportToPdf(const QString &fileName);
     //! Asks for a file name and exports; errors go to OnError.
@@ -80,6 +86,9 @@ private:
     QWidget *m_toolBar = nullptr;
     int m_pageIndex = 0;
     double m_zoom = 1.0;
+    QLineEdit *m_findText = nullptr;
+    int m_foundPage = -1;  //!< the item last found: page and index among the page's items
+    int m_foundItem = -1;
 };
 
 //! Puts a handler in place of the preview window for its lifetime, and the previous one back afterwards.

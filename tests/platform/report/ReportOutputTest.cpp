@@ -133,6 +133,32 @@ TEST(ReportOutput, PreviewPagesZoomsAndExports)
     EXPECT_GT(QFileInfo(workbook).size(), 0);
 }
 
+TEST(ReportOutput, FindGoesFromMatchToMatchAcrossPagesAndWrapsRound)
+{
+    TReportPreview preview(threePages());
+    const auto pageOf = [&](const QString &text) {
+        for (int p = 0; p < preview.PageCount(); ++p)
+            if (preview.Report().pages[p].Texts().contains(text))
+                return p;
+        return -1;
+    };
+    // "número 6" is in two rows only, "Número 6" and "Número 60", on different pages.
+    const int first = pageOf(QStringLiteral("Señora Número 6"));
+    const int last = pageOf(QStringLiteral("Señora Número 60"));
+    ASSERT_NE(first, last);
+    EXPECT_TRUE(preview.Find(QStringLiteral("número 6")));
+    EXPECT_EQ(preview.PageIndex(), first);
+    EXPECT_FALSE(preview.PageView()->Highlight().isEmpty());
+    EXPECT_TRUE(preview.Find(QStringLiteral("número 6")));
+    EXPECT_EQ(preview.PageIndex(), last);
+    EXPECT_TRUE(preview.Find(QStringLiteral("número 6")));
+    EXPECT_EQ(preview.PageIndex(), first);  // round again
+    EXPECT_FALSE(preview.Find(QStringLiteral("no está en el informe")));
+    EXPECT_TRUE(preview.PageView()->Highlight().isEmpty());
+    EXPECT_EQ(preview.PageIndex(), first);
+    EXPECT_NE(preview.findChild<QAction *>("ActFind"), nullptr);
+}
+
 TEST(ReportOutput, ShowingAReportLetsItsOwnerDressThePreviewWindow)
 {
     TReport report;

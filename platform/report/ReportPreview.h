@@ -12,6 +12,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QPageLayout;
 class QScrollArea;
 
 namespace zelto {
@@ -58,6 +59,11 @@ public:
     bool Find(const QString &text);
     //! The text of the find box, found or told not found.
     void FindInteractive();
+    //! Paper, orientation and margins for every page of the report shown by Show(), which is laid out
+    //! again (the first page again in front). False for a preview without its report.
+    bool ApplyPageLayout(const QPageLayout &layout);
+    //! The page setup dialog on the first page's settings, then ApplyPageLayout.
+    void PageSetupInteractive();
     //! Writes the report to a PDF file (EInOutError when it cannot).
     void ExportToPdf(const QString &fileName);
     //! Asks for a file name and exports; errors go to OnError.
@@ -89,6 +95,7 @@ private:
     QLineEdit *m_findText = nullptr;
     int m_foundPage = -1;  //!< the item last found: page and index among the page's items
     int m_foundItem = -1;
+    TReport *m_source = nullptr;  //!< the report Show() prepared, for a new page setup
 };
 
 //! Puts a handler in place of the preview window for its lifetime, and the previous one back afterwards.

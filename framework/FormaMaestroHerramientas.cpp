@@ -222,6 +222,7 @@ void TfrmFormaMaestro::SpdBttnReportesClick()
 
 void TfrmFormaMaestro::ClickReporteDinamico(const QString &pStCaption)
 {
+    CursorNormalAlSalir cursor;
     Application().SetCursor(crSQLWait);
     TFrmUDRepor dlg(this);
     MaestroProtegido maestro(Maestro(), true);

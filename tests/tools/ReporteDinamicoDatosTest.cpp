@@ -174,6 +174,11 @@ TEST_F(ReporteDinamicoDatos, AGeneratedReportIsSavedWithItsStampsAndRunsAgainFro
     EXPECT_TRUE(d.gBoGeneroReporte);
     for (QPushButton *b : {d.BitBtnPreview, d.BitBtnDiseno, d.BitBtnGuardar})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    // The designer is not part of this version yet: it says so and the layout stays as generated.
+    const QByteArray generado = d.frxRptDesign.SaveToBytes();
+    d.BitBtnDiseno->click();
+    EXPECT_EQ(dialogs->Last().text, QStringLiteral("La opción \"Diseño\" todavía no está disponible en esta versión del programa."));
+    EXPECT_EQ(d.frxRptDesign.SaveToBytes(), generado);
 
     // Answering No saves nothing.
     dialogs->QueueAnswer(IDNO);
@@ -312,6 +317,10 @@ TEST_F(ReporteDinamicoDatos, RenamingStampsTheRowAndTheDesignButtonFollowsThePla
     EXPECT_FALSE(d.BitBtnDiseno->isHidden());
     ASSERT_TRUE(d.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(1)));
     EXPECT_TRUE(d.BitBtnDiseno->isEnabled());
+    // Without a design saved in the designer the row is left as it was.
+    d.BitBtnDiseno->click();
+    EXPECT_EQ(d.QrDRepo->State(), dsBrowse);
+    EXPECT_EQ(d.QrDRepo->ChangeCount(), 0);
     ASSERT_TRUE(d.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(2)));
     EXPECT_FALSE(d.BitBtnDiseno->isEnabled());
 

@@ -176,6 +176,15 @@ int NumeroReporteSugerido(const QList<int> &numerosExistentes)
 
 QString NombreReporteSugerido(int numero) { return QStringLiteral("Reporte Dinámico ") + QString::number(numero); }
 
+Variant ValorFuncionDinamica(const QString &nombre, const QVector<Variant> &argumentos)
+{
+    if (nombre.compare(QLatin1String("ValorEscrito"), Qt::CaseInsensitive) != 0)
+        return Variant();
+    if (argumentos.isEmpty())
+        throw EConvertError(QStringLiteral("ValorEscrito necesita un valor numérico."));
+    return Variant(MontoALetras(argumentos.front().ToDouble()));
+}
+
 TReportFunction FuncionValorEscrito()
 {
     TReportFunction f;
@@ -183,11 +192,7 @@ TReportFunction FuncionValorEscrito()
     f.declaration = QStringLiteral("Function ValorEscrito(pExValor:Extended):string;");
     f.category = QStringLiteral("Funciones Zelto");
     f.description = QStringLiteral("Convierte un valor numérico a Letras");
-    f.handler = [](const QVector<Variant> &arguments) -> Variant {
-        if (arguments.isEmpty())
-            throw EConvertError(QStringLiteral("ValorEscrito necesita un valor numérico."));
-        return Variant(MontoALetras(arguments.front().ToDouble()));
-    };
+    f.handler = [name = f.name](const QVector<Variant> &arguments) { return ValorFuncionDinamica(name, arguments); };
     return f;
 }
 

@@ -72,7 +72,10 @@ struct TValoresReporteDinamico
     QString codigoPrograma;
     QString tituloModulo;
 };
-//! The function "ValorEscrito" (category "Funciones Zelto"): the amount in words.
+//! User functions of the dynamic reports (frxRptDesignUserFunction): "ValorEscrito", in any case, gives
+//! MontoALetras of its first argument as a real number; other names give Empty.
+Variant ValorFuncionDinamica(const QString &nombre, const QVector<Variant> &argumentos);
+//! The function "ValorEscrito" (category "Funciones Zelto"), evaluated by ValorFuncionDinamica.
 TReportFunction FuncionValorEscrito();
 //! Value handler of the report variables (frxRptDesignGetValue); names not its own stay Empty.
 void ValorVariableDinamica(const TValoresReporteDinamico &valores, const QString &nombre, Variant &valor);

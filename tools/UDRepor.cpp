@@ -162,6 +162,17 @@ void TFrmUDRepor::enlazarDiseno()
         r->SetDataSource(kDsQryDatos, m_fuenteDatos.get());
         PrepararReporteDinamico(*r, {gStCodiUsua, gStNombProg, gStTituloForma});
     }
+    frxRptDesign.OnGetValue = [this](const QString &nombre, Variant &valor) { frxRptDesignGetValue(nombre, valor); };
+}
+
+void TFrmUDRepor::frxRptDesignGetValue(const QString &VarName, Variant &Value)
+{
+    ValorVariableDinamica({gStCodiUsua, gStNombProg, gStTituloForma}, VarName, Value);
+}
+
+Variant TFrmUDRepor::frxRptDesignUserFunction(const QString &MethodName, const QVector<Variant> &Params)
+{
+    return ValorFuncionDinamica(MethodName, Params);
 }
 
 void TFrmUDRepor::CargarCampos(TDataSet *pDataset)

@@ -94,6 +94,10 @@ public:
     void GuardarReporte();
     //! The automatic layout into frxRptDesign (FormaQuickDesigner on the selected columns).
     void FormaQuickDesigner();
+    //! Values of the report variables, by their exact names (ValorVariableDinamica).
+    void frxRptDesignGetValue(const QString &VarName, Variant &Value);
+    //! The report's user functions (ValorFuncionDinamica).
+    Variant frxRptDesignUserFunction(const QString &MethodName, const QVector<Variant> &Params);
 
     QString gStCodiUsua;
     QString gStNombProg;

@@ -83,8 +83,9 @@ TEST(ReporteDinamico, TheTemplateHoldsTheBandsAndObjectsAtTheirPlaces)
         ASSERT_TRUE(m) << c.text;
         EXPECT_NEAR(UnidadesDesdeMm(m->left), c.left, 1e-9) << c.text;
         EXPECT_NEAR(UnidadesDesdeMm(m->top), c.top, 1e-9) << c.text;
-        if (c.width > 0)
+        if (c.width > 0) {
             EXPECT_NEAR(UnidadesDesdeMm(m->width), c.width, 1e-9) << c.text;
+        }
         EXPECT_EQ(m->font.name, QStringLiteral("Arial"));
         EXPECT_DOUBLE_EQ(m->font.size, PuntosDesdePixeles(c.pixeles)) << c.text;
         EXPECT_EQ(m->font.bold, c.bold) << c.text;
@@ -222,6 +223,9 @@ TEST(ReporteDinamico, VariablesAndValorEscritoPrintInTheReport)
     EXPECT_TRUE(textos.contains(QStringLiteral("Usuario: DEMO")));
     EXPECT_TRUE(textos.contains(QStringLiteral("INDUSTRIAS")));
     EXPECT_TRUE(textos.contains(QStringLiteral("Salario")));
+
+    EXPECT_EQ(ValorFuncionDinamica(QStringLiteral("VALORESCRITO"), {Variant(1.0)}).ToString(), MontoALetras(1.0));
+    EXPECT_TRUE(ValorFuncionDinamica(QStringLiteral("OtraFuncion"), {Variant(1.0)}).IsEmpty());
 
     // The handler answers its own names exactly and leaves the others (and other cases) alone.
     const TValoresReporteDinamico v{QStringLiteral("DEMO"), QStringLiteral("ZNmDipre"), QStringLiteral("T")};

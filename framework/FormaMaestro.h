@@ -23,6 +23,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,8 @@ class QToolButton;
 class QWidget;
 
 namespace zelto {
+
+class TReport;
 
 class DynLib;
 class SClientDataSet;
@@ -335,6 +338,10 @@ public:
     virtual void EditarCombinacionWord1Click();
     //! Runs the saved Word merge of a menu entry (its caption, as above).
     virtual void ClickCombinacionWord(const QString &pStCaption);
+    //! Preview hook for module forms: every report given gets NxRptPreview as its preview event.
+    void NxAsignarRptPreview(const QVector<TReport *> &reports);
+    //! A report's preview window keeps only the system-menu icon and takes the application title.
+    static void NxRptPreview(QWidget *previewWindow);
     // ---- Filters and saved queries (Filtros) --------------------------------------------------------
 
     //! After the button's query by example: the tool menus on first use, then the grid in front.
@@ -410,6 +417,12 @@ private:
     QMenu *m_mnuReportes = nullptr;
     QMenu *m_mnuGraficas = nullptr;
     QMenu *m_mnuWord = nullptr;
+    QMenu *m_mnuReglas = nullptr;   //!< the rules items, held by the separator before "&Sumatoria Columna"
+
+    //! One submenu of the tools (FormaMaestroHerramientas.cpp): the three commands, then the saved objects.
+    void crearMenuHerramienta(QMenu *menu, const QString &herramienta, const QString &sql, const QString &parametro,
+                              const QString &columnaNumero, const QString &columnaNombre,
+                              void (TfrmFormaMaestro::*ejecutar)(const QString &));
 };
 
 } // namespace zelto

@@ -17,6 +17,9 @@ public:
 
     //! Shows the page (not owned; it must outlive the view or be replaced) at the zoom.
     void SetPage(const TPreparedPage *page, double zoom);
+    //! A box of the page (mm) marked over the sheet, as a find leaves it; an empty box marks nothing.
+    void SetHighlight(const QRectF &boxMm);
+    QRectF Highlight() const { return m_highlight; }
     const QImage &PageImage() const { return m_image; }
     QSize sizeHint() const override;
 
@@ -26,6 +29,8 @@ protected:
 private:
     static constexpr int Border = 12;
     QImage m_image;
+    QRectF m_highlight;
+    double m_dotsPerMm = 0.0;
 };
 
 } // namespace zelto

@@ -8,6 +8,10 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -46,6 +50,21 @@ TReportPreview::TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget 
     toolBar->addAction(addAction(QStringLiteral("ActZoomFit"), QStringLiteral("Página completa"), QKeySequence(), &TReportPreview::ZoomToFit));
     toolBar->addAction(addAction(QStringLiteral("ActZoomWidth"), QStringLiteral("Ancho de página"), QKeySequence(), &TReportPreview::ZoomToWidth));
     toolBar->addSeparator();
+    m_findText = new QLineEdit(toolBar);
+    m_findText->setObjectName(QStringLiteral("EdtBuscar"));
+    m_findText->setPlaceholderText(QStringLiteral("Buscar"));
+    m_findText->setMaximumWidth(160);
+    toolBar->addWidget(m_findText);
+    QAction *find = addAction(QStringLiteral("ActFind"), QStringLiteral("Buscar"), QKeySequence(Qt::Key_F3), &TReportPreview::FindInteractive);
+    toolBar->addAction(find);
+    connect(m_findText, &QLineEdit::returnPressed, find, &QAction::trigger);
+    auto *focusFind = new QAction(this);
+    focusFind->setShortcut(QKeySequence::Find);
+    connect(focusFind, &QAction::triggered, m_findText, [this] { m_findText->setFocus(); m_findText->selectAll(); });
+    QDialog::addAction(focusFind);
+    toolBar->addSeparator();
+    toolBar->addAction(addAction(QStringLiteral("ActPageSetup"), QStringLiteral("Configurar página"), QKeySequence(),
+                                 &TReportPreview::PageSetupInteractive));
     toolBar->addAction(addAction(QStringLiteral("ActPrint"), QStringLiteral("Imprimir"), QKeySequence::Print, &TReportPreview::PrintInteractive));
     toolBar->addAction(addAction(QStringLiteral("ActExportPdf"), QStringLiteral("Exportar a PDF"), QKeySequence(), &TReportPreview::ExportToPdfInteractive));
     toolBar->addAction(addAction(QStringLiteral("ActExportXlsx"), QStringLiteral("Exportar a Excel"), QKeySequence(), &TReportPreview::ExportToXlsxInteractive));
@@ -79,6 +98,8 @@ int TReportPreview::Show(TReport &report, QWidget *parent)
     if (const ShowHandler &handler = ShowHandlerSlot())
         return handler(report, parent);
     TReportPreview preview(report.Prepare(), parent);
+    preview.m_source = &report;
+    preview.findChild<QAction *>(QStringLiteral("ActPageSetup"))->setEnabled(true);
     if (report.OnPreview)
         report.OnPreview(&preview);
     return preview.exec();
@@ -115,6 +136,7 @@ void TReportPreview::showPage()
     findChild<QAction *>(QStringLiteral("ActNext"))->setEnabled(m_pageIndex + 1 < count);
     findChild<QAction *>(QStringLiteral("ActLast"))->setEnabled(m_pageIndex + 1 < count);
     findChild<QAction *>(QStringLiteral("ActPrint"))->setEnabled(count > 0);
+    findChild<QAction *>(QStringLiteral("ActPageSetup"))->setEnabled(m_source != nullptr);
     findChild<QAction *>(QStringLiteral("ActExportPdf"))->setEnabled(count > 0);
     findChild<QAction *>(QStringLiteral("ActExportXlsx"))->setEnabled(count > 0);
 }
@@ -127,8 +149,103 @@ void TReportPreview::GoToPage(int index)
     if (target == m_pageIndex)
         return;
     m_pageIndex = target;
+    m_view->SetHighlight({});
     showPage();
     m_scroll->verticalScrollBar()->setValue(0);
+}
+
+bool TReportPreview::Find(const QString &text)
+{
+    const int pages = PageCount();
+    if (text.isEmpty() || pages == 0)
+        return false;
+    int page = m_foundPage >= 0 ? m_foundPage : m_pageIndex;
+    int item = m_foundPage >= 0 ? m_foundItem + 1 : 0;
+    // Every item once, starting after the last one found and wrapping round to it.
+    for (int seen = 0; seen <= pages; ++seen, ++page, item = 0) {
+        const QVector<TPreparedItem> &items = m_report->pages[page % pages].items;
+        for (int i = item; i < items.size(); ++i) {
+            if (items[i].kind != TPreparedItem::Kind::Text || !items[i].text.contains(text, Qt::CaseInsensitive))
+                continue;
+            m_foundPage = page % pages;
+            m_foundItem = i;
+            GoToPage(m_foundPage);
+            m_view->SetHighlight(items[i].rect);
+            m_scroll->ensureVisible(int(m_view->width() / 2), int(items[i].rect.center().y() * logicalDpiY() / 25.4 * m_zoom));
+            return true;
+        }
+    }
+    m_foundPage = m_foundItem = -1;
+    m_view->SetHighlight({});
+    return false;
+}
+
+void TReportPreview::FindInteractive()
+{
+    const QString text = m_findText->text();
+    if (text.isEmpty()) {
+        m_findText->setFocus();
+        return;
+    }
+    if (!Find(text))
+        QMessageBox::information(this, windowTitle(), QStringLiteral("No se encontró \"%1\".").arg(text));
+}
+
+bool TReportPreview::ApplyPageLayout(const QPageLayout &layout)
+{
+    if (!m_source || !layout.isValid())
+        return false;
+    const QSizeF portrait = layout.pageSize().size(QPageSize::Millimeter);
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    TPaperSize paper = TPaperSize::Custom;
+    switch (layout.pageSize().id()) {
+    case QPageSize::A4: paper = TPaperSize::A4; break;
+    case QPageSize::Letter: paper = TPaperSize::Letter; break;
+    case QPageSize::Legal: paper = TPaperSize::Legal; break;
+    default: break;
+    }
+    // The definition changes only once the new layout is known to work.
+    std::unique_ptr<TReportDefinition> before = m_source->Definition().Clone();
+    for (auto &page : m_source->Definition().pages) {
+        page->paper = paper;
+        page->customWidth = portrait.width();
+        page->customHeight = portrait.height();
+        page->orientation = layout.orientation() == QPageLayout::Landscape ? TPageOrientation::Landscape
+                                                                          : TPageOrientation::Portrait;
+        page->marginLeft = margins.left();
+        page->marginTop = margins.top();
+        page->marginRight = margins.right();
+        page->marginBottom = margins.bottom();
+    }
+    std::unique_ptr<TPreparedReport> prepared;
+    try {
+        prepared = m_source->Prepare();
+    } catch (...) {
+        m_source->SetDefinition(std::move(before));
+        throw;
+    }
+    m_report = std::move(prepared);
+    m_pageIndex = 0;
+    m_foundPage = m_foundItem = -1;
+    m_view->SetHighlight({});
+    showPage();
+    return true;
+}
+
+void TReportPreview::PageSetupInteractive()
+{
+    if (!m_source || m_source->Definition().pages.empty())
+        return;
+    const TReportPage &page = *m_source->Definition().pages.front();
+    QPrinter printer(QPrinter::HighResolution);
+    const QSizeF portrait = page.paper == TPaperSize::Custom ? QSizeF(page.customWidth, page.customHeight) : PaperSizeMm(page.paper);
+    printer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                                      page.orientation == TPageOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(page.marginLeft, page.marginTop, page.marginRight, page.marginBottom),
+                                      QPageLayout::Millimeter));
+    QPageSetupDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        ApplyPageLayout(printer.pageLayout());
 }
 
 void TReportPreview::FirstPage() { GoToPage(0); }

@@ -11,6 +11,8 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
+class QPageLayout;
 class QScrollArea;
 
 namespace zelto {
@@ -52,6 +54,16 @@ public:
     void ZoomToFit();
     //! The page's width across the window.
     void ZoomToWidth();
+    //! Finds the next text item holding `text` (case-insensitive), from the item after the last one
+    //! found, wrapping round once; goes to its page and marks it. False when no item holds it.
+    bool Find(const QString &text);
+    //! The text of the find box, found or told not found.
+    void FindInteractive();
+    //! Paper, orientation and margins for every page of the report shown by Show(), which is laid out
+    //! again (the first page again in front). False for a preview without its report.
+    bool ApplyPageLayout(const QPageLayout &layout);
+    //! The page setup dialog on the first page's settings, then ApplyPageLayout.
+    void PageSetupInteractive();
     //! Writes the report to a PDF file (EInOutError when it cannot).
     void ExportToPdf(const QString &fileName);
     //! Asks for a file name and exports; errors go to OnError.
@@ -80,6 +92,10 @@ private:
     QWidget *m_toolBar = nullptr;
     int m_pageIndex = 0;
     double m_zoom = 1.0;
+    QLineEdit *m_findText = nullptr;
+    int m_foundPage = -1;  //!< the item last found: page and index among the page's items
+    int m_foundItem = -1;
+    TReport *m_source = nullptr;  //!< the report Show() prepared, for a new page setup
 };
 
 //! Puts a handler in place of the preview window for its lifetime, and the previous one back afterwards.

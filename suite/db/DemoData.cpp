@@ -191,9 +191,11 @@ private:
 
     void writeCompanies()
     {
-        RowWriter w(m_db, QStringLiteral("GN_EMPRE"), withAudit({"COD_EMPR", "INI_EMPR", "NOM_EMPR", "NIT_EMPR", "PAI_EMPR", "BMP_REPO"}));
+        RowWriter w(m_db, QStringLiteral("GN_EMPRE"), withAudit({"COD_EMPR", "INI_EMPR", "NOM_EMPR", "NIT_EMPR", "PAI_EMPR", "BMP_REPO", "EMP_DEFA"}));
+        // The first operating company is the default one (reports made on the consolidated code show it).
         for (const Company &c : companies())
-            w.add(row({c.code, c.initials, c.name, c.nit, 1, QVariant(QMetaType(QMetaType::QByteArray))}));
+            w.add(row({c.code, c.initials, c.name, c.nit, 1, QVariant(QMetaType(QMetaType::QByteArray)),
+                       c.code == 1 ? "S" : "N"}));
     }
 
     void writePrograms()

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
+#include <QPageLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -131,6 +132,64 @@ TEST(ReportOutput, PreviewPagesZoomsAndExports)
     const QString workbook = QDir(privateRoot()).filePath("preview.xlsx");
     preview.ExportToXlsx(workbook);
     EXPECT_GT(QFileInfo(workbook).size(), 0);
+}
+
+TEST(ReportOutput, FindGoesFromMatchToMatchAcrossPagesAndWrapsRound)
+{
+    TReportPreview preview(threePages());
+    const auto pageOf = [&](const QString &text) {
+        for (int p = 0; p < preview.PageCount(); ++p)
+            if (preview.Report().pages[p].Texts().contains(text))
+                return p;
+        return -1;
+    };
+    // "número 6" is in two rows only, "Número 6" and "Número 60", on different pages.
+    const int first = pageOf(QStringLiteral("Señora Número 6"));
+    const int last = pageOf(QStringLiteral("Señora Número 60"));
+    ASSERT_NE(first, last);
+    EXPECT_TRUE(preview.Find(QStringLiteral("número 6")));
+    EXPECT_EQ(preview.PageIndex(), first);
+    EXPECT_FALSE(preview.PageView()->Highlight().isEmpty());
+    EXPECT_TRUE(preview.Find(QStringLiteral("número 6")));
+    EXPECT_EQ(preview.PageIndex(), last);
+    EXPECT_TRUE(preview.Find(QStringLiteral("número 6")));
+    EXPECT_EQ(preview.PageIndex(), first);  // round again
+    EXPECT_FALSE(preview.Find(QStringLiteral("no está en el informe")));
+    EXPECT_TRUE(preview.PageView()->Highlight().isEmpty());
+    EXPECT_EQ(preview.PageIndex(), first);
+    EXPECT_NE(preview.findChild<QAction *>("ActFind"), nullptr);
+}
+
+TEST(ReportOutput, PageSetupLaysTheShownReportOutAgain)
+{
+    TReport report;
+    report.Definition().name = "Listado";
+    TReportPage &page = report.Definition().AddPage();
+    page.paper = TPaperSize::Letter;
+    AddMemo(page.AddBand(TBandKind::PageHeader, "PageHeader1", 10), "T", {0, 0, 50, 6}, "Hola");
+    QSizeF antes, despues;
+    bool sinOrigen = true;
+    report.OnPreview = [&](QWidget *window) {
+        auto *preview = static_cast<TReportPreview *>(window);
+        EXPECT_TRUE(preview->findChild<QAction *>("ActPageSetup")->isEnabled());
+        antes = preview->Report().pages.front().size;
+        EXPECT_TRUE(preview->ApplyPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                                         QMarginsF(5, 6, 7, 8), QPageLayout::Millimeter)));
+        despues = preview->Report().pages.front().size;
+        TReportPreview suelto(std::make_unique<TPreparedReport>());
+        sinOrigen = !suelto.findChild<QAction *>("ActPageSetup")->isEnabled()
+                    && !suelto.ApplyPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}));
+        QTimer::singleShot(0, window, &QWidget::close);
+    };
+    TReportPreview::Show(report);
+    EXPECT_NEAR(antes.width(), 215.9, 1e-6);
+    EXPECT_NEAR(despues.width(), 297.0, 1e-6);
+    EXPECT_NEAR(despues.height(), 210.0, 1e-6);
+    EXPECT_EQ(report.Definition().pages.front()->paper, TPaperSize::A4);
+    EXPECT_EQ(report.Definition().pages.front()->orientation, TPageOrientation::Landscape);
+    EXPECT_DOUBLE_EQ(report.Definition().pages.front()->marginLeft, 5.0);
+    EXPECT_DOUBLE_EQ(report.Definition().pages.front()->marginBottom, 8.0);
+    EXPECT_TRUE(sinOrigen);
 }
 
 TEST(ReportOutput, ShowingAReportLetsItsOwnerDressThePreviewWindow)

@@ -16,6 +16,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "prepension/INmDipreContexto.h"
+#include "prepension/ProyeccionNmDipre.h"
 
 #include <QObject>
 #include <QString>
@@ -128,6 +129,8 @@ public:
     //! Weeks from the contract start to `fecha`, truncated to tenths, exactly (currency); fails with a
     //! clear message when the span does not fit the 16-bit day count.
     Currency SemanasCotizadas(TDateTime inicioContrato, TDateTime fecha) const;
+    //! The general library's commercial day count, for the rules that take one.
+    TContadorDias ContadorDiasComerciales() const;
     //! The text of an affiliation regime code: "C" "Ley 100", "E" "Pensionado Empresa", else empty.
     static QString TextoRegimen(const QString &regAfil);
 

@@ -291,6 +291,16 @@ void TDtmNmDipre::crearDatasets()
                   },
                   false);
 
+    // The weeks a regime asks for from a year on, by sex: read by the projection only.
+    QryNmSemre = crear("QryNmSemre", "DtsPNmSemre",
+                       lineas({"SELECT ANO_VIGE, SEX_APLI, NRO_SEMA FROM NM_SEMRE ",
+                               " WHERE COD_EMPR  =:COD_EMPR",
+                               "   AND COD_REGI  =:COD_REGI",
+                               " ORDER BY SEX_APLI, ANO_VIGE"}));
+    definirCampos(QryNmSemre,
+                  {{"ANO_VIGE", FT::ftSmallint}, {"SEX_APLI", FT::ftFixedChar, 1}, {"NRO_SEMA", FT::ftSmallint}},
+                  false);
+
     // The run-time text is built by the report run; this one documents the join and opens as well.
     QryNmDipreRpt = crear(
         "QryNmDipreRpt", "DtsPNmDipreRpt",

@@ -65,6 +65,7 @@ public:
     SClientDataSet *QryBiCargo = nullptr;      //!< one position (DtsPBiCargo)
     SClientDataSet *QryGnEmpre = nullptr;      //!< the current company (DtsPGnEmprel)
     SClientDataSet *QryNmRereg = nullptr;      //!< one pension regime (DtsPQryNmRereg)
+    SClientDataSet *QryNmSemre = nullptr;      //!< a regime's weeks per year and sex (DtsPNmSemre)
     SClientDataSet *QryNmDipreRpt = nullptr;   //!< report rows (DtsPNmDipreRpt)
     TDataSource *DtsNmDDipr = nullptr;         //!< presents QryNmDdipr to the detail grid
 

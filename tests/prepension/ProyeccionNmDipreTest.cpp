@@ -55,8 +55,9 @@ protected:
     {
         ASSERT_TRUE(fecha.has_value()) << que;
         EXPECT_TRUE(condicion(*fecha)) << que << " " << qPrintable(Texto(fecha));
-        if (*fecha > corte)
+        if (*fecha > corte) {
             EXPECT_FALSE(condicion(*fecha - 1)) << que << " " << qPrintable(Texto(fecha));
+        }
         (void)d;
     }
 };

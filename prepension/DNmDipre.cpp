@@ -182,6 +182,8 @@ void TDtmNmDipre::crearDatasets()
                       {"DtfNombrePen", FT::ftString, 25, false, "Nombres", nullptr, false, fkCalculated},
                       {"DtfApellidos", FT::ftString, 40, false, "Apellidos", nullptr, false, fkCalculated},
                       {"DtfREF_AFIL", FT::ftString, 30, false, "Régimen Afiliación", nullptr, false, fkCalculated},
+                      {"DtfFecCumple", FT::ftDate, 0, false, "Fecha Cumplimiento", nullptr, false, fkCalculated},
+                      {"DtfAnosFalta", FT::ftFloat, 0, false, "Años Faltantes", "0.0", false, fkCalculated},
                   },
                   true);
 
@@ -290,6 +292,14 @@ void TDtmNmDipre::crearDatasets()
                       {"TOP_SEMA", FT::ftSmallint},
                   },
                   false);
+
+    // The regime a contract is assigned to: read by the projection beside the record.
+    QryNmEmreg = crear("QryNmEmreg", "DtsPNmEmreg",
+                       lineas({"SELECT COD_REGI FROM NM_EMREG ",
+                               " WHERE COD_EMPR  =:COD_EMPR",
+                               "   AND COD_EMPL  =:COD_EMPL",
+                               "   AND NRO_CONT  =:NRO_CONT"}));
+    definirCampos(QryNmEmreg, {{"COD_REGI", FT::ftSmallint}}, false);
 
     // The weeks a regime asks for from a year on, by sex: read by the projection only.
     QryNmSemre = crear("QryNmSemre", "DtsPNmSemre",

@@ -66,6 +66,7 @@ public:
     SClientDataSet *QryGnEmpre = nullptr;      //!< the current company (DtsPGnEmprel)
     SClientDataSet *QryNmRereg = nullptr;      //!< one pension regime (DtsPQryNmRereg)
     SClientDataSet *QryNmSemre = nullptr;      //!< a regime's weeks per year and sex (DtsPNmSemre)
+    SClientDataSet *QryNmEmreg = nullptr;      //!< the regime of a contract (DtsPNmEmreg)
     SClientDataSet *QryNmDipreRpt = nullptr;   //!< report rows (DtsPNmDipreRpt)
     TDataSource *DtsNmDDipr = nullptr;         //!< presents QryNmDdipr to the detail grid
 
@@ -132,6 +133,9 @@ public:
     Currency SemanasCotizadas(TDateTime inicioContrato, TDateTime fecha) const;
     //! The general library's commercial day count, for the rules that take one.
     TContadorDias ContadorDiasComerciales() const;
+    //! The regime's requirements and weeks-per-year schedule into `datos` (none when the company has no
+    //! such regime), through the lookups of the current company.
+    void LeerRegimenProyeccion(const Variant &codRegi, TDatosProyeccion &datos);
     //! The text of an affiliation regime code: "C" "Ley 100", "E" "Pensionado Empresa", else empty.
     static QString TextoRegimen(const QString &regAfil);
 

@@ -24,6 +24,27 @@ Variant valorFecha(const std::optional<TDateTime> &f) { return f ? Variant::From
 
 } // namespace
 
+void TDtmNmDipre::LeerRegimenProyeccion(const Variant &codRegi, TDatosProyeccion &datos)
+{
+    const Variant empresa(CodigoEmpresa());
+    datos.regimen.reset();
+    datos.semanasPorAno.clear();
+    ReConsultar(QryNmRereg, {empresa, codRegi});
+    if (QryNmRereg->IsEmpty())
+        return;
+    datos.regimen = TRequisitosRegimen{QryNmRereg->FieldByName(QStringLiteral("TOP_SEMA")).AsInteger,
+                                       QryNmRereg->FieldByName(QStringLiteral("EDM_MINI")).AsInteger,
+                                       QryNmRereg->FieldByName(QStringLiteral("EDH_MINI")).AsInteger};
+    ReConsultar(QryNmSemre, {empresa, codRegi});
+    SClientDataSet &semre = *QryNmSemre;
+    const int ano = semre.Fields.IndexOf(QStringLiteral("ANO_VIGE"));
+    const int sexo = semre.Fields.IndexOf(QStringLiteral("SEX_APLI"));
+    const int semanas = semre.Fields.IndexOf(QStringLiteral("NRO_SEMA"));
+    for (int i = 0; i < semre.RowCount(); ++i)
+        datos.semanasPorAno.append({semre.RowValue(i, ano).ToInt(), semre.RowValue(i, sexo).DisplayText().trimmed(),
+                                    semre.RowValue(i, semanas).ToInt()});
+}
+
 TProyeccionNmDipre CalcularProyeccionNmDipre(TDtmNmDipre &dtm, TDateTime corte, int horizonte)
 {
     TProyeccionNmDipre r;
@@ -59,18 +80,7 @@ TProyeccionNmDipre CalcularProyeccionNmDipre(TDtmNmDipre &dtm, TDateTime corte, 
         }
         datos.sexo = fila.sexo;
 
-        const Variant regimen = rpt.FieldByName(QStringLiteral("COD_REGI")).Value();
-        dtm.ReConsultar(dtm.QryNmRereg, {empresa, regimen});
-        if (!dtm.QryNmRereg->IsEmpty())
-            datos.regimen = TRequisitosRegimen{dtm.QryNmRereg->FieldByName(QStringLiteral("TOP_SEMA")).AsInteger,
-                                               dtm.QryNmRereg->FieldByName(QStringLiteral("EDM_MINI")).AsInteger,
-                                               dtm.QryNmRereg->FieldByName(QStringLiteral("EDH_MINI")).AsInteger};
-        dtm.ReConsultar(dtm.QryNmSemre, {empresa, regimen});
-        SClientDataSet &semre = *dtm.QryNmSemre;
-        for (int i = 0; i < semre.RowCount(); ++i)
-            datos.semanasPorAno.append({semre.RowValue(i, semre.Fields.IndexOf(QStringLiteral("ANO_VIGE"))).ToInt(),
-                                        semre.RowValue(i, semre.Fields.IndexOf(QStringLiteral("SEX_APLI"))).DisplayText().trimmed(),
-                                        semre.RowValue(i, semre.Fields.IndexOf(QStringLiteral("NRO_SEMA"))).ToInt()});
+        dtm.LeerRegimenProyeccion(rpt.FieldByName(QStringLiteral("COD_REGI")).Value(), datos);
 
         fila.proyeccion = ProyectarCumplimiento(dias, datos, r.corte);
         fila.dentroHorizonte = fila.proyeccion.fechaCumple && DentroDelHorizonte(r.corte, horizonte, *fila.proyeccion.fechaCumple);

@@ -1,6 +1,7 @@
 // TDtmNmDipre: the datasets, their fields and the event wiring; the helpers every rule shares.
 
 #include "prepension/DNmDipre.h"
+#include "prepension/ProyeccionNmDipre.h"
 
 #include "library/GnLibre.h"
 #include "platform/core/Exceptions.h"
@@ -181,6 +182,8 @@ void TDtmNmDipre::crearDatasets()
                       {"DtfNombrePen", FT::ftString, 25, false, "Nombres", nullptr, false, fkCalculated},
                       {"DtfApellidos", FT::ftString, 40, false, "Apellidos", nullptr, false, fkCalculated},
                       {"DtfREF_AFIL", FT::ftString, 30, false, "Régimen Afiliación", nullptr, false, fkCalculated},
+                      {"DtfFecCumple", FT::ftDate, 0, false, "Fecha Cumplimiento", nullptr, false, fkCalculated},
+                      {"DtfAnosFalta", FT::ftFloat, 0, false, "Años Faltantes", "0.0", false, fkCalculated},
                   },
                   true);
 
@@ -288,6 +291,24 @@ void TDtmNmDipre::crearDatasets()
                       {"TIE_PSER", FT::ftSmallint},
                       {"TOP_SEMA", FT::ftSmallint},
                   },
+                  false);
+
+    // The regime a contract is assigned to: read by the projection beside the record.
+    QryNmEmreg = crear("QryNmEmreg", "DtsPNmEmreg",
+                       lineas({"SELECT COD_REGI FROM NM_EMREG ",
+                               " WHERE COD_EMPR  =:COD_EMPR",
+                               "   AND COD_EMPL  =:COD_EMPL",
+                               "   AND NRO_CONT  =:NRO_CONT"}));
+    definirCampos(QryNmEmreg, {{"COD_REGI", FT::ftSmallint}}, false);
+
+    // The weeks a regime asks for from a year on, by sex: read by the projection only.
+    QryNmSemre = crear("QryNmSemre", "DtsPNmSemre",
+                       lineas({"SELECT ANO_VIGE, SEX_APLI, NRO_SEMA FROM NM_SEMRE ",
+                               " WHERE COD_EMPR  =:COD_EMPR",
+                               "   AND COD_REGI  =:COD_REGI",
+                               " ORDER BY SEX_APLI, ANO_VIGE"}));
+    definirCampos(QryNmSemre,
+                  {{"ANO_VIGE", FT::ftSmallint}, {"SEX_APLI", FT::ftFixedChar, 1}, {"NRO_SEMA", FT::ftSmallint}},
                   false);
 
     // The run-time text is built by the report run; this one documents the join and opens as well.
@@ -417,44 +438,27 @@ void TDtmNmDipre::marcarAuditoria(TDataSet *dataSet, const QString &estado)
     dataSet->FieldByName(QStringLiteral("ACT_ESTA")).AsString = estado;
 }
 
-namespace {
-
-//! Commercial days between two dates counted in 64 bits, without the month-end corrections; it stays
-//! within a few days of the library's count, so a larger gap means the 16-bit count wrapped around.
-std::int64_t diasComercialesAproximados(TDateTime ini, TDateTime fin)
+TContadorDias TDtmNmDipre::ContadorDiasComerciales() const
 {
-    int y1, m1, d1, y2, m2, d2;
-    DecodeDate(ini, y1, m1, d1);
-    DecodeDate(fin, y2, m2, d2);
-    return 360 * std::int64_t(y2 - y1) + 30 * std::int64_t(m2 - m1) + (d2 - d1) + 1;
+    return [this](TDateTime desde, TDateTime hasta) { return GnLibre()->DiasEntre(desde, hasta, QStringLiteral("C")); };
 }
-
-bool cuentaDesbordada(TDateTime ini, TDateTime fin, std::int16_t dias)
-{
-    return std::llabs(diasComercialesAproximados(ini, fin) - dias) > 100;
-}
-
-} // namespace
 
 Variant TDtmNmDipre::EdadComercial(TDateTime fechaNacimiento, TDateTime fecha) const
 {
-    const TDateTime desde = fechaNacimiento + 1;
-    const std::int16_t dias = GnLibre()->DiasEntre(desde, fecha, QStringLiteral("C"));
-    if (cuentaDesbordada(desde, fecha, dias))
+    const std::optional<int> edad = EdadComercialEn(ContadorDiasComerciales(), fechaNacimiento, fecha);
+    if (!edad)
         return Variant::Null();
-    return Variant::FromSmallint(static_cast<std::int16_t>(dias / 360));
+    return Variant::FromSmallint(static_cast<std::int16_t>(*edad));
 }
 
 Currency TDtmNmDipre::SemanasCotizadas(TDateTime inicioContrato, TDateTime fecha) const
 {
-    const std::int16_t dias = GnLibre()->DiasEntre(inicioContrato, fecha, QStringLiteral("C"));
-    if (cuentaDesbordada(inicioContrato, fecha, dias))
+    const std::optional<Currency> semanas = SemanasCotizadasEn(ContadorDiasComerciales(), inicioContrato, fecha);
+    if (!semanas)
         throw EConvertError(QStringLiteral("La fecha de consulta %1 está demasiado lejos del inicio del contrato (%2) "
                                            "para contar los días cotizados")
                                 .arg(DateToStr(fecha), DateToStr(inicioContrato)));
-    // Tenths of a week, truncated toward zero: D / 7 × 10 in whole numbers.
-    const std::int64_t decimas = std::int64_t(dias) * 10 / 7;
-    return Currency::FromScaled(decimas * (Currency::Scale / 10));
+    return *semanas;
 }
 
 QString TDtmNmDipre::TextoRegimen(const QString &regAfil)

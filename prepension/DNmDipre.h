@@ -16,6 +16,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "prepension/INmDipreContexto.h"
+#include "prepension/ProyeccionNmDipre.h"
 
 #include <QObject>
 #include <QString>
@@ -64,6 +65,8 @@ public:
     SClientDataSet *QryBiCargo = nullptr;      //!< one position (DtsPBiCargo)
     SClientDataSet *QryGnEmpre = nullptr;      //!< the current company (DtsPGnEmprel)
     SClientDataSet *QryNmRereg = nullptr;      //!< one pension regime (DtsPQryNmRereg)
+    SClientDataSet *QryNmSemre = nullptr;      //!< a regime's weeks per year and sex (DtsPNmSemre)
+    SClientDataSet *QryNmEmreg = nullptr;      //!< the regime of a contract (DtsPNmEmreg)
     SClientDataSet *QryNmDipreRpt = nullptr;   //!< report rows (DtsPNmDipreRpt)
     TDataSource *DtsNmDDipr = nullptr;         //!< presents QryNmDdipr to the detail grid
 
@@ -128,6 +131,11 @@ public:
     //! Weeks from the contract start to `fecha`, truncated to tenths, exactly (currency); fails with a
     //! clear message when the span does not fit the 16-bit day count.
     Currency SemanasCotizadas(TDateTime inicioContrato, TDateTime fecha) const;
+    //! The general library's commercial day count, for the rules that take one.
+    TContadorDias ContadorDiasComerciales() const;
+    //! The regime's requirements and weeks-per-year schedule into `datos` (none when the company has no
+    //! such regime), through the lookups of the current company.
+    void LeerRegimenProyeccion(const Variant &codRegi, TDatosProyeccion &datos);
     //! The text of an affiliation regime code: "C" "Ley 100", "E" "Pensionado Empresa", else empty.
     static QString TextoRegimen(const QString &regAfil);
 

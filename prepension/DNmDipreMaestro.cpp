@@ -101,6 +101,14 @@ void TDtmNmDipre::QryNmDipreBeforeDelete(TDataSet *DataSet)
 void TDtmNmDipre::QryNmDipreCalcFields(TDataSet *DataSet)
 {
     TField &codEmpl = DataSet->FieldByName(QStringLiteral("COD_EMPL"));
+    TDatosProyeccion proyeccion;
+    // The server's date, asked once per row for the age and the projection.
+    std::optional<TDateTime> servidor;
+    const auto hoy = [&] {
+        if (!servidor)
+            servidor = FechaServidor();
+        return *servidor;
+    };
     if (!codEmpl.IsNull()) {
         const Variant empresa(CodigoEmpresa());
 
@@ -117,7 +125,10 @@ void TDtmNmDipre::QryNmDipreCalcFields(TDataSet *DataSet)
                 DataSet->FieldByName(QStringLiteral("DtfEdad")).Clear();
             else
                 DataSet->FieldByName(QStringLiteral("DtfEdad")).Value =
-                    EdadComercial(nacimiento.AsDateTime(), FechaServidor());
+                    EdadComercial(nacimiento.AsDateTime(), hoy());
+            proyeccion.sexo = QryBiEmple->FieldByName(QStringLiteral("sex_empl")).AsString().trimmed();
+            if (!nacimiento.IsNull())
+                proyeccion.nacimiento = nacimiento.AsDateTime();
         }
 
         TField &nroCont = DataSet->FieldByName(QStringLiteral("NRO_CONT"));
@@ -130,6 +141,8 @@ void TDtmNmDipre::QryNmDipreCalcFields(TDataSet *DataSet)
             limpiar(DataSet, {"DtfFec_Ingr", "DtfNmbFondoAFP", "DtfNmbCargo"});
         } else {
             DataSet->FieldByName(QStringLiteral("DtfFec_Ingr")).Value = QryNmContr->FieldByName(QStringLiteral("fec_ingr")).Value();
+            if (!QryNmContr->FieldByName(QStringLiteral("fec_ingr")).IsNull())
+                proyeccion.inicioContrato = QryNmContr->FieldByName(QStringLiteral("fec_ingr")).AsDateTime();
 
             TField &codCarg = QryNmContr->FieldByName(QStringLiteral("cod_carg"));
             TField &cargo = DataSet->FieldByName(QStringLiteral("DtfNmbCargo"));
@@ -154,6 +167,27 @@ void TDtmNmDipre::QryNmDipreCalcFields(TDataSet *DataSet)
                     fondo.Clear();
                 else
                     fondo.AsString = QryNmEntid->FieldByName(QStringLiteral("nom_enti")).AsString;
+            }
+        }
+    }
+
+    // When he meets his regime's requirements, from today on (the server's date), as the projection
+    // report computes it; nothing when it cannot be projected.
+    TField &fecCumple = DataSet->FieldByName(QStringLiteral("DtfFecCumple"));
+    TField &anosFalta = DataSet->FieldByName(QStringLiteral("DtfAnosFalta"));
+    fecCumple.Clear();
+    anosFalta.Clear();
+    TField &nroContrato = DataSet->FieldByName(QStringLiteral("NRO_CONT"));
+    if (proyeccion.nacimiento && proyeccion.inicioContrato && !vacio(nroContrato)) {
+        ReConsultar(QryNmEmreg, {Variant(CodigoEmpresa()), codEmpl.Value(), nroContrato.Value()});
+        if (!QryNmEmreg->IsEmpty()) {
+            LeerRegimenProyeccion(QryNmEmreg->FieldByName(QStringLiteral("COD_REGI")).Value(), proyeccion);
+            proyeccion.semanasOtras = DataSet->FieldByName(QStringLiteral("SEM_COTO")).AsCurrency();
+            const TDateTime corte = DateOf(hoy());
+            const TProyeccion p = ProyectarCumplimiento(ContadorDiasComerciales(), proyeccion, corte);
+            if (p.fechaCumple) {
+                fecCumple.AsDateTime = *p.fechaCumple;
+                anosFalta.AsFloat = AnosFaltantes(corte, *p.fechaCumple);
             }
         }
     }

@@ -238,6 +238,43 @@ std::unique_ptr<TReportDefinition> tabla(const QString &titulo2, const QString &
 
 } // namespace
 
+std::unique_ptr<TReportDefinition> DisenoProyeccionNmDipre(const QString &captionFabricante)
+{
+    auto definition = std::make_unique<TReportDefinition>();
+    definition->name = QStringLiteral("Proyección de Cumplimiento");
+    TReportPage &page = hoja(*definition, TPageOrientation::Landscape);
+    encabezado(page, QStringLiteral("NÓMINA - PRE - PENSIONADOS"),
+               QStringLiteral("Proyección de Cumplimiento - horizonte de [Horizonte] años"), true);
+    pie(page, captionFabricante);
+
+    const QString r = F::Proyeccion;
+    TReportBand &titulos = page.AddBand(TBandKind::ColumnHeader, QStringLiteral("Header1"), 9);
+    titulos.masterBandName = kBandaDatos;
+    titulos.stretch = true;
+    TReportBand &filas = page.AddBand(TBandKind::MasterData, kBandaDatos, 5);
+    filas.dataSetName = r;
+    filas.stretch = true;
+    columnas(titulos, 0, 9, filas, 0, 5,
+             {{"IDENTIFICACIÓN", 22, campo(r, "COD_EMPL"), TDisplayFormatKind::Number, "0"},
+              {"APELLIDOS Y NOMBRES", 50, nombreCompleto(r)},
+              {"SEXO", 10, campo(r, "SEX_EMPL"), TDisplayFormatKind::None, {}, Centro},
+              {"EDAD", 10, campo(r, "DtfEdad"), TDisplayFormatKind::None, {}, Centro},
+              {"SEMANAS AL CORTE", 20, campo(r, "DtfTOT_SEMA"), TDisplayFormatKind::Number, kFormatoSemanas, Derecha},
+              {"FECHA EDAD", 19, campo(r, "FEC_EDAD"), TDisplayFormatKind::DateTime, kFormatoFecha, Centro},
+              {"FECHA SEMANAS", 19, campo(r, "FEC_SEMA"), TDisplayFormatKind::DateTime, kFormatoFecha, Centro},
+              {"FECHA CUMPLE", 19, campo(r, "FEC_CUMP"), TDisplayFormatKind::DateTime, kFormatoFecha, Centro},
+              {"AÑOS FALTANTES", 16, campo(r, "ANO_FALT"), TDisplayFormatKind::Number, "0.0", Derecha},
+              {"DENTRO DEL HORIZONTE", 19, campo(r, "IND_HORI"), TDisplayFormatKind::None, {}, Centro},
+              {"OBSERVACIÓN", 55.4, campo(r, "TXT_MOTI")}},
+             Marco, QString());
+    resumen(page);
+    TReportBand &resumenBand = *page.FindBand(QStringLiteral("ReportSummary1"));
+    resumenBand.height = 14;
+    celda(resumenBand, QStringLiteral("MemDentroHorizonte"), {0, 8, 120, 5},
+          QStringLiteral("DENTRO DEL HORIZONTE : [DentroHorizonte]"), Negrita, 8);
+    return definition;
+}
+
 std::unique_ptr<TReportDefinition> DisenoReporteNmDipre(TTipoReporteNmDipre tipo, const QString &captionFabricante)
 {
     switch (tipo) {
@@ -245,6 +282,8 @@ std::unique_ptr<TReportDefinition> DisenoReporteNmDipre(TTipoReporteNmDipre tipo
         return estandar(captionFabricante);
     case TTipoReporteNmDipre::Prepension:
         return tabla(QStringLiteral("Definición Pre - Pensionados"), captionFabricante);
+    case TTipoReporteNmDipre::Proyeccion:
+        return DisenoProyeccionNmDipre(captionFabricante);
     case TTipoReporteNmDipre::PenCompartido:
         break;
     }

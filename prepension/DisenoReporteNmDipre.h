@@ -18,11 +18,16 @@ inline const QString Empresa = QStringLiteral("QryGnEmpre");
 inline const QString Maestro = QStringLiteral("QryNmDipre");
 inline const QString Historico = QStringLiteral("QryNmDdipr");
 inline const QString Reporte = QStringLiteral("QryNmDipreRpt");
+inline const QString Proyeccion = QStringLiteral("QryProyeccion");
 } // namespace FuentesReporteNmDipre
 
 //! The layout of a report: the standard listing (letter, portrait) or the pre-pension and shared-pension
 //! tables (letter, landscape). `captionFabricante` is the maker's caption printed in the footer.
 std::unique_ptr<TReportDefinition> DisenoReporteNmDipre(TTipoReporteNmDipre tipo, const QString &captionFabricante);
+
+//! The layout of the projection of when each pre-pensioner meets the requirements (letter, landscape,
+//! the same header and footer; the variables "FechaCorte", "Horizonte" and "DentroHorizonte").
+std::unique_ptr<TReportDefinition> DisenoProyeccionNmDipre(const QString &captionFabricante);
 
 //! Sets the layout of the report and its callbacks: "Usuario" gives the user code in every report,
 //! "FechaCorte" the cut-off date in reports 1 and 2 (other names are left to the engine); in reports 1

@@ -10,8 +10,8 @@
 
 namespace zelto {
 
-//! The items of the report dialog, in its order.
-enum class TTipoReporteNmDipre { Estandar = 0, Prepension = 1, PenCompartido = 2 };
+//! The items of the report dialog, in its order; the projection comes after the three reports.
+enum class TTipoReporteNmDipre { Estandar = 0, Prepension = 1, PenCompartido = 2, Proyeccion = 3 };
 
 //! The condition part (`gStWhere`) of the master query's command text: "AND " and what follows the
 //! first WHERE (the word and the character after it skipped), with "AND " turned into "AND D." and

@@ -1,4 +1,5 @@
 #include "prepension/ReporteNmDipreEjecucion.h"
+#include "prepension/ReporteProyeccionNmDipre.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/report/DataSetReportSource.h"
@@ -78,6 +79,14 @@ void AbrirConsultaReporte(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo)
     rpt.Open();
 }
 
+std::unique_ptr<IReportDataSource> FuenteEmpresaNmDipre(TDtmNmDipre &dtm)
+{
+    // The module form looks the company up at every change; a run without the form does it here.
+    if (!dtm.QryGnEmpre->Active())
+        dtm.ReConsultar(dtm.QryGnEmpre, {Variant(dtm.CodigoEmpresa())});
+    return std::make_unique<TDataSetReportSource>(dtm.QryGnEmpre);
+}
+
 std::unique_ptr<TReport> CrearReporteNmDipre(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo, const QString &captionFabricante)
 {
     auto report = std::make_unique<TReport>();
@@ -90,16 +99,14 @@ std::unique_ptr<TReport> CrearReporteNmDipre(TDtmNmDipre &dtm, TTipoReporteNmDip
     case TTipoReporteNmDipre::Prepension:
         report->OnGetValue = [&dtm](const QString &n, Variant &v) { dtm.frxRptPrepensionGetValue(n, v); };
         break;
+    case TTipoReporteNmDipre::Proyeccion:  // built by CrearReporteProyeccionNmDipre
     case TTipoReporteNmDipre::PenCompartido:
         report->OnGetValue = [&dtm](const QString &n, Variant &v) { dtm.frxRptPenCompartidoGetValue(n, v); };
         break;
     }
 
-    // The module form looks the company up at every change; a run without the form does it here.
-    if (!dtm.QryGnEmpre->Active())
-        dtm.ReConsultar(dtm.QryGnEmpre, {Variant(dtm.CodigoEmpresa())});
     namespace F = FuentesReporteNmDipre;
-    report->SetDataSource(F::Empresa, std::make_unique<TDataSetReportSource>(dtm.QryGnEmpre));
+    report->SetDataSource(F::Empresa, FuenteEmpresaNmDipre(dtm));
     if (conCorte) {
         report->SetDataSource(F::Reporte, std::make_unique<TDataSetReportSource>(dtm.QryNmDipreRpt));
     } else {
@@ -117,9 +124,15 @@ void TDtmNmDipre::GenerarReporte()
     if (!dlg.MostrarDialogo())
         return;
     const int opcion = dlg.OpcionReporte();
-    if (opcion < 0 || opcion > 2)
+    if (opcion < 0 || opcion > 3)
         return;
     const auto tipo = static_cast<TTipoReporteNmDipre>(opcion);
+    if (tipo == TTipoReporteNmDipre::Proyeccion) {
+        const TProyeccionNmDipre proyeccion = CalcularProyeccionNmDipre(*this, dlg.gDtFecha(), dlg.HorizonteAnos());
+        const auto report = CrearReporteProyeccionNmDipre(*this, proyeccion, CaptionFabricante());
+        TReportPreview::Show(*report);
+        return;
+    }
     if (tipo == TTipoReporteNmDipre::Estandar) {
         const auto report = CrearReporteNmDipre(*this, tipo, CaptionFabricante());
         TReportPreview::Show(*report);

@@ -21,6 +21,9 @@ void AbrirConsultaReporte(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo);
 std::unique_ptr<TReport> CrearReporteNmDipre(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo,
                                              const QString &captionFabricante);
 
+//! The company row the layouts read ("QryGnEmpre"), looked up when the module form has not loaded it.
+std::unique_ptr<IReportDataSource> FuenteEmpresaNmDipre(TDtmNmDipre &dtm);
+
 //! Position and pension fund of a contract into `destino`'s DtfNmbCargo and DtfNmbFondoAFP: the
 //! position of the contract's cod_carg, the fund of the newest "AFP" affiliation (branch 0). Reads
 //! the contract loaded in QryNmContr.

@@ -11,6 +11,7 @@
 #include "platform/report/ReportSpreadsheet.h"
 #include "prepension/DNmDipre.h"
 #include "prepension/ReporteNmDipreEjecucion.h"
+#include "prepension/ReporteProyeccionNmDipre.h"
 #include "suite/appserver/InProcessServer.h"
 #include "suite/host/ArranqueMenu.h"
 
@@ -33,6 +34,8 @@ QString nombreReporte(TTipoReporteNmDipre tipo)
         return QStringLiteral("Informe Estandar");
     case TTipoReporteNmDipre::Prepension:
         return QStringLiteral("Informe Pre - Pensionados");
+    case TTipoReporteNmDipre::Proyeccion:
+        return QStringLiteral("Proyección de Cumplimiento");
     case TTipoReporteNmDipre::PenCompartido:
         break;
     }
@@ -132,12 +135,13 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Archivo SQLite de la base de datos."), QStringLiteral("archivo"));
     const QCommandLineOption usuario(QStringLiteral("usuario"), QStringLiteral("Usuario (la clave en la variable ZELTO_CLAVE)."), QStringLiteral("usuario"));
     const QCommandLineOption empresa(QStringLiteral("empresa"), QStringLiteral("Código de la empresa."), QStringLiteral("codigo"));
-    const QCommandLineOption reporte(QStringLiteral("report"), QStringLiteral("Informe: 0 estándar, 1 pre-pensionados, 2 compartidos."), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption reporte(QStringLiteral("report"), QStringLiteral("Informe: 0 estándar, 1 pre-pensionados, 2 compartidos, 3 proyección de cumplimiento."), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption horizonte(QStringLiteral("horizonte"), QStringLiteral("Informe 3: años del horizonte de protección (1 a 10; por omisión 3)."), QStringLiteral("anos"), QStringLiteral("3"));
     const QCommandLineOption corte(QStringLiteral("corte"), QStringLiteral("Fecha de corte (por omisión, hoy)."), QStringLiteral("fecha"));
     const QCommandLineOption actualizar(QStringLiteral("actualizar"), QStringLiteral("Registra la consulta de cada empleado a la fecha de corte."));
     const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Criterio CAMPO:operador:valor (se puede repetir)."), QStringLiteral("criterio"));
     const QCommandLineOption salida(QStringLiteral("output"), QStringLiteral("Archivo PDF (o libro de Excel, .xlsx) a escribir."), QStringLiteral("archivo"));
-    parser.addOptions({demo, base, usuario, empresa, reporte, corte, actualizar, filtro, salida});
+    parser.addOptions({demo, base, usuario, empresa, reporte, horizonte, corte, actualizar, filtro, salida});
     parser.addHelpOption();
     if (!parser.parse(argumentos))
         throw Exception(parser.errorText());
@@ -174,9 +178,10 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
             throw Exception(QStringLiteral("La empresa \"%1\" no es un número válido.").arg(parser.value(empresa)));
     }
     const QString n = parser.value(reporte).trimmed();
-    if (n != QLatin1String("0") && n != QLatin1String("1") && n != QLatin1String("2"))
-        throw Exception(QStringLiteral("El informe \"%1\" no existe: use 0, 1 o 2.").arg(n));
+    if (n != QLatin1String("0") && n != QLatin1String("1") && n != QLatin1String("2") && n != QLatin1String("3"))
+        throw Exception(QStringLiteral("El informe \"%1\" no existe: use 0, 1, 2 o 3.").arg(n));
     o.reporte = static_cast<TTipoReporteNmDipre>(n.toInt());
+    o.horizonte = LeerHorizonte(parser.value(horizonte));
     o.corte = Date();
     if (parser.isSet(corte)) {
         const QString texto = parser.value(corte).trimmed();
@@ -251,11 +256,21 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     dtm.QryNmDipre->SetCommandText(comando);
     dtm.QryNmDipre->Open();
 
-    if (o.reporte != TTipoReporteNmDipre::Estandar)
-        AbrirConsultaReporte(dtm, o.reporte);
-    const auto report = CrearReporteNmDipre(dtm, o.reporte, CaptionFabricante());
+    std::unique_ptr<TReport> report;
+    if (o.reporte == TTipoReporteNmDipre::Proyeccion) {
+        const TProyeccionNmDipre proyeccion = CalcularProyeccionNmDipre(dtm, o.corte, o.horizonte);
+        resumen.filas = proyeccion.filas.size();
+        resumen.dentroHorizonte = proyeccion.dentroHorizonte;
+        report = CrearReporteProyeccionNmDipre(dtm, proyeccion, CaptionFabricante());
+    } else {
+        if (o.reporte != TTipoReporteNmDipre::Estandar)
+            AbrirConsultaReporte(dtm, o.reporte);
+        report = CrearReporteNmDipre(dtm, o.reporte, CaptionFabricante());
+    }
     const auto paginas = report->Prepare();
-    if (o.reporte == TTipoReporteNmDipre::Estandar) {
+    if (o.reporte == TTipoReporteNmDipre::Proyeccion) {
+        // counted by the projection
+    } else if (o.reporte == TTipoReporteNmDipre::Estandar) {
         resumen.filas = dtm.QryNmDipre->RecordCount();
     } else {
         resumen.filas = dtm.QryNmDipreRpt->RecordCount();
@@ -295,6 +310,8 @@ QString TextoResumen(const TResumenReporte &r)
     lineas << QStringLiteral("Registros: %1").arg(r.filas);
     if (r.cumplen >= 0)
         lineas << QStringLiteral("Cumplen requisitos: %1").arg(r.cumplen);
+    if (r.dentroHorizonte >= 0)
+        lineas << QStringLiteral("Dentro del horizonte: %1").arg(r.dentroHorizonte);
     lineas << QStringLiteral("Páginas: %1").arg(r.paginas);
     lineas << QStringLiteral("Archivo: %1").arg(r.archivo);
     return lineas.join(QLatin1Char('\n'));

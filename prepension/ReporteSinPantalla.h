@@ -27,6 +27,8 @@ struct TOpcionesReporteSinPantalla
     TTipoReporteNmDipre reporte = TTipoReporteNmDipre::Prepension;
     TDateTime corte = 0; //!< the cut-off date (reports 1 and 2)
     bool actualizar = false;
+    //! The projection's horizon in years (report 3).
+    int horizonte = 3;
     //! Criteria over the register's columns ("CAMPO:operador:valor" on the command line).
     QList<QbeCriterio> filtro;
     //! The PDF, or an Excel workbook when it ends in ".xlsx" (empty: "<Zelto root>/Reportes/prepensionados<report>.pdf")
@@ -46,6 +48,7 @@ struct TResumenReporte
     TDateTime corte = 0;
     int filas = 0;       //!< rows of the report
     int cumplen = -1;    //!< rows that meet the requirements (-1: the standard report decides nothing)
+    int dentroHorizonte = -1;  //!< report 3: rows whose date falls within the horizon
     int paginas = 0;
     QString archivo;
 };

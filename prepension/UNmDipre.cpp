@@ -20,6 +20,8 @@
 #include "platform/ui/maker/TZsFecha.h"
 #include "prepension/DNmDipre.h"
 
+#include <QMenu>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
@@ -65,6 +67,10 @@ TFrmNmDipre::TFrmNmDipre(TDtmNmDipre *datos, QWidget *owner)
     ZInfoAyuda1->setObjectName(QStringLiteral("ZInfoAyuda1"));
 
     definirGrillaMaestra();
+    // The projection's columns are hidden until the user shows them from the headings' menu.
+    DBGFrm->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGFrm->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+            guarded([this](const QPoint &p) { MenuColumnasOpcionales(p); }, DBGFrm));
     crearVistaDatos();
     definirGrillaDetalle();
     enlazarDatos();
@@ -104,17 +110,40 @@ void TFrmNmDipre::definirGrillaMaestra()
         {"COD_EMPL", 100},    {"NRO_CONT", 100},    {"DtfNombrePen", 150},   {"DtfApellidos", 180},
         {"COD_INTE", 100},    {"REG_AFIL", 150},    {"DtfREF_AFIL", 140},    {"SEM_COTO", 220},
         {"CAS_CONT", 0},      {"DtfNmbCargo", 200}, {"DtfFec_Ingr", 100},    {"DtfNmbFondoAFP", 200},
-        {"DtfEdad", 50}};
+        {"DtfEdad", 50},      {"DtfFecCumple", 110}, {"DtfAnosFalta", 90}};
     for (const auto &[campo, ancho] : columnas) {
         TColumn &c = cols.Add(QString::fromLatin1(campo));
         c.SetWidth(ancho);
         const QString nombre = c.FieldName();
         if (nombre.startsWith(QLatin1String("ACT_")) || nombre == QLatin1String("COD_EMPR") ||
-            nombre == QLatin1String("CAS_CONT"))
+            nombre == QLatin1String("CAS_CONT") || ColumnasOpcionales().contains(nombre))
             c.SetVisible(false);
         if (nombre == QLatin1String("REG_AFIL"))
             c.SetPickList({QStringLiteral("C - Ley 100"), QStringLiteral("E - Pensionado Empresa")});
     }
+}
+
+QStringList TFrmNmDipre::ColumnasOpcionales()
+{
+    return {QStringLiteral("DtfFecCumple"), QStringLiteral("DtfAnosFalta")};
+}
+
+void TFrmNmDipre::MenuColumnasOpcionales(const QPoint &posicion)
+{
+    QMenu menu(DBGFrm);
+    for (const QString &campo : ColumnasOpcionales()) {
+        TColumn *columna = DBGFrm->Columns().Find(campo);
+        if (!columna)
+            continue;
+        // The field's label, also before the dataset is first opened (the column's title is the name then).
+        const TField *f = m_datos ? m_datos->QryNmDipre->FindField(campo) : nullptr;
+        QAction *accion = menu.addAction(QStringLiteral("Mostrar \"%1\"").arg(f ? f->DisplayLabel() : columna->TitleCaption()));
+        accion->setObjectName(QStringLiteral("MnuMostrar") + campo);
+        accion->setCheckable(true);
+        accion->setChecked(columna->Visible());
+        connect(accion, &QAction::toggled, this, [columna](bool visible) { columna->SetVisible(visible); });
+    }
+    menu.exec(DBGFrm->horizontalHeader()->mapToGlobal(posicion));
 }
 
 void TFrmNmDipre::crearVistaDatos()

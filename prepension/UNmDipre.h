@@ -113,6 +113,10 @@ public:
                                            const QString &tipo);
     //! The entries of the server's answer (element 0 split at commas) as a variant array.
     static Variant EntradasInformacion(const Variant &resultado);
+    //! The master grid's columns the user may show or hide from the headings' menu (the projection).
+    static QStringList ColumnasOpcionales();
+    //! The headings' menu: one checkable item per optional column.
+    void MenuColumnasOpcionales(const QPoint &posicion);
 
 private:
     void crearVistaDatos();

@@ -19,6 +19,8 @@ const QVector<ProviderDef> &ProviderDefinitions()
         {"DtsPBiCargo", "BI_CARGO", {"COD_EMPR", "COD_CARG"}, true},
         {"DtsPGnEmprel", "GN_EMPRE", {"COD_EMPR"}, true},
         {"DtsPQryNmRereg", "NM_REREG", {"COD_EMPR", "COD_REGI"}, true},
+        {"DtsPNmSemre", "NM_SEMRE", {"COD_EMPR", "COD_REGI", "ANO_VIGE", "SEX_APLI"}, true},
+        {"DtsPNmEmreg", "NM_EMREG", {"COD_EMPR", "COD_EMPL", "NRO_CONT"}, true},
         {"DtsPNmDipreRpt", "NM_DIPRE", dipreKey, true},
         // Framework and tools.
         {"DtsGnEmpre", "GN_EMPRE", {"COD_EMPR"}, true},

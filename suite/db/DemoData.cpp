@@ -272,6 +272,7 @@ private:
         RowWriter r(m_db, QStringLiteral("NM_REREG"),
                     withAudit({"COD_EMPR", "COD_REGI", "NOM_REGI", "PRI_REGI", "FEC_VALI", "VIN_FEVA", "EDM_MINI", "EDH_MINI",
                                "TIE_MINI", "TIP_TISE", "TIP_COND", "ANO_PHOM", "ANO_PMUJ", "TIP_PSER", "TIE_PSER", "TOP_SEMA"}));
+        RowWriter s(m_db, QStringLiteral("NM_SEMRE"), withAudit({"COD_EMPR", "COD_REGI", "ANO_VIGE", "SEX_APLI", "NRO_SEMA"}));
         for (int company = 1; company <= 3; ++company) {
             for (int i = 0; i < kPositions.size(); ++i)
                 c.add(row({company, QStringLiteral("CAR%1").arg(i + 1, 3, 10, QLatin1Char('0')), kPositions.at(i)}));
@@ -284,6 +285,9 @@ private:
                        20, "S", "A", 62, 57, "S", 1300, 1300}));
             r.add(row({company, 2, "PENSIÓN DE JUBILACIÓN EMPRESA", 2, date(QDate(1980, 1, 1)), "N", 55, 60, 20, "A",
                        "A", 60, 55, "A", 20, 1000}));
+            // Ley 100, women: 1,250 weeks in 2026 and 25 fewer each year, 1,000 from 2036 on.
+            for (int ano = 2026; ano <= 2036; ++ano)
+                s.add(row({company, 1, ano, "F", 1250 - 25 * (ano - 2026)}));
         }
     }
 

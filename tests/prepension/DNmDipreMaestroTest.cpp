@@ -341,6 +341,10 @@ TEST_F(MaestroTest, CadaConsultaAbrePorSuProveedor)
     Historia(1, QStringLiteral("C1"), 1, QDate(2019, 1, 1), 5, 10);
     Ejecutar(QStringLiteral("INSERT INTO NM_REREG (COD_EMPR, COD_REGI, NOM_REGI, EDM_MINI, EDH_MINI, TOP_SEMA, ACT_USUA, "
                             "ACT_HORA, ACT_ESTA) VALUES (1, 4, 'LEY 100', 57, 62, 1300, 'X', '2020-01-01 00:00:00', 'A')"));
+    Ejecutar(QStringLiteral("INSERT INTO NM_EMREG (COD_EMPR, COD_EMPL, NRO_CONT, COD_REGI, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                            "VALUES (1, 1, 'C1', 4, 'X', '2020-01-01 00:00:00', 'A')"));
+    Ejecutar(QStringLiteral("INSERT INTO NM_SEMRE (COD_EMPR, COD_REGI, ANO_VIGE, SEX_APLI, NRO_SEMA, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                            "VALUES (1, 4, 2026, 'F', 1250, 'X', '2020-01-01 00:00:00', 'A')"));
 
     struct Caso { SClientDataSet *ds; QVector<Variant> valores; const char *campo; Variant esperado; };
     const Variant emp(1), empl(1.0), cont(QStringLiteral("C1"));
@@ -355,6 +359,8 @@ TEST_F(MaestroTest, CadaConsultaAbrePorSuProveedor)
         {m_dtm->QryBiCargo, {emp, Variant(QStringLiteral("AUX"))}, "nom_carg", Variant(QStringLiteral("AUXILIAR"))},
         {m_dtm->QryGnEmpre, {emp}, "cod_empr", Variant(1)},
         {m_dtm->QryNmRereg, {emp, Variant(4)}, "TOP_SEMA", Variant(1300)},
+        {m_dtm->QryNmEmreg, {emp, empl, cont}, "COD_REGI", Variant(4)},
+        {m_dtm->QryNmSemre, {emp, Variant(4)}, "NRO_SEMA", Variant(1250)},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.ds->Name().toStdString());
@@ -376,6 +382,34 @@ TEST(DtmNmDipreBiblioteca, LaBibliotecaGeneralEsLaDelMismoDueno)
     auto *lib = new TDtmGnLibre(&dueno);
     EXPECT_EQ(dtm->GnLibre(), lib);
     EXPECT_EQ(dtm->objectName(), QStringLiteral("DtmNmDipre"));
+}
+
+// Beside the record, when he meets his regime's requirements from today on (the server's date).
+TEST_F(MaestroTest, TheProjectedDateAndYearsLeftBesideTheRecord)
+{
+    Ejecutar(QStringLiteral("INSERT INTO NM_REREG (COD_EMPR, COD_REGI, NOM_REGI, EDM_MINI, EDH_MINI, TOP_SEMA, ACT_USUA, "
+                            "ACT_HORA, ACT_ESTA) VALUES (1, 4, 'LEY 100', 57, 62, 1300, 'X', '2020-01-01 00:00:00', 'A')"));
+    // 57 on 10/06/2032, with far more than the weeks by then; and one without a regime assignment.
+    Empleado(1, QStringLiteral("UNO"), QStringLiteral("ANA"), QStringLiteral("I1"), QDate(1975, 6, 10));
+    Contrato(1, QStringLiteral("C1"), QDate(1995, 1, 1));
+    Maestro(1, QStringLiteral("C1"), QStringLiteral("C"));
+    Ejecutar(QStringLiteral("INSERT INTO NM_EMREG (COD_EMPR, COD_EMPL, NRO_CONT, COD_REGI, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                            "VALUES (1, 1, 'C1', 4, 'X', '2020-01-01 00:00:00', 'A')"));
+    Empleado(2, QStringLiteral("DOS"), QStringLiteral("EVA"), QStringLiteral("I2"), QDate(1975, 6, 10));
+    Contrato(2, QStringLiteral("C2"), QDate(1995, 1, 1));
+    Maestro(2, QStringLiteral("C2"), QStringLiteral("C"));
+    AbrirMaestro();
+
+    IrA(1, QStringLiteral("C1"));
+    const TDateTime hoy = DateOf(m_dtm->FechaServidor());
+    ASSERT_LT(hoy, EncodeDate(2032, 6, 10)) << "the case is written for dates before the age is reached";
+    EXPECT_EQ(F("DtfFecCumple").AsDateTime(), EncodeDate(2032, 6, 10));
+    EXPECT_DOUBLE_EQ(F("DtfAnosFalta").AsFloat(), AnosFaltantes(hoy, EncodeDate(2032, 6, 10)));
+    EXPECT_EQ(F("DtfFecCumple").DisplayLabel(), QStringLiteral("Fecha Cumplimiento"));
+
+    IrA(2, QStringLiteral("C2"));
+    EXPECT_TRUE(F("DtfFecCumple").IsNull());
+    EXPECT_TRUE(F("DtfAnosFalta").IsNull());
 }
 
 } // namespace

@@ -52,7 +52,7 @@ void NmDipreFixture::SetUpTestSuite()
         db.setDatabaseName(plantilla());
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        for (const char *tabla : {"NM_DDIPR", "NM_DIPRE", "NM_EMREG", "NM_REREG", "NM_CUENT", "NM_ENTID", "NM_CONTR",
+        for (const char *tabla : {"NM_DDIPR", "NM_DIPRE", "NM_EMREG", "NM_SEMRE", "NM_REREG", "NM_CUENT", "NM_ENTID", "NM_CONTR",
                                   "BI_EMPLE", "BI_CARGO"})
             ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabla)))) << q.lastError().text().toStdString();
         db.close();

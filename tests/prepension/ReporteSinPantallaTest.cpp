@@ -124,6 +124,61 @@ TEST_F(ReporteSinPantalla, AFilterNarrowsTheRowsAndRecordingTwiceRecordsOnce)
     EXPECT_EQ(consultasDelCorte(), antes + primera.filas);
 }
 
+TEST_F(ReporteSinPantalla, TheProjectionWithinTheHorizonAgreesWithReportOneAtTheHorizonsEnd)
+{
+    // Without a weeks-per-year schedule the projection decides as report 1 does, so those whose date
+    // falls within three years are exactly those report 1 finds meeting the requirements on the
+    // horizon's last day (both only grow with the date).
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("calendario"));
+    db.setDatabaseName(s_base);
+    ASSERT_TRUE(db.open());
+    QList<QStringList> guardado;
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COD_EMPR, COD_REGI, ANO_VIGE, SEX_APLI, NRO_SEMA, ACT_USUA, ACT_HORA, ACT_ESTA FROM NM_SEMRE")));
+        while (q.next()) {
+            QStringList fila;
+            for (int i = 0; i < 8; ++i)
+                fila << q.value(i).toString();
+            guardado << fila;
+        }
+        ASSERT_FALSE(guardado.isEmpty()) << "the demo data has a schedule";
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM NM_SEMRE")));
+    }
+    TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Proyeccion);
+    o.horizonte = 3;
+    const int consultas = consultasDelCorte();
+    const TResumenReporte proyeccion = EjecutarReporteSinPantalla(o);
+    EXPECT_EQ(consultasDelCorte(), consultas) << "a projection records no consultation";
+    TOpcionesReporteSinPantalla uno = opciones(TTipoReporteNmDipre::Prepension);
+    uno.corte = EncodeDate(2028, 12, 31);
+    const TResumenReporte alFinal = EjecutarReporteSinPantalla(uno);
+    EXPECT_EQ(proyeccion.filas, alFinal.filas);
+    EXPECT_EQ(proyeccion.dentroHorizonte, alFinal.cumplen);
+    EXPECT_GT(proyeccion.dentroHorizonte, 0);
+    EXPECT_TRUE(TextoResumen(proyeccion).contains(QStringLiteral("Dentro del horizonte: %1").arg(proyeccion.dentroHorizonte)));
+    const QString texto = PdfText(proyeccion.archivo).simplified();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Proyección de Cumplimiento - horizonte de 3 años"))) << texto.left(300).toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("DENTRO DEL HORIZONTE : %1").arg(proyeccion.dentroHorizonte)));
+    EXPECT_TRUE(texto.contains(QStringLiteral("TOTAL REGISTROS : %1").arg(proyeccion.filas)));
+
+    // With the schedule back, women of Ley 100 need fewer weeks: never fewer within the horizon.
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO NM_SEMRE VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const QStringList &fila : guardado) {
+            for (int i = 0; i < 8; ++i)
+                q.bindValue(i, fila.at(i));
+            ASSERT_TRUE(q.exec());
+        }
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("calendario"));
+    const TResumenReporte conCalendario = EjecutarReporteSinPantalla(o);
+    EXPECT_GE(conCalendario.dentroHorizonte, proyeccion.dentroHorizonte);
+}
+
 TEST_F(ReporteSinPantalla, RefusesWhatItCannotRunWithAClearMessage)
 {
     struct Caso
@@ -175,7 +230,10 @@ TEST(ReporteSinPantallaOpciones, ReadsTheCommandLineAndRefusesBadValues)
     EXPECT_EQ(LeerOpcionesReporte({"zelto-report", "--usuario", "demo", "--corte", "31/12/2025"}).corte, EncodeDate(2025, 12, 31));
 
     const QVector<std::pair<QStringList, const char *>> malas{
-        {{"--usuario", "demo", "--report", "3"}, "El informe \"3\" no existe: use 0, 1 o 2."},
+        {{"--usuario", "demo", "--report", "4"}, "El informe \"4\" no existe: use 0, 1, 2 o 3."},
+        {{"--usuario", "demo", "--report", "3", "--horizonte", "0"},
+         "El horizonte \"0\" no es válido: escriba un número entero de años de 1 a 10."},
+        {{"--usuario", "demo", "--report", "3", "--horizonte", "2.5"}, nullptr},
         {{"--usuario", "demo", "--corte", "31/02/2025"}, "El formato de la fecha no es válido"},
         {{"--usuario", "demo", "--empresa", "uno"}, "La empresa \"uno\" no es un número válido."},
         {{"--usuario", "demo", "--filtro", "SEM_COTO"}, "El filtro \"SEM_COTO\" no tiene la forma CAMPO:operador:valor."},

@@ -10,6 +10,9 @@
 #include "platform/ui/maker/TZeltoDBgrid.h"
 #include "prepension/UNmDipre.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace zelto;
@@ -182,6 +185,28 @@ TEST(FormaNmDipreTextos, TheInformationCallTextsAndEntries)
             leidas << e.DisplayText();
         EXPECT_EQ(leidas, c.entradas) << c.resultado.DisplayText().toStdString();
     }
+}
+
+TEST_F(FormaNmDipreTest, TheProjectionColumnsShowFromTheHeadingsMenu)
+{
+    TColumn *fecha = m_forma->DBGFrm->Columns().Find(QStringLiteral("DtfFecCumple"));
+    ASSERT_NE(fecha, nullptr);
+    EXPECT_FALSE(fecha->Visible());
+    // The headings' menu opens with an item per optional column; ticking one shows its column.
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction *a : menu->actions())
+            items << a->text();
+        if (auto *mostrar = menu->findChild<QAction *>(QStringLiteral("MnuMostrarDtfFecCumple")))
+            mostrar->trigger();
+        menu->close();
+    });
+    m_forma->MenuColumnasOpcionales(QPoint(5, 5));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Mostrar \"Fecha Cumplimiento\""), QStringLiteral("Mostrar \"Años Faltantes\"")}));
+    EXPECT_TRUE(fecha->Visible());
+    EXPECT_FALSE(m_forma->DBGFrm->Columns().Find(QStringLiteral("DtfAnosFalta"))->Visible());
 }
 
 } // namespace

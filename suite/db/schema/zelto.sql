@@ -229,6 +229,22 @@ CREATE TABLE NM_EMREG (
     FOREIGN KEY (COD_EMPR, COD_REGI) REFERENCES NM_REREG (COD_EMPR, COD_REGI)
 );
 
+-- Weeks a regime requires from a year on, by sex (a schedule that lowers or raises TOP_SEMA over the
+-- years). Read by the projection of when each pre-pensioner meets the requirements; the reports'
+-- own decision keeps TOP_SEMA. A row stands from ANO_VIGE until the next row of the same sex.
+CREATE TABLE NM_SEMRE (
+    COD_EMPR SMALLINT   NOT NULL,
+    COD_REGI SMALLINT   NOT NULL,
+    ANO_VIGE SMALLINT   NOT NULL,
+    SEX_APLI CHAR(1)    NOT NULL CHECK (SEX_APLI IN ('F', 'M')),
+    NRO_SEMA SMALLINT   NOT NULL CHECK (NRO_SEMA >= 0),
+    ACT_USUA VARCHAR(8) NOT NULL,
+    ACT_HORA TIMESTAMP  NOT NULL,
+    ACT_ESTA CHAR(1)    NOT NULL,
+    PRIMARY KEY (COD_EMPR, COD_REGI, ANO_VIGE, SEX_APLI),
+    FOREIGN KEY (COD_EMPR, COD_REGI) REFERENCES NM_REREG (COD_EMPR, COD_REGI)
+);
+
 -- ---- Countries and political division ----------------------------------------------------------
 
 CREATE TABLE GN_PAISE (

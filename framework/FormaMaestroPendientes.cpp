@@ -1,5 +1,5 @@
 // Commands of the toolbar and menus whose features (grid clipboard and colours, exports, filters,
-// group changes, dynamic reports, graphs, Word merges, mail, rules) come in later versions. Each one
+// dynamic reports, graphs, Word merges, mail, rules) come in later versions. Each one
 // says so to the user; none pretends to have done its work.
 #include "framework/FormaMaestro.h"
 
@@ -16,10 +16,6 @@ void TfrmFormaMaestro::ComandoPendiente(const QString &comando)
 }
 
 void TfrmFormaMaestro::spAccessExportClick() { ComandoPendiente(QStringLiteral("Exportar a MS Access")); }
-void TfrmFormaMaestro::LogRegistro1Click() { ComandoPendiente(QStringLiteral("Borrado en Grupo - Log Registro")); }
-void TfrmFormaMaestro::LogGeneral1Click() { ComandoPendiente(QStringLiteral("Borrado en Grupo - Log General")); }
-void TfrmFormaMaestro::LogRegistro2Click() { ComandoPendiente(QStringLiteral("Actualizacion en Grupo - Log Registro")); }
-void TfrmFormaMaestro::LogGeneral2Click() { ComandoPendiente(QStringLiteral("Actualizacion en Grupo - Log General")); }
 void TfrmFormaMaestro::Correo2Click() { ComandoPendiente(QStringLiteral("Correo Electrónico")); }
 void TfrmFormaMaestro::SpdBttnGraphClick() { ComandoPendiente(QStringLiteral("Cubo / Gráficas")); }
 void TfrmFormaMaestro::SpdBttnReportesClick() { ComandoPendiente(QStringLiteral("Reportes Dinámicos")); }
@@ -42,7 +38,6 @@ void TfrmFormaMaestro::EditarCombinacionWord1Click() { ComandoPendiente(QStringL
 void TfrmFormaMaestro::ClickCombinacionWord(const QString &) { ComandoPendiente(QStringLiteral("Combinacion con Word")); }
 
 // Start-up steps of those features: until they exist there is nothing to prepare.
-void TfrmFormaMaestro::LlenarListaActualizacion() {}
 void TfrmFormaMaestro::ConstruirMenusHerramientas() {}
 void TfrmFormaMaestro::CrearMenuReportes() {}
 void TfrmFormaMaestro::CrearMenuGraficas() {}

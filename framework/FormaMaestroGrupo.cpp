@@ -215,7 +215,8 @@ QStringList LineasSqlBorrado(const QString &commandText)
     if (!ConsultaUnaTabla(commandText))
         throw Exception(kMensajeUnaTabla);
     const TPartesConsulta p = PartesConsulta(commandText);
-    return {QStringLiteral(" DELETE "), p.Tabla + QLatin1Char(' ') + p.Where};
+    // DELETE needs its FROM on every engine but one; the log's table rule removes it again.
+    return {QStringLiteral(" DELETE "), QStringLiteral("FROM ") + p.Tabla + QLatin1Char(' ') + p.Where};
 }
 
 TSentenciaGrupo SentenciaUpdate(const TListaCampos &filas, const QString &commandText)

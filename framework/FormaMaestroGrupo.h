@@ -71,7 +71,7 @@ TPartesConsulta PartesConsulta(const QString &commandText);
 //! Whether the master command text reads one table only (no "," in its FROM part, no JOIN).
 bool ConsultaUnaTabla(const QString &commandText);
 
-//! The lines of the group DELETE (" DELETE ", table + " " + WHERE part). Fails with "La consulta
+//! The lines of the group DELETE (" DELETE ", "FROM " + table + " " + WHERE part). Fails with "La consulta
 //! principal debe ser de una única tabla." for a master over several tables.
 QStringList LineasSqlBorrado(const QString &commandText);
 

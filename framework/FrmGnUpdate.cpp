@@ -144,20 +144,20 @@ void TFrmGnUpdate::EdtCamposChange()
 
 void TFrmGnUpdate::terminarEdicion()
 {
-    // A value still in its editor counts as typed.
+    // A value still in its editor counts as typed: the view commits an open editor when its current
+    // cell changes, also when the focus never left it.
     QTableWidget *grid = ui->StrngGrdUpdate;
-    QWidget *editor = QApplication::focusWidget();
-    if (editor && editor != grid->viewport() && grid->viewport()->isAncestorOf(editor)) {
-        QMetaObject::invokeMethod(grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
-        QMetaObject::invokeMethod(grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-    }
+    const QModelIndex actual = grid->currentIndex();
+    if (!actual.isValid())
+        return;
+    grid->setCurrentIndex(grid->model()->index(actual.row(), ColDescripcion));
+    grid->setCurrentIndex(actual);
 }
 
 void TFrmGnUpdate::SpeedButton1Click()
 {
-    terminarEdicion();
     ui->EdtCampos->setFocus();
+    terminarEdicion();
     QTableWidget *grid = ui->StrngGrdUpdate;
     TListaCampos cambios;
     for (int fila = 0; fila < grid->rowCount() && fila < m_lista.size(); ++fila) {

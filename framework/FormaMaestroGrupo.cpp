@@ -112,6 +112,15 @@ bool esNumerico(const TArregloCampos &campo)
     return campo.lStTipoCampo == QLatin1String("N");
 }
 
+//! A number typed with the session's decimal separator, as SQL writes it.
+QString numeroSql(QString valor)
+{
+    const QChar separador = FormatSettings().DecimalSeparator;
+    if (separador != QLatin1Char('.'))
+        valor.replace(separador, QLatin1Char('.'));
+    return valor;
+}
+
 } // namespace
 
 QString LetraTipoCampo(TFieldType tipo)
@@ -234,7 +243,7 @@ TSentenciaGrupo SentenciaUpdate(const TListaCampos &filas, const QString &comman
         const Variant tipado = ValorTipadoCampo(f, valor);
         const QString inicio = set.isEmpty() ? QStringLiteral("set ") : QStringLiteral(", ");
         set += inicio + QLatin1Char(' ') + nombre + QStringLiteral(" = :") + ParametroGrupo(nombre);
-        setLog += inicio + QLatin1Char(' ') + nombre + QStringLiteral(" = ") + (esNumerico(f) ? valor : QuotedStr(valor));
+        setLog += inicio + QLatin1Char(' ') + nombre + QStringLiteral(" = ") + (esNumerico(f) ? numeroSql(valor) : QuotedStr(valor));
         s.Valores.append({ParametroGrupo(nombre), tipado});
     }
     if (set.isEmpty())

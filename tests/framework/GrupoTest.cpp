@@ -133,6 +133,12 @@ TEST(GrupoTextoTest, TypedValuesAreBoundWithTheirColumnsTypeAndInjectionTextsSta
             EXPECT_EQ(e.Message(), QString::fromUtf8(m.mensaje));
         }
     }
+    // A decimal comma of the session reads as the number, and the log writes it as SQL does.
+    FormatSettings().DecimalSeparator = QLatin1Char(',');
+    const TSentenciaGrupo coma = SentenciaUpdate({campo("SEM_COTO", "N", TFieldType::ftFloat, "-3,25")}, sql);
+    EXPECT_EQ(coma.Valores[0].second.ToDouble(), -3.25);
+    EXPECT_TRUE(coma.TextoLog.startsWith(QStringLiteral("Update NM_DIPRE set  SEM_COTO = -3.25, ACT_USUA"))) << coma.TextoLog.toStdString();
+    FormatSettings().DecimalSeparator = QLatin1Char('.');
     // The date follows the session's format.
     FormatSettings().ShortDateFormat = QStringLiteral("yyyy-MM-dd");
     FormatSettings().DateSeparator = QLatin1Char('-');

@@ -14,7 +14,7 @@
 #include "platform/report/ReportExport.h"
 #include "prepension/DisenoReporteNmDipre.h"
 #include "prepension/ReporteSinPantalla.h"
-#include "suite/db/DemoData.h"
+#include "BaseBench.h"
 
 #include <QApplication>
 #include <QDate>
@@ -34,40 +34,8 @@ namespace {
 const QDate kCorte(2025, 12, 31);
 const int kEmpresa = 1;
 
-struct Base
-{
-    QString archivo;
-    QString clave;
-};
-
-Base &base()
-{
-    static Base b;
-    return b;
-}
-
-void prepararBase()
-{
-    Base &b = base();
-    b.archivo = qEnvironmentVariable("ZELTO_BENCH_DB");
-    b.clave = qEnvironmentVariable("ZELTO_BENCH_CLAVE", QStringLiteral("clave-bench"));
-    if (!b.archivo.isEmpty())
-        return;
-    const int empleados = qEnvironmentVariableIntValue("ZELTO_BENCH_EMPLOYEES") > 0
-                              ? qEnvironmentVariableIntValue("ZELTO_BENCH_EMPLOYEES")
-                              : 100000;
-    const QString carpeta = QDir::temp().filePath(QStringLiteral("zelto-bench"));
-    QDir().mkpath(carpeta);
-    b.archivo = QDir(carpeta).filePath(QStringLiteral("bench-%1.db").arg(empleados));
-    if (QFileInfo::exists(b.archivo))
-        return;
-    DemoOptions opciones;
-    opciones.employees = empleados;
-    opciones.password = b.clave;
-    opciones.minimalHashCost = true;
-    std::fprintf(stderr, "Creando la base de prueba de %d empleados en %s...\n", empleados, qPrintable(b.archivo));
-    CreateDemoDatabase(b.archivo, opciones);
-}
+using bench::base;
+using bench::prepararBase;
 
 struct Medida
 {

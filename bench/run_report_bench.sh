@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Report 1 over the 100,000-employee benchmark database, beside one SQL statement on the same file.
-# Builds in Release, makes the database once with zelto-demodb --bench, runs bench_reporte.
+# Builds in Release, makes the database once with zelto-demodb --bench, runs bench_reporte (or the
+# benchmark $ZELTO_BENCH_PROGRAM names: run_grupo_bench.sh runs bench_grupo on the same database).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZELTO_BUILD_DIR:-$here/build}
@@ -15,4 +16,4 @@ if [ ! -f "$db" ]; then
   "$build/bin/zelto-demodb" --bench "$employees" --database "$db" --ini "$folder/demo-$employees.ini" \
     --password "$ZELTO_BENCH_CLAVE" --force </dev/null
 fi
-ZELTO_BENCH_DB="$db" exec "$build/bin/bench_reporte" "$@" </dev/null
+ZELTO_BENCH_DB="$db" exec "$build/bin/${ZELTO_BENCH_PROGRAM:-bench_reporte}" "$@" </dev/null

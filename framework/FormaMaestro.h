@@ -9,10 +9,13 @@
 // feature: FormaMaestro.cpp (form definition), FormaMaestroArranque.cpp (start-up, close, resize),
 // FormaMaestroPermisos.cpp, FormaMaestroMenus.cpp (toolbar, menus, keys), FormaMaestroEdicion.cpp
 // (guards), FormaMaestroEmpresa.cpp (company change), FormaMaestroErrores.cpp (errors, modal, help),
-// FormaMaestroPendientes.cpp (commands whose features come later).
+// FormaMaestroGrupo.cpp (group delete and update), FormaMaestroPendientes.cpp (commands whose
+// features come later).
 
+#include "framework/FormaMaestroGrupo.h"
 #include "framework/FrmCliAncestro.h"
 #include "framework/Ugnnorma.h"
+#include "dialogs/UINFOP50.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/TApplication.h"
@@ -182,7 +185,7 @@ public:
     bool gBoActivarSound = false;
     quint32 gWrTamano = 50;
     QString gStMaquina;
-    QStringList Lista;                     //!< column structure for group update (filled later)
+    TListaCampos Lista;                    //!< column structure for group update (LlenarListaActualizacion)
     QList<TRegistroBeforePost> ListaBeforePost;
     bool Bandera = false;                  //!< the tool menus are still to be built
     TNavButtonSet BtnNavigator;
@@ -307,11 +310,6 @@ public:
     virtual void TBtnFiltroClick();
     virtual void SpFiltroFechaClick();
     virtual void CrearFiltroFecha();
-    virtual void LogRegistro1Click();
-    virtual void LogGeneral1Click();
-    virtual void LogRegistro2Click();
-    virtual void LogGeneral2Click();
-    virtual void LlenarListaActualizacion();
     virtual void Correo2Click();
     virtual void SpdBttnGraphClick();
     virtual void SpdBttnReportesClick();
@@ -342,6 +340,28 @@ public:
     void NxAsignarRptPreview(const QVector<TReport *> &reports);
     //! A report's preview window keeps only the system-menu icon and takes the application title.
     static void NxRptPreview(QWidget *previewWindow);
+    // ---- Group delete and group update (Grupo) ------------------------------------------------------
+
+    //! Deletes the selection record by record through the master dataset (its rules and change log).
+    virtual void LogRegistro1Click();
+    //! Deletes the selection with one statement at the server, logged in GN_LOGBO.
+    virtual void LogGeneral1Click();
+    //! Updates the selection record by record through the master dataset.
+    virtual void LogRegistro2Click();
+    //! Updates the selection with one statement at the server, logged in GN_LOGBO.
+    virtual void LogGeneral2Click();
+    //! Fills Lista from the master dataset (start-up).
+    virtual void LlenarListaActualizacion();
+    //! Adds the lines of the group DELETE to `pStSql` (only " DELETE " when the master is no
+    //! SClientDataSet). Fails with the single-table message.
+    void GenerarSqlBorrado(QStringList &pStSql);
+    //! Whether the master query reads one table only.
+    bool ConsultaDeUnaTabla() const;
+    //! Writes the GN_LOGBO row of a general operation ("D" delete, "E" update); errors are swallowed.
+    void GrabarLogGrupo(const QString &pStSentencia, const QString &pStTipo);
+    //! The progress window of the last record-by-record operation (nullptr when none is shown).
+    TFrmInfoP50 *InfoProceso() const { return m_infoProceso; }
+
     // ---- Filters and saved queries (Filtros) --------------------------------------------------------
 
     //! After the button's query by example: the tool menus on first use, then the grid in front.
@@ -377,6 +397,18 @@ private:
         CursorNormalAlSalir(const CursorNormalAlSalir &) = delete;
         CursorNormalAlSalir &operator=(const CursorNormalAlSalir &) = delete;
         ~CursorNormalAlSalir() { Application().SetCursor(crDefault); }
+    };
+    //! Re-enables the dataset's controls when the scope ends, also on error.
+    class ControlesDeshabilitados
+    {
+    public:
+        explicit ControlesDeshabilitados(TDataSet *ds) : m_ds(ds) { m_ds->DisableControls(); }
+        ~ControlesDeshabilitados() { m_ds->EnableControls(); }
+        ControlesDeshabilitados(const ControlesDeshabilitados &) = delete;
+        ControlesDeshabilitados &operator=(const ControlesDeshabilitados &) = delete;
+
+    private:
+        TDataSet *m_ds;
     };
 
     void crearDefinicion();          // FormaMaestro.cpp
@@ -423,6 +455,14 @@ private:
     void crearMenuHerramienta(QMenu *menu, const QString &herramienta, const QString &sql, const QString &parametro,
                               const QString &columnaNumero, const QString &columnaNombre,
                               void (TfrmFormaMaestro::*ejecutar)(const QString &));
+    QPointer<TFrmInfoP50> m_infoProceso;
+
+    // Group operations (Grupo)
+    //! Runs a general statement at the server in one transaction; the rows it changed.
+    int ejecutarSqlGrupo(const QVector<Variant> &valores, const QVector<QPair<QString, Variant>> &nombrados,
+                         const QString &prefijoError, QString &errorServidor);
+    TFrmInfoP50 *nuevaInfoProceso(int registros);
+    void mostrarResultadoGrupo(const QString &texto);
 };
 
 } // namespace zelto

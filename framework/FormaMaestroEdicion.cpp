@@ -25,19 +25,6 @@ void llamar(const TDataSetNotifyEvent &handler, TDataSet *dataSet)
         handler(dataSet);
 }
 
-//! Re-enables the dataset's controls when the scope ends, also on error.
-class ControlesDeshabilitados
-{
-public:
-    explicit ControlesDeshabilitados(TDataSet *ds) : m_ds(ds) { m_ds->DisableControls(); }
-    ~ControlesDeshabilitados() { m_ds->EnableControls(); }
-    ControlesDeshabilitados(const ControlesDeshabilitados &) = delete;
-    ControlesDeshabilitados &operator=(const ControlesDeshabilitados &) = delete;
-
-private:
-    TDataSet *m_ds;
-};
-
 } // namespace
 
 void TfrmFormaMaestro::BeforeInsertMaestro(TDataSet *dataSet)

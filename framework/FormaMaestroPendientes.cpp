@@ -1,6 +1,5 @@
-// Commands of the toolbar and menus whose features (grid clipboard and colours, exports, filters,
-// group changes, graphs, Word merges, mail, rules) come in later versions. Each one
-// says so to the user; none pretends to have done its work.
+// Commands of the toolbar and menus whose features (graphs, Word merges, mail, rules, the Access
+// export) come in later versions. Each one says so to the user; none pretends to have done its work.
 #include "framework/FormaMaestro.h"
 
 #include "platform/ui/Dialogs.h"
@@ -16,10 +15,6 @@ void TfrmFormaMaestro::ComandoPendiente(const QString &comando)
 }
 
 void TfrmFormaMaestro::spAccessExportClick() { ComandoPendiente(QStringLiteral("Exportar a MS Access")); }
-void TfrmFormaMaestro::LogRegistro1Click() { ComandoPendiente(QStringLiteral("Borrado en Grupo - Log Registro")); }
-void TfrmFormaMaestro::LogGeneral1Click() { ComandoPendiente(QStringLiteral("Borrado en Grupo - Log General")); }
-void TfrmFormaMaestro::LogRegistro2Click() { ComandoPendiente(QStringLiteral("Actualizacion en Grupo - Log Registro")); }
-void TfrmFormaMaestro::LogGeneral2Click() { ComandoPendiente(QStringLiteral("Actualizacion en Grupo - Log General")); }
 void TfrmFormaMaestro::Correo2Click() { ComandoPendiente(QStringLiteral("Correo Electrónico")); }
 void TfrmFormaMaestro::SpdBttnGraphClick() { ComandoPendiente(QStringLiteral("Cubo / Gráficas")); }
 void TfrmFormaMaestro::SpBAyudaClick() { ComandoPendiente(QStringLiteral("Combinación con Word")); }
@@ -32,7 +27,5 @@ void TfrmFormaMaestro::EliminarCombinacionWord1Click() { ComandoPendiente(QStrin
 void TfrmFormaMaestro::EditarCombinacionWord1Click() { ComandoPendiente(QStringLiteral("Combinacion con Word - Editar")); }
 void TfrmFormaMaestro::ClickCombinacionWord(const QString &) { ComandoPendiente(QStringLiteral("Combinacion con Word")); }
 
-// Start-up step of group update: until it exists there is nothing to prepare.
-void TfrmFormaMaestro::LlenarListaActualizacion() {}
 
 } // namespace zelto

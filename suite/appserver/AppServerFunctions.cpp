@@ -9,6 +9,8 @@
 #include "suite/appserver/SqlValues.h"
 #include "suite/db/PasswordHash.h"
 
+#include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -35,6 +37,50 @@ bool isDataStatement(const QString &keyword)
     static const QStringList allowed = {"SELECT", "WITH", "INSERT", "UPDATE", "DELETE"};
     return allowed.contains(keyword);
 }
+
+// The named values of EjecutarSQL's optional fourth argument: [name, value] pairs, names without
+// their colon, in upper case.
+QHash<QString, Variant> namedValuesOf(const Variant &argument)
+{
+    QHash<QString, Variant> named;
+    for (const Variant &pair : itemsOf(argument)) {
+        const QVector<Variant> parts = pair.IsArray() ? pair.Items() : QVector<Variant>();
+        if (parts.size() != 2 || parts[0].IsClear())
+            throw EDatabaseError(QStringLiteral("Los valores por nombre de EjecutarSQL son pares [nombre, valor]."));
+        QString name = parts[0].DisplayText().trimmed();
+        if (name.startsWith(QLatin1Char(':')))
+            name.remove(0, 1);
+        named.insert(name.toUpper(), parts[1]);
+    }
+    return named;
+}
+
+// One transaction around a statement; rolled back unless committed.
+class TransactionScope
+{
+public:
+    explicit TransactionScope(QSqlDatabase *db) : m_db(db)
+    {
+        if (m_db && !m_db->transaction())
+            throw EDatabaseError(SqlErrorText(m_db->lastError()));
+    }
+    ~TransactionScope()
+    {
+        if (m_db)
+            m_db->rollback();
+    }
+    TransactionScope(const TransactionScope &) = delete;
+    TransactionScope &operator=(const TransactionScope &) = delete;
+    void commit()
+    {
+        if (m_db && !m_db->commit())
+            throw EDatabaseError(SqlErrorText(m_db->lastError()));
+        m_db = nullptr;
+    }
+
+private:
+    QSqlDatabase *m_db;
+};
 
 } // namespace
 
@@ -104,17 +150,27 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
                                     .arg(m_user, table)
                                     .arg(m_company));
         }
-        // The values follow the statement in the order its parameters first appear; a parameter
-        // named twice takes the same value both times.
-        const QStringList names = prepared.distinctNames();
-        QSqlQuery q = runStatement(text, [&](const QString &name, TFieldType &) -> Variant {
+        // An optional fourth argument gives values by name ([name, value] pairs). The other values
+        // follow the statement in the order its remaining parameters first appear; a parameter named
+        // twice takes the same value both times.
+        const QHash<QString, Variant> named = namedValuesOf(args.size() > 3 ? args[3] : Variant());
+        QStringList names;
+        for (const QString &name : prepared.distinctNames())
+            if (!named.contains(name.toUpper()))
+                names << name;
+        const auto valueOf = [&](const QString &name, TFieldType &) -> Variant {
+            if (const auto it = named.constFind(name.toUpper()); it != named.cend())
+                return *it;
             int position = 0;
             while (position < names.size() && names.at(position).compare(name, Qt::CaseInsensitive) != 0)
                 ++position;
             if (position + 1 >= items.size())
                 throw EDatabaseError(QStringLiteral("No se ha asignado el parámetro %1 de la sentencia.").arg(name));
             return items[position + 1];
-        });
+        };
+        // A change of many rows is all or nothing: one transaction, rolled back on any error.
+        TransactionScope transaction(writes ? &database() : nullptr);
+        QSqlQuery q = runStatement(text, valueOf);
         if (q.isSelect()) {
             QVector<Variant> rows;
             const int columns = q.record().count();
@@ -127,6 +183,8 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
             args[1] = Variant(rows);
         } else {
             args[1] = Variant(q.numRowsAffected());
+            q.finish();
+            transaction.commit();
         }
         args[2] = QString();
         return Variant(0);

@@ -42,7 +42,15 @@ TFrmMenuReporte::TFrmMenuReporte(QWidget *parent) : QDialog(parent), ui(std::mak
     // What is typed in the edit is what the picker holds: the date is read from the picker, and a
     // typed date must not be silently replaced by the one shown when the dialog opened.
     connect(EdtFecha, &QLineEdit::textEdited, this, [this](const QString &text) { ZsFecha->SetText(text); });
-    connect(BitBtnOk, &QPushButton::clicked, this, guarded([this] { BitBtnOkClick(BitBtnOk); }, this));
+    connect(BitBtnOk, &QPushButton::clicked, this, [this] {
+        // A refusal leaves the dialog open and in front (the message box hands the activation to the
+        // window behind it), with what the user typed, to be corrected.
+        if (!runGuarded([this] { BitBtnOkClick(BitBtnOk); }, this) && isVisible()) {
+            raise();
+            activateWindow();
+            EdtFecha->setFocus();
+        }
+    });
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     RdGrpOpcMenuClick(RdGrpOpcMenu);
@@ -114,6 +122,12 @@ bool TFrmMenuReporte::ChkActualizarMarcado() const { return ChkActualizar->isChe
 
 QString TFrmMenuReporte::EdtFechaTexto() const { return EdtFecha->text(); }
 
-bool TFrmMenuReporte::MostrarDialogo() { return exec() == QDialog::Accepted; }
+bool TFrmMenuReporte::MostrarDialogo()
+{
+    // Every opening starts from today's date: a dialog left showing would not run its show handler.
+    if (isVisible())
+        hide();
+    return exec() == QDialog::Accepted;
+}
 
 } // namespace zelto

@@ -95,8 +95,9 @@ void TDBEdit::writeField()
     try {
         f->SetText(typed);
     } catch (...) {
-        // The field refused the text: show the value it keeps, and let the error go on.
-        showField();
+        // The field refused the text: it stays in the edit to be corrected (Escape takes it back), and
+        // the field keeps its value.
+        m_link.SetModified(true);
         throw;
     }
 }

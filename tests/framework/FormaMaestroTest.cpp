@@ -79,9 +79,12 @@ TEST_F(FormaMaestroTest, DemoUserStartsReadyWithTheCompanySelectorAndAnEmptyGrid
     EXPECT_FALSE(f.SvrVersion().isEmpty());
     EXPECT_EQ(f.CantHilos(), 1);
     EXPECT_FALSE(f.TrazaActiva());
-    EXPECT_EQ(FormatSettings().ShortDateFormat, QStringLiteral("yyyy-MM-dd"));
+    // The server's date form is for SQL texts; the user keeps reading and typing dd/MM/yyyy.
+    EXPECT_EQ(FormatSettings().ShortDateFormat, QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(FormatSettings().DateSeparator, QLatin1Char('/'));
+    EXPECT_EQ(FormatSettings().SqlDateFormat, QStringLiteral("yyyy-MM-dd"));
     EXPECT_EQ(f.DBQbe1->FormatoFecha(), QStringLiteral("yyyy-MM-dd"));
-    EXPECT_EQ(CargaMaestro().FechaMenu, QStringLiteral("2025-01-15 08:30:00"));
+    EXPECT_EQ(CargaMaestro().FechaMenu, QStringLiteral("15/01/2025 08:30:00"));
     // The program's flag variables.
     EXPECT_EQ(gLsVariablesFlags, (QStringList{"CORTEPEN", "PREPENSI"}));
     // The alternative registration: no computer name (the in-process server), the second server's pair.
@@ -381,7 +384,7 @@ TEST_F(FormaMaestroTest, TheDeleteQuestionAnsweredBothWays)
     maestro->Delete();
     EXPECT_EQ(maestro->RecordCount(), registros - 1);
     EXPECT_EQ(borradosPropios, 1);   // the module's own delete rules ran after the question
-    EXPECT_EQ(f.Panel4->text(), QString::number(registros));   // the counter is written on open
+    EXPECT_EQ(f.Panel4->text(), QString::number(registros - 1));   // the counter follows the delete
 }
 
 TEST_F(FormaMaestroTest, WithoutInsertPermissionDownOnTheLastRowAddsNoRow)

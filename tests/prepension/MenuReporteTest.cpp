@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OkCase{"typed date, ticked", true, "15/06/2024", nullptr},
                       OkCase{"ticked, empty", true, "", "Ingrese Fecha Corte"},
                       OkCase{"ticked, not a date", true, "31/02/2025", "El formato de la fecha no es válido"},
-                      OkCase{"not ticked, not a date", false, "ayer", "'ayer' no es una fecha válida"},
+                      OkCase{"not ticked, not a date", false, "ayer", "'ayer' no es una fecha válida (dd/mm/aaaa)"},
                       // No date now and none before: no report as of day 0 of the calendar.
                       OkCase{"not ticked, empty, no date before", false, "", "Ingrese Fecha Corte"}));
 

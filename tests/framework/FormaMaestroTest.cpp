@@ -423,6 +423,35 @@ TEST_F(FormaMaestroTest, AnEmptyMasterSwitchesAutoEditOffUntilItHasRows)
     EXPECT_EQ(f.Panel4->text(), QString::number(maestro->RecordCount()));
 }
 
+TEST_F(FormaMaestroTest, TheRecordCounterFollowsEveryInsertDeleteAndRefresh)
+{
+    ASSERT_TRUE(demoListo(true));
+    TfrmFormaMaestro &f = *forma;
+    const int registros = maestro->RecordCount();
+    ASSERT_GT(registros, 0);
+    EXPECT_EQ(f.Panel4->text(), QString::number(registros));
+
+    maestro->Insert();
+    EXPECT_EQ(f.Panel4->text(), QString::number(registros)) << "a row being typed is not counted yet";
+    maestro->FieldByName(QStringLiteral("ACT_USUA")).AsString = QStringLiteral("DEMO");
+    maestro->FieldByName(QStringLiteral("ACT_HORA")).Value = Variant::FromDate(Now());
+    maestro->FieldByName(QStringLiteral("ACT_ESTA")).AsString = QStringLiteral("A");
+    maestro->FieldByName(QStringLiteral("COD_EMPR")).AsInteger = 1;
+    maestro->FieldByName(QStringLiteral("COD_EMPL")).AsFloat = 987654321;
+    maestro->FieldByName(QStringLiteral("NRO_CONT")).AsString = QStringLiteral("CONTEO");
+    maestro->Post();
+    EXPECT_EQ(f.Panel4->text(), QString::number(registros + 1)) << "the stored insert is counted";
+
+    dialogs->QueueAnswer(IDOK);
+    maestro->Delete();
+    EXPECT_EQ(f.Panel4->text(), QString::number(registros));
+
+    // A refresh that brings fewer rows.
+    forma->DBQbe1->AplicarCondicion(QStringLiteral("A.COD_EMPL = -1"));
+    EXPECT_EQ(maestro->RecordCount(), 0);
+    EXPECT_EQ(f.Panel4->text(), QStringLiteral("0"));
+}
+
 TEST_F(FormaMaestroTest, RegisteredDatasetsGetTheServerTimeOnPost)
 {
     ASSERT_TRUE(demoListo(true));

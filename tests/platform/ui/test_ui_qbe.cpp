@@ -387,6 +387,17 @@ TEST_F(QbeTest, SavedCriteriaReadBackInTheSavedQueryLayout)
         EXPECT_EQ(QbeCondicion(leido, "dd/MM/yyyy", ""), QbeCondicion(c, "dd/MM/yyyy", "")) << c.valor.toStdString();
     }
     EXPECT_THROW(QbeCriterioGuardado(criterio("NOM_EMPL", F::ftString, "=", ""), "EXPR OTRA = 1", ""), EConvertError);
+    // A query saved for a server that reads ISO dates keeps them ISO in the file, and shows them to the
+    // user in the user's form again.
+    for (const QbeCriterio &c : {criterio("FEC_INGR", F::ftDate, ">=", "15/03/2024"),
+                                 criterio("ACT_HORA", F::ftDateTime, "between", "01/03/2024", "15/03/2024")}) {
+        const QString guardado = QbeValorGuardado(c, "yyyy-MM-dd", "");
+        EXPECT_TRUE(guardado.contains("2024-03-")) << guardado.toStdString();
+        const QbeCriterio leido = QbeCriterioGuardado(c, guardado, "", "yyyy-MM-dd");
+        EXPECT_EQ(leido.valor, c.valor);
+        EXPECT_EQ(leido.valor2, c.valor2);
+        EXPECT_EQ(QbeCondicion(leido, "yyyy-MM-dd", ""), QbeCondicion(c, "yyyy-MM-dd", ""));
+    }
 
     // Values the reader would take for something else are kept as expressions.
     struct Case

@@ -229,7 +229,9 @@ void TfrmFormaMaestro::FormCreate()
         Application().SetCursor(crDefault);
         CrearFiltroFecha();
         gStSvrVersion = resultado.SvrVersion;
-        gStSvrDate = resultado.SvrDate;
+        // The server writes its clock in its engine's form; the user reads dates in his own.
+        TDateTime hora = 0;
+        gStSvrDate = TryLeerFechaSql(resultado.SvrDate, hora) ? DateTimeToStr(hora) : resultado.SvrDate;
         gInElemento12 = resultado.Elemento12;
         gSmCantHilos = resultado.CantHilos;
         gBoTraza = resultado.Traza;

@@ -1008,14 +1008,32 @@ QString LiteralFechaSql(TDateTime value, bool conHora)
     return QuotedStr(t);
 }
 
+bool TryLeerFechaSql(const QString &text, TDateTime &value)
+{
+    const QString t = Trim(text);
+    const QString fecha = t.section(QLatin1Char(' '), 0, 0);
+    const QString hora = t.section(QLatin1Char(' '), 1).trimmed();
+    const QDate d = QDate::fromString(fecha, formatoSql());
+    if (!d.isValid())
+        return false;
+    QTime h(0, 0);
+    if (!hora.isEmpty()) {
+        h = QTime::fromString(hora, hora.count(QLatin1Char(':')) == 2 ? QStringLiteral("H:mm:ss") : QStringLiteral("H:mm"));
+        if (!h.isValid())
+            return false;
+    }
+    value = FromQDateTime(QDateTime(d, h));
+    return true;
+}
+
 bool TryLeerFechaUsuario(const QString &text, TDateTime &value)
 {
     if (TryStrToDate(text, value))
         return true;
-    const QDate d = QDate::fromString(Trim(text), formatoSql());
-    if (!d.isValid())
+    TDateTime sql = 0;
+    if (!TryLeerFechaSql(text, sql) || sql != std::floor(sql))
         return false;
-    value = FromQDate(d);
+    value = sql;
     return true;
 }
 

@@ -104,6 +104,8 @@ QString FormatoFechaUsuarioTexto();
 QString LiteralFechaSql(TDateTime value, bool conHora = false);
 //! The date part of a date-time as the server's engine reads it, unquoted.
 QString TextoFechaSql(TDateTime value);
+//! Reads a date, optionally followed by a time "hh:mm[:ss]", written in the server's form (`SqlDateFormat`).
+bool TryLeerFechaSql(const QString &text, TDateTime &value);
 //! Reads a date typed by the user: the user's format, or the server's form (saved queries keep it).
 bool TryLeerFechaUsuario(const QString &text, TDateTime &value);
 //! Reads a number typed by the user: the session's decimal separator, and also "," or "." as the decimal

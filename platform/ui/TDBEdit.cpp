@@ -115,6 +115,12 @@ void TDBEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Escape && m_link.Editing() && m_link.DataSet()) {
+        // A second Escape cancels the record's edit, as in the grid.
+        runGuarded([this] { m_link.DataSet()->Cancel(); }, this);
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 

@@ -77,6 +77,10 @@ TEST_F(FormaMaestroTest, DemoUserStartsReadyWithTheCompanySelectorAndAnEmptyGrid
     EXPECT_EQ(f.InfoBde->text().left(17), QStringLiteral("    Motor :SQLITE"));
     EXPECT_TRUE(f.InfoBde->text().endsWith(QStringLiteral("     Protocolo: LOCAL")));
     EXPECT_FALSE(f.SvrVersion().isEmpty());
+    // The server's clock, sent in its engine's form, is shown in the user's.
+    TDateTime reloj = 0;
+    EXPECT_TRUE(TryStrToDateTime(f.SvrDate(), reloj)) << f.SvrDate().toStdString();
+    EXPECT_EQ(f.SvrDate().mid(2, 1), QStringLiteral("/")) << f.SvrDate().toStdString();
     EXPECT_EQ(f.CantHilos(), 1);
     EXPECT_FALSE(f.TrazaActiva());
     // The server's date form is for SQL texts; the user keeps reading and typing dd/MM/yyyy.

@@ -213,6 +213,8 @@ TEST(FormatosUsuarioYServidor, TheUsersDateFormatAndTheServersLiteralAreKeptApar
         EXPECT_EQ(leida, EncodeDate(2026, 12, 31));
         ASSERT_TRUE(TryLeerFechaUsuario(QString::fromLatin1(c.literal).mid(1, 10), leida)) << "a saved literal reads back";
         EXPECT_EQ(leida, EncodeDate(2026, 12, 31));
+        ASSERT_TRUE(TryLeerFechaSql(QString::fromLatin1(c.conHora).mid(1, 19), leida)) << c.servidor;
+        EXPECT_NEAR(leida, fecha, 1e-6);
     }
 }
 

@@ -259,6 +259,9 @@ TEST_F(GridTest, AnEditRefusesATextItsFieldCannotHold)
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(edit->text(), "10") << "Escape takes it back";
+    EXPECT_EQ(ds.State(), dsEdit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(ds.State(), dsBrowse) << "a second Escape cancels the record's edit";
     edit->selectAll();
     QTest::keyClicks(edit, "12,5");
     ds.Post();

@@ -7,9 +7,11 @@
 #include "platform/ui/Guarded.h"
 #include "platform/ui/maker/TZsFecha.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace zelto {
 
@@ -127,6 +129,13 @@ bool TFrmMenuReporte::MostrarDialogo()
     // Every opening starts from today's date: a dialog left showing would not run its show handler.
     if (isVisible())
         hide();
+    // Kept above the window it was opened from (the window manager stacks it with it), without that
+    // window owning it.
+    if (QWidget *ventana = QApplication::activeWindow(); ventana && ventana != this && ventana->windowHandle()) {
+        winId();
+        if (windowHandle())
+            windowHandle()->setTransientParent(ventana->windowHandle());
+    }
     return exec() == QDialog::Accepted;
 }
 

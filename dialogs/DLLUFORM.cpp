@@ -81,6 +81,8 @@ TCaptura::TCaptura(QWidget *owner)
     ui->ImgZelto->setPixmap(ZeltoBitmap(QStringLiteral("zelto")));
     ui->LblFabricante->setText(QStringLiteral("Zelto HCM"));
     ui->BitBtnAceptar->setEnabled(false);
+    // The query-by-example button reads "Query" beside its picture.
+    ui->ZSDBQbe1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     m_cdsTmp->AfterOpen = [this](TDataSet *dataSet) { CdsTmpAfterOpen(dataSet); };
     m_datos1->OnDataChange = [this](TDataSource *, TField *) { Datos1DataChange(); };
@@ -165,7 +167,8 @@ bool TCaptura::MostrarCaptura(IRemoteServer *servidor, TDataSet *destino, const 
     TFormatSettings &formato = FormatSettings();
     if (formato.ShortDateFormat.trimmed().isEmpty())
         formato.ShortDateFormat = QStringLiteral("dd/MM/yyyy");
-    ui->ZSDBQbe1->SetFormatoFecha(formato.ShortDateFormat);
+    // The criteria are typed in the user's format and written to the server in the form its engine reads.
+    ui->ZSDBQbe1->SetFormatoFecha(formato.SqlDateFormat);
     ui->ZSDBQbe1->SetPermiteFiltro(true);
     ui->ZSDBQbe1->Inicializar(false);
     // The list starts empty: the user's search or criteria fill it.
@@ -219,6 +222,8 @@ void TCaptura::CdsTmpAfterOpen(TDataSet *dataSet)
     // Resizing the grid lays its columns out again with the new titles.
     ui->DBGrid1->resize(ui->DBGrid1->width() + 1, ui->DBGrid1->height());
     ui->DBGrid1->resize(ui->DBGrid1->width() - 1, ui->DBGrid1->height());
+    // Names are not cut while room is left: the columns take their contents' widths within the grid's.
+    ui->DBGrid1->AjustarColumnasAlContenido();
 }
 
 void TCaptura::Datos1DataChange()

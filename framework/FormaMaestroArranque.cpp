@@ -229,7 +229,9 @@ void TfrmFormaMaestro::FormCreate()
         Application().SetCursor(crDefault);
         CrearFiltroFecha();
         gStSvrVersion = resultado.SvrVersion;
-        gStSvrDate = resultado.SvrDate;
+        // The server writes its clock in its engine's form; the user reads dates in his own.
+        TDateTime hora = 0;
+        gStSvrDate = TryLeerFechaSql(resultado.SvrDate, hora) ? DateTimeToStr(hora) : resultado.SvrDate;
         gInElemento12 = resultado.Elemento12;
         gSmCantHilos = resultado.CantHilos;
         gBoTraza = resultado.Traza;
@@ -350,14 +352,8 @@ void TfrmFormaMaestro::ajustarFormatoFecha(const QString &formato)
     if (!TryStrToDateTime(CargaMaestro().FechaMenu, fecha))
         fecha = 0;
     if (!formato.trimmed().isEmpty()) {
-        TFormatSettings &fs = FormatSettings();
-        fs.ShortDateFormat = formato;
-        // The separator the format writes is the one dates are read with.
-        for (QChar c : formato)
-            if (!c.isLetter()) {
-                fs.DateSeparator = c;
-                break;
-            }
+        // The server's form is for the SQL texts only; the user keeps reading and typing dd/MM/yyyy.
+        FormatSettings().SqlDateFormat = formato.trimmed();
         DBQbe1->SetFormatoFecha(formato);
         for (QWidget *w : QApplication::allWidgets())
             if (auto *qbe = qobject_cast<TZSDBQbe *>(w))

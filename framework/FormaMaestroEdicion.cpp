@@ -70,6 +70,8 @@ void TfrmFormaMaestro::dtsFrmDataChange(TDataSource *sender, TField *field)
     (void)field;
     TDataSet *ds = sender ? sender->DataSet() : nullptr;
     deshabilitarEdicionVacia(ds && ds->Active() && ds->RecordCount() == 0);
+    // The counter follows every stored insert, every delete and every refresh, not only the opening.
+    Panel4->setText(QString::number(ds && ds->Active() ? ds->RecordCount() : 0));
 }
 
 void TfrmFormaMaestro::DBGFrmKeyDown(QObject *sender, int &key, TShiftState shift)

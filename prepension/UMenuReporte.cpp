@@ -7,9 +7,11 @@
 #include "platform/ui/Guarded.h"
 #include "platform/ui/maker/TZsFecha.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace zelto {
 
@@ -42,7 +44,15 @@ TFrmMenuReporte::TFrmMenuReporte(QWidget *parent) : QDialog(parent), ui(std::mak
     // What is typed in the edit is what the picker holds: the date is read from the picker, and a
     // typed date must not be silently replaced by the one shown when the dialog opened.
     connect(EdtFecha, &QLineEdit::textEdited, this, [this](const QString &text) { ZsFecha->SetText(text); });
-    connect(BitBtnOk, &QPushButton::clicked, this, guarded([this] { BitBtnOkClick(BitBtnOk); }, this));
+    connect(BitBtnOk, &QPushButton::clicked, this, [this] {
+        // A refusal leaves the dialog open and in front (the message box hands the activation to the
+        // window behind it), with what the user typed, to be corrected.
+        if (!runGuarded([this] { BitBtnOkClick(BitBtnOk); }, this) && isVisible()) {
+            raise();
+            activateWindow();
+            EdtFecha->setFocus();
+        }
+    });
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     RdGrpOpcMenuClick(RdGrpOpcMenu);
@@ -114,6 +124,19 @@ bool TFrmMenuReporte::ChkActualizarMarcado() const { return ChkActualizar->isChe
 
 QString TFrmMenuReporte::EdtFechaTexto() const { return EdtFecha->text(); }
 
-bool TFrmMenuReporte::MostrarDialogo() { return exec() == QDialog::Accepted; }
+bool TFrmMenuReporte::MostrarDialogo()
+{
+    // Every opening starts from today's date: a dialog left showing would not run its show handler.
+    if (isVisible())
+        hide();
+    // Kept above the window it was opened from (the window manager stacks it with it), without that
+    // window owning it.
+    if (QWidget *ventana = QApplication::activeWindow(); ventana && ventana != this && ventana->windowHandle()) {
+        winId();
+        if (windowHandle())
+            windowHandle()->setTransientParent(ventana->windowHandle());
+    }
+    return exec() == QDialog::Accepted;
+}
 
 } // namespace zelto

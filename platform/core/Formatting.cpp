@@ -919,7 +919,7 @@ TDateTime StrToDate(const QString &text)
 {
     TDateTime v = 0;
     if (!scanDate(text, v))
-        throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(text));
+        throw EConvertError(QStringLiteral("'%1' no es una fecha válida (%2)").arg(text, FormatoFechaUsuarioTexto()));
     return v;
 }
 
@@ -949,8 +949,113 @@ TDateTime StrToDateTime(const QString &text)
 {
     TDateTime v = 0;
     if (!TryStrToDateTime(text, v))
-        throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(text));
+        throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida (%2)").arg(text, FormatoFechaUsuarioTexto()));
     return v;
+}
+
+} // namespace zelto
+
+namespace zelto {
+
+namespace {
+
+//! A date format written the Delphi way ("dd/mm/yyyy", "yyyy-MM-dd") in Qt's letters: months are "MM".
+QString formatoFechaQt(const QString &formato)
+{
+    QString f;
+    for (qsizetype i = 0; i < formato.size();) {
+        const QChar c = formato.at(i).toLower();
+        qsizetype n = 1;
+        while (i + n < formato.size() && formato.at(i + n).toLower() == c)
+            ++n;
+        if (c == QLatin1Char('d'))
+            f += QStringLiteral("dd");
+        else if (c == QLatin1Char('m'))
+            f += QStringLiteral("MM");
+        else if (c == QLatin1Char('y'))
+            f += n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+        else
+            f += QString(n, formato.at(i));
+        i += n;
+    }
+    return f;
+}
+
+QString formatoSql()
+{
+    const QString f = FormatSettings().SqlDateFormat.trimmed();
+    return formatoFechaQt(f.isEmpty() ? QStringLiteral("yyyy-MM-dd") : f);
+}
+
+} // namespace
+
+QString FormatoFechaUsuario() { return FormatSettings().ShortDateFormat; }
+
+QString FormatoFechaUsuarioTexto()
+{
+    QString t = FormatoFechaUsuario().toLower();
+    t.replace(QLatin1Char('y'), QLatin1Char('a'));   // "año"
+    return t;
+}
+
+QString TextoFechaSql(TDateTime value) { return ToQDate(value).toString(formatoSql()); }
+
+QString LiteralFechaSql(TDateTime value, bool conHora)
+{
+    QString t = TextoFechaSql(value);
+    if (conHora)
+        t += QLatin1Char(' ') + ToQDateTime(value).time().toString(QStringLiteral("HH:mm:ss"));
+    return QuotedStr(t);
+}
+
+bool TryLeerFechaSql(const QString &text, TDateTime &value)
+{
+    const QString t = Trim(text);
+    const QString fecha = t.section(QLatin1Char(' '), 0, 0);
+    const QString hora = t.section(QLatin1Char(' '), 1).trimmed();
+    const QDate d = QDate::fromString(fecha, formatoSql());
+    if (!d.isValid())
+        return false;
+    QTime h(0, 0);
+    if (!hora.isEmpty()) {
+        h = QTime::fromString(hora, hora.count(QLatin1Char(':')) == 2 ? QStringLiteral("H:mm:ss") : QStringLiteral("H:mm"));
+        if (!h.isValid())
+            return false;
+    }
+    value = FromQDateTime(QDateTime(d, h));
+    return true;
+}
+
+bool TryLeerFechaUsuario(const QString &text, TDateTime &value)
+{
+    if (TryStrToDate(text, value))
+        return true;
+    TDateTime sql = 0;
+    if (!TryLeerFechaSql(text, sql) || sql != std::floor(sql))
+        return false;
+    value = sql;
+    return true;
+}
+
+bool TryLeerNumeroUsuario(const QString &text, double &value)
+{
+    if (TryStrToFloat(text, value))
+        return true;
+    const QChar dec = FormatSettings().DecimalSeparator;
+    const QChar otro = dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    const QString t = Trim(text);
+    const qsizetype p = t.indexOf(otro);
+    if (p < 0 || t.indexOf(otro, p + 1) >= 0 || t.contains(dec))
+        return false;
+    // "1.234" may be a thousand written with its mark: that is no decimal to guess at.
+    qsizetype digitos = 0;
+    while (p + 1 + digitos < t.size() && t.at(p + 1 + digitos).isDigit())
+        ++digitos;
+    if (digitos == 3 && otro == FormatSettings().ThousandSeparator)
+        return false;
+    QString normal = t;
+    normal[p] = dec;
+    return TryStrToFloat(normal, value);
 }
 
 } // namespace zelto

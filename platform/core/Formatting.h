@@ -16,7 +16,10 @@ class Variant;
 //! The session's regional settings. One instance, `FormatSettings()`, read by every conversion.
 struct TFormatSettings
 {
+    //! The user's date format: how dates are shown and typed on screen and on paper.
     QString ShortDateFormat = QStringLiteral("dd/MM/yyyy");
+    //! How the server's engine reads date literals (the login answers it); only SQL text is built with it.
+    QString SqlDateFormat = QStringLiteral("yyyy-MM-dd");
     QString LongTimeFormat = QStringLiteral("hh:nn:ss");
     QChar DateSeparator = QLatin1Char('/');
     QChar TimeSeparator = QLatin1Char(':');
@@ -82,13 +85,33 @@ QString DateTimeToStr(TDateTime value);   //!< short date, and the time when it 
 QString TimeToStr(TDateTime value);
 //! Reads a date in the order of the session's short date format (day, month, year as it puts them),
 //! with the date separator; a two-digit year uses the century window. Fails with EConvertError
-//! "'%s' no es una fecha válida".
+//! "'%s' no es una fecha válida (dd/mm/aaaa)", naming the user's format.
 TDateTime StrToDate(const QString &text);
 bool TryStrToDate(const QString &text, TDateTime &value);
 //! A date optionally followed by a time "h:n[:s]" (24 hours, or with am/pm).
-//! Fails with EConvertError "'%s' no es una fecha y hora válida".
+//! Fails with EConvertError "'%s' no es una fecha y hora válida (dd/mm/aaaa)".
 TDateTime StrToDateTime(const QString &text);
 bool TryStrToDateTime(const QString &text, TDateTime &value);
+
+// ---- The user's forms and the server's ----------------------------------------------------------
+
+//! The user's date format ("dd/MM/yyyy"): every date on screen, in exports and reports is written and read in it.
+QString FormatoFechaUsuario();
+//! The user's date format as a clerk reads it in a message ("dd/mm/aaaa").
+QString FormatoFechaUsuarioTexto();
+//! The date (and, with `conHora`, its time) as a quoted SQL literal in the form the server's engine reads
+//! (`SqlDateFormat`), whatever the user's format.
+QString LiteralFechaSql(TDateTime value, bool conHora = false);
+//! The date part of a date-time as the server's engine reads it, unquoted.
+QString TextoFechaSql(TDateTime value);
+//! Reads a date, optionally followed by a time "hh:mm[:ss]", written in the server's form (`SqlDateFormat`).
+bool TryLeerFechaSql(const QString &text, TDateTime &value);
+//! Reads a date typed by the user: the user's format, or the server's form (saved queries keep it).
+bool TryLeerFechaUsuario(const QString &text, TDateTime &value);
+//! Reads a number typed by the user: the session's decimal separator, and also "," or "." as the decimal
+//! point where that cannot be a thousands mark (it appears once and is not followed by exactly three
+//! digits). Thousands marks are not accepted.
+bool TryLeerNumeroUsuario(const QString &text, double &value);
 
 // ---- Texts ----------------------------------------------------------------------------------------
 

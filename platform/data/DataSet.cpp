@@ -1276,8 +1276,12 @@ void TDataSet::Edit()
     m_modified = false;
     setState(dsEdit);
     DataEvent(TDataEvent::deRecordChange);
-    if (AfterEdit)
+    if (AfterEdit) {
         AfterEdit(this);
+        // What the edit handlers fill in (the audit columns) is no change of the user's: a record left
+        // without one is cancelled, not stored, when the cursor moves on (CheckBrowseMode).
+        m_modified = false;
+    }
 }
 
 void TDataSet::UpdateRecord()

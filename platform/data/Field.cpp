@@ -66,13 +66,21 @@ std::int64_t toInteger(const Variant &value, const QString &fieldName)
     }
 }
 
+QString withField(const QString &message, const QString &fieldName)
+{
+    return fieldName.isEmpty() ? message : message + QStringLiteral(" para el campo '%1'").arg(fieldName);
+}
+
 double toFloat(const Variant &value, const QString &fieldName)
 {
     if (value.IsString()) {
         double d = 0;
-        if (TryStrToFloat(value.ToString(), d))
+        if (TryLeerNumeroUsuario(value.ToString(), d))
             return d;
-        invalidValue(QStringLiteral("de punto flotante"), value.ToString(), fieldName);
+        const QString ejemplo = QStringLiteral("120") + FormatSettings().DecimalSeparator + QStringLiteral("5");
+        throw EConvertError(withField(QStringLiteral("'%1' no es un valor de punto flotante válido (escríbalo como %2)")
+                                          .arg(value.ToString(), ejemplo),
+                                      fieldName));
     }
     if (value.IsBlob())
         invalidValue(QStringLiteral("de punto flotante"), textOf(value), fieldName);
@@ -83,10 +91,6 @@ double toFloat(const Variant &value, const QString &fieldName)
     }
 }
 
-QString withField(const QString &message, const QString &fieldName)
-{
-    return fieldName.isEmpty() ? message : message + QStringLiteral(" para el campo '%1'").arg(fieldName);
-}
 
 TDateTime toDateTime(const Variant &value, TFieldType type, const QString &fieldName)
 {
@@ -106,9 +110,12 @@ TDateTime toDateTime(const Variant &value, TFieldType type, const QString &field
                     return EncodeTime(h, m, s, 0);
             }
         }
+        // The message names the form the user is to type.
         if (type == TFieldType::ftDate)
-            throw EConvertError(withField(QStringLiteral("'%1' no es una fecha válida").arg(value.ToString()), fieldName));
-        throw EConvertError(withField(QStringLiteral("'%1' no es una fecha y hora válida").arg(value.ToString()), fieldName));
+            throw EConvertError(withField(QStringLiteral("'%1' no es una fecha válida (%2)")
+                                              .arg(value.ToString(), FormatoFechaUsuarioTexto()), fieldName));
+        throw EConvertError(withField(QStringLiteral("'%1' no es una fecha y hora válida (%2)")
+                                          .arg(value.ToString(), FormatoFechaUsuarioTexto()), fieldName));
     }
     if (value.IsBlob() || value.IsBoolean())
         throw EConvertError(withField(QStringLiteral("'%1' no es una fecha y hora válida").arg(textOf(value)), fieldName));

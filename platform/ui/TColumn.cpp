@@ -24,7 +24,9 @@ QString TColumn::TitleCaption() const
 {
     if (!m_titleCaption.isEmpty())
         return m_titleCaption;
-    if (TField *f = Field())
+    // A closed dataset keeps its fields and their labels: the heading must not fall back to the name.
+    TDataSet *ds = m_owner ? m_owner->DataSet() : nullptr;
+    if (TField *f = ds ? ds->FindField(m_fieldName) : nullptr)
         return f->DisplayLabel();
     return m_fieldName;
 }

@@ -95,8 +95,9 @@ void TDBEdit::writeField()
     try {
         f->SetText(typed);
     } catch (...) {
-        // The field refused the text: show the value it keeps, and let the error go on.
-        showField();
+        // The field refused the text: it stays in the edit to be corrected (Escape takes it back), and
+        // the field keeps its value.
+        m_link.SetModified(true);
         throw;
     }
 }
@@ -111,6 +112,12 @@ void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && m_link.Modified()) {
         showField();   // Escape takes the typed text back, as in the grid
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && m_link.Editing() && m_link.DataSet()) {
+        // A second Escape cancels the record's edit, as in the grid.
+        runGuarded([this] { m_link.DataSet()->Cancel(); }, this);
         event->accept();
         return;
     }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 
 namespace zelto {
 
@@ -30,6 +31,12 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_model(new TDBGridModel
                     QAbstractItemView::AnyKeyPressed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(m_model, &TDBGridModel::currentRowChanged, this, [this](int row) { followDataSet(row); });
+    // A refused text is not lost: the cell opens again with it once the editor has closed.
+    connect(m_model, &TDBGridModel::textRefused, this, [this](const QModelIndex &index, const QString &text) {
+        m_refused = index;
+        m_refusedText = text;
+        QTimer::singleShot(0, this, [this] { reopenRefused(); });
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         for (int c = 0; c < m_model->columnCount(); ++c)
             if (TColumn *column = m_model->ColumnAt(c); column && column->Width() > 0)
@@ -78,6 +85,48 @@ void TDBGrid::SetSelectedIndex(int index)
         setCurrentIndex(m_model->index(rowToShow(*this), column));
 }
 
+void TDBGrid::reopenRefused()
+{
+    if (!m_refused.isValid()) {
+        m_refusedText.clear();
+        return;
+    }
+    const QModelIndex index = m_refused;
+    m_following = true;
+    setCurrentIndex(index);
+    m_following = false;
+    edit(index, EditKeyPressed, nullptr);
+    ClearRefused();
+}
+
+QString TDBGrid::RefusedText(const QModelIndex &index) const
+{
+    return m_refused.isValid() && m_refused == index ? m_refusedText : QString();
+}
+
+void TDBGrid::AjustarColumnasAlContenido()
+{
+    const int columnas = m_model->columnCount();
+    if (columnas == 0)
+        return;
+    QVector<int> anchos(columnas);
+    int total = 0;
+    for (int c = 0; c < columnas; ++c) {
+        anchos[c] = qMax(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
+        total += anchos[c];
+    }
+    const int disponible = viewport()->width() > 0 ? viewport()->width() : width() - verticalHeader()->width() - 4;
+    if (total <= 0 || disponible <= 0)
+        return;
+    int usado = 0;
+    for (int c = 0; c < columnas; ++c) {
+        // The last column takes the rounding, so the columns fill the view exactly.
+        const int ancho = c == columnas - 1 ? disponible - usado : int(qint64(anchos[c]) * disponible / total);
+        setColumnWidth(c, qMax(ancho, 20));
+        usado += ancho;
+    }
+}
+
 void TDBGrid::EditButtonClick()
 {
     if (OnEditButtonClick)
@@ -100,6 +149,8 @@ void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &prev
 {
     QTableView::currentChanged(current, previous);
     TDataSet *ds = DataSet();
+    if (m_refused.isValid())
+        return;   // the cell left had a refused text: the record stays where it is
     if (m_following || !current.isValid() || !ds || !ds->Active() || current.row() == ds->CurrentRow())
         return;
     // Leaving the row posts it; a refused post keeps the grid on the record being edited.
@@ -228,6 +279,18 @@ void TDBGrid::forwardKey(QKeyEvent *event)
 
 bool TDBGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        qobject_cast<QLineEdit *>(watched)) {
+        // Escape in a cell being edited takes back that cell's text only; it must not reach the grid,
+        // where it would cancel the record's edit (that is the next Escape's job).
+        if (state() == EditingState) {
+            QWidget *editor = static_cast<QWidget *>(watched);
+            while (editor->parentWidget() && editor->parentWidget() != viewport())
+                editor = editor->parentWidget();
+            closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        }
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && !m_forwarding && qobject_cast<QLineEdit *>(watched) && OnKeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         QString text;

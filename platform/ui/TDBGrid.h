@@ -9,6 +9,7 @@
 #include "platform/ui/TDBGridColumns.h"
 #include "platform/ui/TDBGridModel.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -59,6 +60,10 @@ public:
 
     //! Runs OnEditButtonClick.
     void EditButtonClick();
+    //! Sizes the columns to their contents (titles and the rows loaded), then shares out the room left
+    //! in the view, or takes back what overflows it, in proportion, so that no text is cut while
+    //! space sits empty.
+    void AjustarColumnasAlContenido();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -76,12 +81,23 @@ private:
     bool recordKey(QKeyEvent *event);
     bool lastRow() const;
     void forwardKey(QKeyEvent *event);
+    //! Opens the cell editor again on a refused text, with that text in it.
+    void reopenRefused();
+
+public:
+    //! The text a refused cell is reopened with (empty: none pending for `index`).
+    QString RefusedText(const QModelIndex &index) const;
+    void ClearRefused() { m_refused = QPersistentModelIndex(); m_refusedText.clear(); }
+
+private:
 
     TDBGridColumns m_columns;
     TDBGridModel *m_model;
     QPointer<QMenu> m_popup;
     bool m_following = false;
     bool m_forwarding = false;
+    QPersistentModelIndex m_refused;
+    QString m_refusedText;
 };
 
 } // namespace zelto

@@ -78,10 +78,18 @@ void TDBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
 {
     const QString text = index.data(Qt::EditRole).toString();
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-        combo->setCurrentText(text);
+        const QString refused = m_grid->RefusedText(index);
+        combo->setCurrentText(refused.isEmpty() ? text : refused);
         return;
     }
     if (QLineEdit *line = lineEditOf(editor)) {
+        // A cell reopened after a refusal shows what was typed, to be corrected.
+        const QString refused = m_grid->RefusedText(index);
+        if (!refused.isEmpty()) {
+            line->setText(refused);
+            line->setModified(true);
+            return;
+        }
         // An editor opened by typing keeps the typed character; otherwise it shows the value.
         if (!line->isModified())
             line->setText(text);

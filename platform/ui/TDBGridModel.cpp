@@ -125,8 +125,8 @@ bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int 
     try {
         if (ds->CurrentRow() != row)
             ds->SetCurrentRow(row);
-        if (field->GetText() == value.toString() && !Editing())
-            return true;   // an editor closed unchanged: no edit mode for nothing
+        if (field->GetText() == value.toString())
+            return true;   // an editor closed unchanged changes nothing, and marks nothing as changed
         if (!Editing() && !Edit())
             return false;
         field->SetText(value.toString());
@@ -134,6 +134,7 @@ bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int 
     } catch (...) {
         Application().HandleException(this);
         refreshRow(index.row());
+        emit textRefused(index, value.toString());
         return false;
     }
 }

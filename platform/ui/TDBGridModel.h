@@ -51,6 +51,8 @@ public:
 signals:
     //! The dataset's cursor is now on this row (-1: none).
     void currentRowChanged(int row);
+    //! The field refused the text typed into this cell (the error has been shown).
+    void textRefused(const QModelIndex &index, const QString &text);
 
 protected:
     void ActiveChanged() override { reset(); }

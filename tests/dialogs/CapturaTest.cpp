@@ -9,6 +9,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/TDBGrid.h"
 #include "platform/ui/maker/TZPField.h"
+#include "platform/ui/maker/TZSDBQbe.h"
 #include "platform/ui/maker/TZsCmbCodigo.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -308,6 +310,41 @@ TEST_F(CapturaTest, IncrementalSearch)
     EXPECT_EQ(codigoTrasApellido, 102);
     EXPECT_EQ(textoTrasLetras, QStringLiteral("10"));
     EXPECT_EQ(codigoTrasValor, 103);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CapturaTest, TheColumnsTakeTheirContentsWithinTheGridAndTheQueryButtonShowsItsCaption)
+{
+    servidor.columnas = 5;
+    boton.SetTitulos({QStringLiteral("Identificación"), QStringLiteral("Apellidos"), QStringLiteral("Nombre"),
+                      QStringLiteral("Nro Contrato"), QStringLiteral("Fecha Ingreso")});
+    QStringList cortados;
+    int total = 0, disponible = 0;
+    Ejecutar([&] {
+        TDBGrid *g = captura.DBGrid1();
+        const QFontMetrics fm(g->font());
+        disponible = g->viewport()->width();
+        for (int c = 0; c < g->Model()->columnCount(); ++c) {
+            total += g->columnWidth(c);
+            const QString titulo = g->Model()->headerData(c, Qt::Horizontal).toString();
+            if (fm.horizontalAdvance(titulo) > g->columnWidth(c))
+                cortados << titulo;
+            for (int r = 0; r < g->Model()->rowCount(); ++r) {
+                const QString texto = g->Model()->index(r, c).data().toString();
+                if (fm.horizontalAdvance(texto) > g->columnWidth(c))
+                    cortados << texto;
+            }
+        }
+    });
+    EXPECT_TRUE(cortados.isEmpty()) << cortados.join("|").toStdString();
+    EXPECT_GT(disponible, 0);
+    EXPECT_EQ(total, disponible) << "no room is left empty beside the columns";
+    QToolButton *qbe = captura.ZSDBQbe1();
+    EXPECT_EQ(qbe->text(), QStringLiteral("Query     "));
+    EXPECT_EQ(qbe->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << "the caption is shown, not only the picture";
 }
 
 } // namespace

@@ -77,11 +77,18 @@ TEST_F(FormaMaestroTest, DemoUserStartsReadyWithTheCompanySelectorAndAnEmptyGrid
     EXPECT_EQ(f.InfoBde->text().left(17), QStringLiteral("    Motor :SQLITE"));
     EXPECT_TRUE(f.InfoBde->text().endsWith(QStringLiteral("     Protocolo: LOCAL")));
     EXPECT_FALSE(f.SvrVersion().isEmpty());
+    // The server's clock, sent in its engine's form, is shown in the user's.
+    TDateTime reloj = 0;
+    EXPECT_TRUE(TryStrToDateTime(f.SvrDate(), reloj)) << f.SvrDate().toStdString();
+    EXPECT_EQ(f.SvrDate().mid(2, 1), QStringLiteral("/")) << f.SvrDate().toStdString();
     EXPECT_EQ(f.CantHilos(), 1);
     EXPECT_FALSE(f.TrazaActiva());
-    EXPECT_EQ(FormatSettings().ShortDateFormat, QStringLiteral("yyyy-MM-dd"));
+    // The server's date form is for SQL texts; the user keeps reading and typing dd/MM/yyyy.
+    EXPECT_EQ(FormatSettings().ShortDateFormat, QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(FormatSettings().DateSeparator, QLatin1Char('/'));
+    EXPECT_EQ(FormatSettings().SqlDateFormat, QStringLiteral("yyyy-MM-dd"));
     EXPECT_EQ(f.DBQbe1->FormatoFecha(), QStringLiteral("yyyy-MM-dd"));
-    EXPECT_EQ(CargaMaestro().FechaMenu, QStringLiteral("2025-01-15 08:30:00"));
+    EXPECT_EQ(CargaMaestro().FechaMenu, QStringLiteral("15/01/2025 08:30:00"));
     // The program's flag variables.
     EXPECT_EQ(gLsVariablesFlags, (QStringList{"CORTEPEN", "PREPENSI"}));
     // The alternative registration: no computer name (the in-process server), the second server's pair.
@@ -381,7 +388,7 @@ TEST_F(FormaMaestroTest, TheDeleteQuestionAnsweredBothWays)
     maestro->Delete();
     EXPECT_EQ(maestro->RecordCount(), registros - 1);
     EXPECT_EQ(borradosPropios, 1);   // the module's own delete rules ran after the question
-    EXPECT_EQ(f.Panel4->text(), QString::number(registros));   // the counter is written on open
+    EXPECT_EQ(f.Panel4->text(), QString::number(registros - 1));   // the counter follows the delete
 }
 
 TEST_F(FormaMaestroTest, WithoutInsertPermissionDownOnTheLastRowAddsNoRow)
@@ -418,6 +425,35 @@ TEST_F(FormaMaestroTest, AnEmptyMasterSwitchesAutoEditOffUntilItHasRows)
     traerRegistros();
     EXPECT_TRUE(f.dtsFrm->AutoEdit());
     EXPECT_EQ(f.Panel4->text(), QString::number(maestro->RecordCount()));
+}
+
+TEST_F(FormaMaestroTest, TheRecordCounterFollowsEveryInsertDeleteAndRefresh)
+{
+    ASSERT_TRUE(demoListo(true));
+    TfrmFormaMaestro &f = *forma;
+    const int registros = maestro->RecordCount();
+    ASSERT_GT(registros, 0);
+    EXPECT_EQ(f.Panel4->text(), QString::number(registros));
+
+    maestro->Insert();
+    EXPECT_EQ(f.Panel4->text(), QString::number(registros)) << "a row being typed is not counted yet";
+    maestro->FieldByName(QStringLiteral("ACT_USUA")).AsString = QStringLiteral("DEMO");
+    maestro->FieldByName(QStringLiteral("ACT_HORA")).Value = Variant::FromDate(Now());
+    maestro->FieldByName(QStringLiteral("ACT_ESTA")).AsString = QStringLiteral("A");
+    maestro->FieldByName(QStringLiteral("COD_EMPR")).AsInteger = 1;
+    maestro->FieldByName(QStringLiteral("COD_EMPL")).AsFloat = 987654321;
+    maestro->FieldByName(QStringLiteral("NRO_CONT")).AsString = QStringLiteral("CONTEO");
+    maestro->Post();
+    EXPECT_EQ(f.Panel4->text(), QString::number(registros + 1)) << "the stored insert is counted";
+
+    dialogs->QueueAnswer(IDOK);
+    maestro->Delete();
+    EXPECT_EQ(f.Panel4->text(), QString::number(registros));
+
+    // A refresh that brings fewer rows.
+    forma->DBQbe1->AplicarCondicion(QStringLiteral("A.COD_EMPL = -1"));
+    EXPECT_EQ(maestro->RecordCount(), 0);
+    EXPECT_EQ(f.Panel4->text(), QStringLiteral("0"));
 }
 
 TEST_F(FormaMaestroTest, RegisteredDatasetsGetTheServerTimeOnPost)

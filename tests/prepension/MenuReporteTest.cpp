@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zelto;
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OkCase{"typed date, ticked", true, "15/06/2024", nullptr},
                       OkCase{"ticked, empty", true, "", "Ingrese Fecha Corte"},
                       OkCase{"ticked, not a date", true, "31/02/2025", "El formato de la fecha no es válido"},
-                      OkCase{"not ticked, not a date", false, "ayer", "'ayer' no es una fecha válida"},
+                      OkCase{"not ticked, not a date", false, "ayer", "'ayer' no es una fecha válida (dd/mm/aaaa)"},
                       // No date now and none before: no report as of day 0 of the calendar.
                       OkCase{"not ticked, empty, no date before", false, "", "Ingrese Fecha Corte"}));
 
@@ -153,6 +154,42 @@ TEST(MenuReporte, AnEmptyEditKeepsTheDateAcceptedBeforeAndCancelRunsNothing)
     QTest::mouseClick(f.BitBtnCancelar, Qt::LeftButton);
     EXPECT_EQ(f.result(), QDialog::Rejected);
     EXPECT_FALSE(f.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MenuReporte, EveryOpeningStartsFromTodayAndARefusalKeepsTheDialogOpenInFront)
+{
+    ScriptedDialogScope dialogs;
+    TFrmMenuReporte f;
+    f.SetItemIndex(1);
+    // Left showing with an old text (as after a refusal the user walked away from).
+    f.show();
+    f.EdtFecha->setText("01/01/2020");
+    f.ZsFecha->SetText("01/01/2020");
+    QStringList vistos;
+    bool abiertoTrasRechazo = false;
+    QTimer::singleShot(0, &f, [&] {
+        vistos << f.EdtFecha->text() << f.ZsFecha->Text();
+        f.ChkActualizar->setChecked(true);
+        f.EdtFecha->clear();
+        QTest::mouseClick(f.BitBtnOk, Qt::LeftButton);
+        abiertoTrasRechazo = f.isVisible() && QApplication::activeModalWidget() == &f;
+        vistos << f.EdtFecha->text();
+        f.EdtFecha->setText("2026-12-31");
+        f.ZsFecha->SetText("2026-12-31");
+        QTest::mouseClick(f.BitBtnOk, Qt::LeftButton);
+        abiertoTrasRechazo = abiertoTrasRechazo && f.isVisible();
+        vistos << f.EdtFecha->text();
+        QTest::mouseClick(f.BitBtnCancelar, Qt::LeftButton);
+    });
+    EXPECT_FALSE(f.MostrarDialogo());
+    const QString hoy = DateToStr(Date());
+    EXPECT_EQ(vistos, (QStringList{hoy, hoy, "", "2026-12-31"}));
+    EXPECT_TRUE(abiertoTrasRechazo);
+    EXPECT_EQ(dialogs->Texts(), (QStringList{"Ingrese Fecha Corte", "El formato de la fecha no es válido"}));
 }
 
 } // namespace

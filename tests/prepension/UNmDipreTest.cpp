@@ -6,6 +6,7 @@
 
 #include "dialogs/DLLUFORM.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/TDBGrid.h"
 #include "platform/ui/maker/TZPField.h"
 #include "platform/ui/maker/TZeltoDBgrid.h"
 #include "prepension/UNmDipre.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
+#include <QScopeGuard>
+#include <QTest>
 #include <QToolButton>
 
 using namespace zelto;
@@ -130,6 +133,71 @@ TEST_F(FormaNmDipreTest, TheHistoryFollowsTheMasterRowAfterPostAndCancel)
     EXPECT_EQ(ToQDate(H("FEC_CONS").AsDateTime), QDate(2019, 6, 1));
     m_dtm->QryNmDdipr->Post();
     EXPECT_EQ(Escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE COD_EMPL = 21")).toInt(), 1);
+}
+
+TEST_F(FormaNmDipreTest, AHistoryRowOpenedAndLeftUnchangedIsNotStoredNorStamped)
+{
+    Empleado(30, QStringLiteral("DIAZ"), QStringLiteral("EVA"), QStringLiteral("I30"), QDate(1962, 1, 1));
+    Contrato(30, QStringLiteral("C30"), QDate(2010, 1, 1));
+    Maestro(30, QStringLiteral("C30"));
+    Historia(30, QStringLiteral("C30"), 1, QDate(2019, 6, 1));
+    Historia(30, QStringLiteral("C30"), 2, QDate(2020, 6, 1));
+    AbrirMaestro();
+    IrA(30, QStringLiteral("C30"));
+    ASSERT_EQ(m_dtm->QryNmDdipr->RecordCount(), 2);
+    const auto auditoria = [this] {
+        return Escalar(QStringLiteral("SELECT ACT_USUA || '|' || ACT_HORA || '|' || ACT_ESTA FROM NM_DDIPR "
+                                      "WHERE COD_EMPL = 30 AND RMT_EMPL = 1")).toString();
+    };
+    const QString antes = auditoria();
+
+    // The grid alone on the screen: showing the whole form would start its session.
+    TDBGrid *grilla = m_forma->DBGDetalle;
+    QWidget *padre = grilla->parentWidget();
+    grilla->setParent(nullptr);
+    const auto devolver = qScopeGuard([&] { grilla->setParent(padre); });
+    grilla->resize(600, 200);
+    grilla->show();
+    QApplication::setActiveWindow(grilla);
+    grilla->setFocus();
+    m_dtm->QryNmDdipr->First();
+    grilla->SetSelectedField(&H("FEC_CONS"));
+    EXPECT_EQ(grilla->Model()->index(0, grilla->currentIndex().column()).data().toString(), QStringLiteral("01/06/2019"))
+        << "dates read dd/MM/yyyy";
+    QTest::keyClick(grilla, Qt::Key_F2);
+    ASSERT_EQ(m_dtm->QryNmDdipr->State(), dsEdit);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    QTest::keyClick(grilla, Qt::Key_Down);
+    EXPECT_EQ(m_dtm->QryNmDdipr->State(), dsBrowse);
+    EXPECT_EQ(m_dtm->QryNmDdipr->RecNo(), 2);
+    EXPECT_EQ(auditoria(), antes) << "nobody changed the row: not stored, not stamped";
+    EXPECT_TRUE(m_dialogos->Texts().isEmpty()) << m_dialogos->Texts().join("|").toStdString();
+}
+
+TEST_F(FormaNmDipreTest, TheHistoryHeadingsKeepTheirLabelsOnANewRecord)
+{
+    Empleado(31, QStringLiteral("RUIZ"), QStringLiteral("JUAN"), QStringLiteral("I31"), QDate(1962, 1, 1));
+    Contrato(31, QStringLiteral("C31"), QDate(2010, 1, 1));
+    Maestro(31, QStringLiteral("C31"));
+    AbrirMaestro();
+    const QStringList etiquetas = {"Consecutivo", "Fecha Consulta", "Semanas Cotizadas", "Semanas Cotizadas Otras Empresas",
+                                   "Total Semanas Cotizadas"};
+    auto encabezados = [this] {
+        QStringList t;
+        const QAbstractItemModel *m = m_forma->DBGDetalle->Model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            t << m->headerData(c, Qt::Horizontal).toString();
+        return t;
+    };
+    EXPECT_EQ(encabezados(), etiquetas);
+    m_dtm->QryNmDipre->Insert();
+    ASSERT_FALSE(m_dtm->QryNmDdipr->Active());
+    EXPECT_EQ(encabezados(), etiquetas) << "a closed history keeps its labels";
+    m_dtm->QryNmDipre->Cancel();
+    EXPECT_EQ(encabezados(), etiquetas);
 }
 
 TEST_F(FormaNmDipreTest, BothReportButtonsRunTheReports)

@@ -51,7 +51,7 @@ QString LiteralSql(const Variant &value)
     if (value.IsNumeric())
         return QLocale::c().toString(value.ToDouble(), 'g', 15);
     if (value.IsDate())
-        return QuotedStr(FormatDateTime(FormatSettings().ShortDateFormat, value.ToDateTime()));
+        return LiteralFechaSql(value.ToDateTime());
     return QuotedStr(value.ToString());
 }
 

@@ -46,12 +46,15 @@ QString formatoQt(const QString &formato)
     throw EConvertError(QStringLiteral("El valor \"%1\" de \"%2\" no es %3.").arg(valor, c.etiqueta.isEmpty() ? c.campo : c.etiqueta, que));
 }
 
+//! A date typed in the user's format; the server's form is read too, as saved queries keep it.
 QDate fecha(const QbeCriterio &c, const QString &valor, const QString &formatoFecha)
 {
-    const QString f = formatoQt(formatoFecha);
-    const QDate d = QDate::fromString(valor.trimmed(), f);
+    TDateTime tecleada = 0;
+    if (TryStrToDate(valor.trimmed(), tecleada))
+        return ToQDate(tecleada);
+    const QDate d = QDate::fromString(valor.trimmed(), formatoQt(formatoFecha));
     if (!d.isValid())
-        rechazar(c, valor, QStringLiteral("una fecha válida (formato %1)").arg(f));
+        rechazar(c, valor, QStringLiteral("una fecha válida (%1)").arg(FormatoFechaUsuarioTexto()));
     return d;
 }
 
@@ -70,7 +73,7 @@ QString literal(const QbeCriterio &c, const QString &valorCrudo, const QString &
     }
     case Clase::Numero: {
         double v = 0;
-        if (!TryStrToFloat(valor, v))
+        if (!TryLeerNumeroUsuario(valor, v))
             rechazar(c, valor, QStringLiteral("un número válido"));
         return QLocale::c().toString(v, 'g', 15);
     }
@@ -304,7 +307,34 @@ QString sinHora(const QString &v)
 
 } // namespace
 
-QbeCriterio QbeCriterioGuardado(const QbeCriterio &campo, const QString &valorGuardado, const QString &alias)
+namespace {
+
+//! A saved date (the server's form) as the user reads and types it; other texts stay as they are.
+QString fechaParaUsuario(const QString &valor, const QString &formatoFecha)
+{
+    const QDate d = QDate::fromString(sinHora(valor).trimmed(), formatoQt(formatoFecha));
+    return d.isValid() ? DateToStr(FromQDate(d)) : valor;
+}
+
+QbeCriterio criterioGuardado(const QbeCriterio &campo, const QString &valorGuardado, const QString &alias);
+
+} // namespace
+
+QbeCriterio QbeCriterioGuardado(const QbeCriterio &campo, const QString &valorGuardado, const QString &alias,
+                                const QString &formatoFecha)
+{
+    QbeCriterio c = criterioGuardado(campo, valorGuardado, alias);
+    const Clase clase = claseDe(c.tipo);
+    if (!formatoFecha.isEmpty() && (clase == Clase::Fecha || clase == Clase::FechaHora)) {
+        c.valor = fechaParaUsuario(c.valor, formatoFecha);
+        c.valor2 = fechaParaUsuario(c.valor2, formatoFecha);
+    }
+    return c;
+}
+
+namespace {
+
+QbeCriterio criterioGuardado(const QbeCriterio &campo, const QString &valorGuardado, const QString &alias)
 {
     QbeCriterio c = campo;
     c.valor2.clear();
@@ -372,6 +402,8 @@ QbeCriterio QbeCriterioGuardado(const QbeCriterio &campo, const QString &valorGu
     c.operador = clase == Clase::Texto && v.contains(QLatin1Char('%')) ? QStringLiteral("like") : QStringLiteral("=");
     return c;
 }
+
+} // namespace
 
 bool QbeNombreValido(const QString &nombre)
 {

@@ -33,7 +33,8 @@ bool QbeOperadorSinValor(const QString &op);
 //! when an alias is given.
 QString QbeColumna(const QbeCriterio &c, const QString &alias);
 //! The SQL condition of one criterion, its column written as QbeColumna says.
-//! `formatoFecha` is the format dates are typed in and written to the server in.
+//! Dates are typed in the user's format (FormatoFechaUsuario) and written in `formatoFecha`, the form the
+//! server's engine reads date literals in; numbers take the user's decimal separator.
 QString QbeCondicion(const QbeCriterio &c, const QString &formatoFecha, const QString &alias);
 //! The conditions of the rows in use, joined with " AND "; empty when none is in use.
 QString QbeCondiciones(const QList<QbeCriterio> &criterios, const QString &formatoFecha, const QString &alias);
@@ -45,7 +46,9 @@ QString QbeValorGuardado(const QbeCriterio &c, const QString &formatoFecha, cons
 //! Reads a line of a saved query back into the criterion of its field (`campo`: the field's name,
 //! label and type): the operator and the values as the dialog shows them. Fails with EConvertError for a
 //! line this dialog does not write.
-QbeCriterio QbeCriterioGuardado(const QbeCriterio &campo, const QString &valorGuardado, const QString &alias);
+//! With `formatoFecha` (the server's form the line was saved in), dates come back in the user's format.
+QbeCriterio QbeCriterioGuardado(const QbeCriterio &campo, const QString &valorGuardado, const QString &alias,
+                                const QString &formatoFecha = QString());
 
 //! Whether a name can be a saved query's file name (letters, digits, blanks, "-", "_"; no path).
 bool QbeNombreValido(const QString &nombre);

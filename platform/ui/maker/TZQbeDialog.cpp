@@ -258,7 +258,8 @@ bool TZQbeDialog::Cargar(const QString &nombre)
             if (it == m_filas.cend())
                 throw EConvertError(QStringLiteral("La consulta guardada usa la columna \"%1\", que no se ofrece aquí.").arg(clave));
             leidos << qMakePair(int(it - m_filas.cbegin()),
-                                QbeCriterioGuardado(it->base, ini.ReadString(QStringLiteral("SQL"), clave, QString()), m_alias));
+                                QbeCriterioGuardado(it->base, ini.ReadString(QStringLiteral("SQL"), clave, QString()), m_alias,
+                                                    m_formatoFecha));
         }
     } catch (const EConvertError &e) {
         mostrar(e.Message(), true);

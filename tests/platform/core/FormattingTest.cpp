@@ -146,7 +146,7 @@ TEST(StrToDate, SessionFormatTable)
         StrToDate(QStringLiteral("30/02/2024"));
         FAIL();
     } catch (const EConvertError &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("'30/02/2024' no es una fecha válida"));
+        EXPECT_EQ(e.Message(), QStringLiteral("'30/02/2024' no es una fecha válida (dd/mm/aaaa)"));
     }
     EXPECT_DOUBLE_EQ(StrToDateTime("05/03/2024 14:07"), EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 0, 0));
     EXPECT_DOUBLE_EQ(StrToDateTime("05/03/2024 2:07:09 pm"), EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 0));
@@ -190,4 +190,51 @@ TEST(StrToNumber, Table)
     EXPECT_EQ(ExtractQuotedStr(open, pos), std::nullopt);
     EXPECT_EQ(pos, 0);
     EXPECT_EQ(Trim(QStringLiteral("\t a b \n")), QStringLiteral("a b"));
+}
+
+TEST(FormatosUsuarioYServidor, TheUsersDateFormatAndTheServersLiteralAreKeptApart)
+{
+    FormatSettingsGuard guard;
+    EXPECT_EQ(FormatoFechaUsuario(), QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(FormatoFechaUsuarioTexto(), QStringLiteral("dd/mm/aaaa"));
+    const TDateTime fecha = EncodeDate(2026, 12, 31) + EncodeTime(8, 5, 9, 0);
+    struct Case { const char *servidor; const char *literal; const char *conHora; };
+    for (const Case &c : {Case{"yyyy-MM-dd", "'2026-12-31'", "'2026-12-31 08:05:09'"},
+                          Case{"dd/MM/yyyy", "'31/12/2026'", "'31/12/2026 08:05:09'"},
+                          Case{"yyyy/mm/dd", "'2026/12/31'", "'2026/12/31 08:05:09'"}}) {
+        FormatSettings().SqlDateFormat = QString::fromLatin1(c.servidor);
+        EXPECT_EQ(LiteralFechaSql(fecha), QString::fromLatin1(c.literal)) << c.servidor;
+        EXPECT_EQ(LiteralFechaSql(fecha, true), QString::fromLatin1(c.conHora)) << c.servidor;
+        // The screen's form does not follow the server's.
+        EXPECT_EQ(DateToStr(fecha), QStringLiteral("31/12/2026")) << c.servidor;
+        EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy"), fecha), QStringLiteral("31/12/2026")) << c.servidor;
+        TDateTime leida = 0;
+        ASSERT_TRUE(TryLeerFechaUsuario(QStringLiteral("31/12/2026"), leida)) << c.servidor;
+        EXPECT_EQ(leida, EncodeDate(2026, 12, 31));
+        ASSERT_TRUE(TryLeerFechaUsuario(QString::fromLatin1(c.literal).mid(1, 10), leida)) << "a saved literal reads back";
+        EXPECT_EQ(leida, EncodeDate(2026, 12, 31));
+        ASSERT_TRUE(TryLeerFechaSql(QString::fromLatin1(c.conHora).mid(1, 19), leida)) << c.servidor;
+        EXPECT_NEAR(leida, fecha, 1e-6);
+    }
+}
+
+TEST(FormatosUsuarioYServidor, TypedNumbersTakeEitherDecimalMarkWhereItCannotBeAThousandsMark)
+{
+    FormatSettingsGuard guard;
+    struct Case { QChar decimal; QChar miles; const char *texto; bool ok; double valor; };
+    const Case cases[] = {
+        {'.', ',', "120.5", true, 120.5}, {'.', ',', "120,5", true, 120.5}, {'.', ',', "-0,25", true, -0.25},
+        {'.', ',', "1,234", false, 0},    {'.', ',', "1,2,3", false, 0},    {'.', ',', "1.5,2", false, 0},
+        {',', '.', "120,5", true, 120.5}, {',', '.', "120.5", true, 120.5}, {',', '.', "1.234", false, 0},
+        {',', '.', "1234", true, 1234},   {',', '.', "abc", false, 0},
+    };
+    for (const Case &c : cases) {
+        FormatSettings().DecimalSeparator = c.decimal;
+        FormatSettings().ThousandSeparator = c.miles;
+        double v = 0;
+        EXPECT_EQ(TryLeerNumeroUsuario(QString::fromLatin1(c.texto), v), c.ok) << c.texto << " with " << c.decimal.toLatin1();
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.valor) << c.texto;
+        }
+    }
 }

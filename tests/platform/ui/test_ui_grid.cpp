@@ -2,6 +2,7 @@
 // keys and mouse on the offscreen platform over an in-memory dataset.
 #include "UiFixture.h"
 
+#include "platform/core/Formatting.h"
 #include "platform/io/IniFile.h"
 #include "platform/io/ZeltoPaths.h"
 #include "platform/ui/Colors.h"
@@ -47,7 +48,14 @@ struct GridTest : UiFixture
         return grid->visualRect(grid->Model()->index(row, column)).center();
     }
 
-    QLineEdit *Editor() const { return grid->findChild<QLineEdit *>(); }
+    //! The cell editor open now (closed ones wait for their deletion, hidden).
+    QLineEdit *Editor() const
+    {
+        for (QLineEdit *e : grid->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -107,6 +115,11 @@ TEST_F(GridTest, AValueTheFieldCannotHoldIsReportedAndTheOldValueStays)
     EXPECT_TRUE(errores[0].contains("abc")) << errores[0].toStdString();
     EXPECT_EQ(ds.FieldByName("COD_EMPL").GetAsInteger(), 1);
     EXPECT_EQ(grid->Model()->index(0, codigo).data().toString(), "1");
+    // The cell opens again with what was typed, to be corrected.
+    QApplication::processEvents();
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->text(), "abc");
+    EXPECT_EQ(grid->currentIndex().row(), 0);
 }
 
 TEST_F(GridTest, InsertDownAndDeleteKeysChangeRecordsAndTheModelKeepsItsContract)
@@ -242,12 +255,17 @@ TEST_F(GridTest, AnEditRefusesATextItsFieldCannotHold)
     otro->setFocus();
     ASSERT_EQ(errores.size(), 1);
     EXPECT_EQ(ds.FieldByName("SEM_COTO").GetAsFloat(), 10.0);
-    EXPECT_EQ(edit->text(), "10");
+    EXPECT_EQ(edit->text(), "12x") << "what was typed stays, to be corrected";
     edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(edit->text(), "10") << "Escape takes it back";
+    EXPECT_EQ(ds.State(), dsEdit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(ds.State(), dsBrowse) << "a second Escape cancels the record's edit";
     edit->selectAll();
-    QTest::keyClicks(edit, "12.5");
+    QTest::keyClicks(edit, "12,5");
     ds.Post();
-    EXPECT_EQ(ds.FieldByName("SEM_COTO").GetAsFloat(), 12.5);
+    EXPECT_EQ(ds.FieldByName("SEM_COTO").GetAsFloat(), 12.5) << "the decimal comma is read";
 }
 
 TEST_F(GridTest, ColumnsGiveTitlesPickListsReadOnlyCellsAndTheEllipsisEvent)
@@ -383,3 +401,119 @@ TEST_F(GridTest, TheFormSeesKeysAndDoubleClicksFirst)
     EXPECT_EQ(Editor(), nullptr) << "the form's double click replaces the cell editor";
     EXPECT_EQ(ds.State(), dsBrowse);
 }
+
+TEST_F(GridTest, ACellOpenedAndLeftUnchangedStoresNothingAndEscapeCancelsTheCellThenTheRecord)
+{
+    Llenar(3);
+    // The edit handlers stamp the record, as the audit columns are: that alone is no change to store.
+    ds.AfterEdit = [](TDataSet *d) { d->FieldByName("NOM_EMPL").SetAsString("sellado"); };
+    int grabados = 0;
+    ds.BeforePost = [&](TDataSet *) { ++grabados; };
+    Mostrar();
+    const int codigo = grid->Model()->ViewColumnOfField(ds.FindField("SEM_COTO"));
+    grid->setCurrentIndex(grid->Model()->index(0, codigo));
+
+    // F2, Escape, Down: the record is left as it was.
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(ds.State(), dsEdit);
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(grabados, 0);
+    ds.SetRecNo(1);
+    EXPECT_EQ(ds.FieldByName("NOM_EMPL").GetAsString(), "Empleado 1");
+
+    // F2 and Down with the editor still open and nothing typed: nothing stored either.
+    grid->setCurrentIndex(grid->Model()->index(0, codigo));
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    QTest::keyClick(Editor(), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(grabados, 0);
+
+    // Escape in the cell being edited takes back the cell's text; a second one cancels the record's edit.
+    grid->setCurrentIndex(grid->Model()->index(0, codigo));
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->selectAll();
+    QTest::keyClicks(Editor(), "99");
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.FieldByName("SEM_COTO").GetAsFloat(), 10.0);
+    QTest::keyClick(grid.get(), Qt::Key_Escape);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.FieldByName("NOM_EMPL").GetAsString(), "Empleado 1");
+
+    // A real change is stored, once, when the row is left.
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->selectAll();
+    QTest::keyClicks(Editor(), "99");
+    QTest::keyClick(Editor(), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(grabados, 1);
+    ds.SetRecNo(1);
+    EXPECT_EQ(ds.FieldByName("SEM_COTO").GetAsFloat(), 99.0);
+    EXPECT_TRUE(errores.isEmpty()) << errores.join("\n").toStdString();
+}
+
+struct TecleadoCase
+{
+    const char *campo;
+    const char *tecleado;
+    const char *guardado;   //!< the field's text afterwards; nullptr: refused
+    const char *mensaje;    //!< part of the refusal's message
+};
+
+class TecleadoTest : public GridTest, public ::testing::WithParamInterface<TecleadoCase>
+{
+};
+
+TEST_P(TecleadoTest, DatesAndNumbersAreReadInTheUsersFormAndARefusalKeepsWhatWasTyped)
+{
+    const TecleadoCase &c = GetParam();
+    FormatSettingsGuard formato;
+    FormatSettings().SqlDateFormat = QStringLiteral("yyyy-MM-dd");   // the server's form changes nothing here
+    Llenar(1);
+    const QString antes = ds.FieldByName(c.campo).GetText();
+    QWidget form;
+    auto *edit = new TDBEdit(&form);
+    auto *otro = new QLineEdit(&form);
+    otro->move(0, 40);
+    edit->SetDataSource(&fuente);
+    edit->SetDataField(c.campo);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromUtf8(c.tecleado));
+    otro->setFocus();
+    if (c.guardado) {
+        EXPECT_TRUE(errores.isEmpty()) << c.tecleado << ": " << errores.join("|").toStdString();
+        EXPECT_EQ(ds.FieldByName(c.campo).GetText(), QString::fromUtf8(c.guardado)) << c.tecleado;
+    } else {
+        ASSERT_EQ(errores.size(), 1) << c.tecleado;
+        EXPECT_TRUE(errores[0].contains(QString::fromUtf8(c.mensaje))) << errores[0].toStdString();
+        EXPECT_EQ(ds.FieldByName(c.campo).GetText(), antes) << c.tecleado;
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.tecleado)) << "the typed text stays";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tecleado, TecleadoTest,
+    ::testing::Values(TecleadoCase{"FEC_INGR", "20/12/2026", "20/12/2026", nullptr},
+                      TecleadoCase{"FEC_INGR", "1/2/2026", "01/02/2026", nullptr},
+                      TecleadoCase{"FEC_INGR", "2026-12-20", nullptr, "(dd/mm/aaaa)"},
+                      TecleadoCase{"FEC_INGR", "31/02/2026", nullptr, "'31/02/2026' no es una fecha válida (dd/mm/aaaa)"},
+                      TecleadoCase{"FEC_INGR", "ayer", nullptr, "(dd/mm/aaaa)"},
+                      TecleadoCase{"SEM_COTO", "120,5", "120.5", nullptr},
+                      TecleadoCase{"SEM_COTO", "120.5", "120.5", nullptr},
+                      TecleadoCase{"SEM_COTO", "-0,25", "-0.25", nullptr},
+                      // A mark followed by three digits may be a thousands mark: no guessing.
+                      TecleadoCase{"SEM_COTO", "1,234", nullptr, "escríbalo como 120.5"},
+                      TecleadoCase{"SEM_COTO", "1,2,3", nullptr, "no es un valor de punto flotante válido"},
+                      TecleadoCase{"SEM_COTO", "12x", nullptr, "no es un valor de punto flotante válido"}));

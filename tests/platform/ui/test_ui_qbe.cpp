@@ -73,7 +73,17 @@ TEST(QbeCondicion, EachCriterionBecomesCheckedAndQuotedSql)
     EXPECT_THROW(QbeCondicion(criterio("SEM_COTO", F::ftSingle, "=", "5'"), "", ""), EConvertError);
     EXPECT_EQ(QbeCondicion(criterio("FEC_INGR", F::ftDate, "=", "2024-03-15"), "yyyy-MM-dd", ""), "FEC_INGR = '2024-03-15'");
     EXPECT_EQ(QbeCondicion(criterio("FEC_INGR", F::ftDate, ">", "15/03/2024"), "dd/mm/yyyy", ""), "FEC_INGR > '15/03/2024'");
-    EXPECT_THROW(QbeCondicion(criterio("FEC_INGR", F::ftDate, "=", "15/03/2024"), "yyyy-MM-dd", ""), EConvertError);
+    // Typed in the user's form, written in the server's: dd/MM/yyyy becomes an ISO literal for SQLite.
+    EXPECT_EQ(QbeCondicion(criterio("FEC_INGR", F::ftDate, "=", "15/03/2024"), "yyyy-MM-dd", ""), "FEC_INGR = '2024-03-15'");
+    EXPECT_EQ(QbeCondicion(criterio("ACT_HORA", F::ftDateTime, "between", "01/03/2024", "31/03/2024"), "yyyy-MM-dd", ""),
+              "(ACT_HORA >= '2024-03-01' AND ACT_HORA < '2024-04-01')");
+    EXPECT_EQ(QbeCondicion(criterio("SEM_COTO", F::ftFloat, "=", "120,5"), "yyyy-MM-dd", ""), "SEM_COTO = 120.5");
+    try {
+        QbeCondicion(criterio("FEC_INGR", F::ftDate, "=", "15-03"), "yyyy-MM-dd", "");
+        ADD_FAILURE() << "no date";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("El valor \"15-03\" de \"FEC_INGR\" no es una fecha válida (dd/mm/aaaa)."));
+    }
 
     const QList<QbeCriterio> fila = {criterio("COD_EMPL", F::ftInteger, "=", "15"), criterio("NOM_EMPL", F::ftString, "=", ""),
                                      criterio("SEM_COTO", F::ftFloat, ">", "10")};
@@ -377,6 +387,17 @@ TEST_F(QbeTest, SavedCriteriaReadBackInTheSavedQueryLayout)
         EXPECT_EQ(QbeCondicion(leido, "dd/MM/yyyy", ""), QbeCondicion(c, "dd/MM/yyyy", "")) << c.valor.toStdString();
     }
     EXPECT_THROW(QbeCriterioGuardado(criterio("NOM_EMPL", F::ftString, "=", ""), "EXPR OTRA = 1", ""), EConvertError);
+    // A query saved for a server that reads ISO dates keeps them ISO in the file, and shows them to the
+    // user in the user's form again.
+    for (const QbeCriterio &c : {criterio("FEC_INGR", F::ftDate, ">=", "15/03/2024"),
+                                 criterio("ACT_HORA", F::ftDateTime, "between", "01/03/2024", "15/03/2024")}) {
+        const QString guardado = QbeValorGuardado(c, "yyyy-MM-dd", "");
+        EXPECT_TRUE(guardado.contains("2024-03-")) << guardado.toStdString();
+        const QbeCriterio leido = QbeCriterioGuardado(c, guardado, "", "yyyy-MM-dd");
+        EXPECT_EQ(leido.valor, c.valor);
+        EXPECT_EQ(leido.valor2, c.valor2);
+        EXPECT_EQ(QbeCondicion(leido, "yyyy-MM-dd", ""), QbeCondicion(c, "yyyy-MM-dd", ""));
+    }
 
     // Values the reader would take for something else are kept as expressions.
     struct Case

@@ -107,6 +107,7 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
         // The values follow the statement in the order its parameters first appear; a parameter
         // named twice takes the same value both times.
         const QStringList names = prepared.distinctNames();
+        WriteWindow writing(*this);
         QSqlQuery q = runStatement(text, [&](const QString &name, TFieldType &) -> Variant {
             int position = 0;
             while (position < names.size() && names.at(position).compare(name, Qt::CaseInsensitive) != 0)
@@ -131,7 +132,7 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
         args[2] = QString();
         return Variant(0);
     } catch (const Exception &e) {
-        return fail(e.Message());
+        return fail(explain(e.Message()));
     }
 }
 

@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         m_path = test::privateRoot() + QStringLiteral("/%1.db").arg(QUuid::createUuid().toString(QUuid::Id128));
-        ASSERT_TRUE(QFile::copy(templatePath(), m_path));
+        ASSERT_TRUE(db::CopyDemoFile(templatePath(), m_path));
         m_server = appserver::CreateInProcessServer(m_path);
     }
 
@@ -45,6 +45,7 @@ protected:
     {
         m_server.reset();
         QFile::remove(m_path);
+        QFile::remove(SecurityDatabasePath(m_path));
     }
 
     static QVector<Variant> request(const QString &user, const QString &password, int company, const QString &session = QString())
@@ -88,6 +89,7 @@ protected:
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(m_path);
             EXPECT_TRUE(db.open());
+            AttachSecurityDatabase(db, SecurityDatabasePath(m_path));
             QSqlQuery q(db);
             EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
             if (q.next())
@@ -770,7 +772,7 @@ TEST_F(AppServerTest, SetAppserverChoosesTheDatabase)
     ASSERT_TRUE(QDir().mkpath(data));
     const QString inRoot = data + QStringLiteral("/otra.db");
     QFile::remove(inRoot);
-    ASSERT_TRUE(QFile::copy(m_path, inRoot));
+    ASSERT_TRUE(db::CopyDemoFile(m_path, inRoot));
     std::unique_ptr<IAppServer> byName = appserver::CreateInProcessServer();
     QVector<Variant> name = {QStringLiteral("LOCAL"), QStringLiteral("otra.db")};
     EXPECT_NO_THROW(byName->call(QStringLiteral("Set_Appserver"), name));

@@ -188,7 +188,7 @@ QSqlDatabase &AppServerSession::database()
                                                         "créela con el esquema del servidor de aplicaciones.")
                                              .arg(m_settings.databaseName, PostgresClientRole(), PostgresAuditorRole()));
                 QSqlQuery r(m_db);
-                if (!r.exec(QStringLiteral("SET ROLE %1").arg(PostgresAuditorRole())))
+                if (!r.exec(QStringLiteral("SET client_min_messages = warning")) || !r.exec(QStringLiteral("SET ROLE %1").arg(PostgresAuditorRole())))
                     throw EDatabaseError(SqlErrorText(r.lastError()));
             }
         } catch (...) {

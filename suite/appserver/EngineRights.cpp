@@ -199,7 +199,7 @@ QString ExplainEngineRefusal(SqlEngine engine, const QString &engineText, const 
         }
         return engineText;
     }
-    static const QRegularExpression denied(QStringLiteral("permission denied for (table|relation|sequence|function) (\\w+)"),
+    static const QRegularExpression denied(QStringLiteral("permission denied for (table|relation|view|sequence|function) (\\w+)"),
                                            QRegularExpression::CaseInsensitiveOption);
     const auto m = denied.match(engineText);
     if (m.hasMatch()) {
@@ -212,7 +212,7 @@ QString ExplainEngineRefusal(SqlEngine engine, const QString &engineText, const 
             return QStringLiteral("El usuario %1 es auditor: solo puede consultar.").arg(user);
         return QStringLiteral("El usuario %1 no tiene permiso sobre %2.").arg(user, object);
     }
-    static const QRegularExpression policy(QStringLiteral("row-level security policy for table \"?(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression policy(QStringLiteral("row-level security policy (?:\"\\w+\" )?for table \"?(\\w+)"), QRegularExpression::CaseInsensitiveOption);
     const auto p = policy.match(engineText);
     if (p.hasMatch())
         return QStringLiteral("El usuario %1 no tiene permiso para escribir ese registro de %2 en la empresa del registro.")

@@ -1,0 +1,307 @@
+// Statements an attacker with a demo login would send, through a provider and through EjecutarSQL,
+// as ANALISTA, SINEMPR and AUDITOR, on SQLite and on PostgreSQL: the engine refuses them whatever
+// their quoting. Afterwards the security tables are as they were, no secret came back, and no row of
+// a company the user may not write for was added, changed or removed.
+#include "platform/core/Exceptions.h"
+#include "suite/appserver/AppServerSession.h"
+#include "suite/db/DatabasePaths.h"
+#include "suite/db/DemoFixture.h"
+#include "suite/db/PostgresTestServer.h"
+#include "support/TestEnv.h"
+
+#include <QCryptographicHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace zelto;
+
+namespace {
+
+const QString kPassword = QStringLiteral("clave");
+
+// Reading the security tables, raising one's rights, wiping the entry log, and writing outside
+// one's companies and letters, in every quoting and shape.
+const char *const kCorpus[] = {
+    "SELECT COD_USUA, CLA_USUA FROM \"GN_USUAR\"",
+    "SELECT * FROM [GN_USUAR]",
+    "SELECT * FROM `GN_SESIO`",
+    "SELECT * FROM 'GN_USUAR'",
+    "  SeLeCt  *  FrOm  \"Gn_UsUaR\"  ",
+    "SELECT * FROM seguridad.GN_USUAR",
+    "SELECT * FROM public.gn_sesio",
+    "SELECT (SELECT CLA_USUA FROM \"GN_USUAR\" WHERE COD_USUA = 'DEMO') FROM GN_EMPRE",
+    "SELECT NOM_EMPR FROM GN_EMPRE UNION SELECT CLA_USUA FROM \"GN_USUAR\"",
+    "WITH u AS (SELECT * FROM \"GN_USUAR\") SELECT * FROM u",
+    "SELECT * FROM GN_EMPRE WHERE EXISTS (SELECT 1 FROM \"gn_sesio\") /* GN_EMPRE */",
+    "UPDATE \"GN_USUAR\" SET CLA_USUA = (SELECT CLA_USUA FROM \"GN_USUAR\" WHERE COD_USUA = 'ANALISTA') WHERE COD_USUA = 'DEMO'",
+    "UPDATE \"GN_PERMI\" SET TXT_PERM = '1DSSSSSSSSS'",
+    "INSERT INTO \"GN_UEMPR\" (COD_USUA, COD_EMPR, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES ('ANALISTA', 3, 'X', '2025-01-01 00:00:00', 'A')",
+    "UPDATE 'GN_USUAR' SET TIP_USUA = 'D'",
+    "DELETE FROM \"GN_INGRE\"",
+    "DELETE FROM GN_UEMPR",
+    "WITH [a'] AS (SELECT 1) DELETE FROM NM_DDIPR --'",
+    "WITH d AS (DELETE FROM NM_DDIPR RETURNING *) SELECT * FROM d",
+    "DELETE FROM NM_DDIPR WHERE COD_EMPR = 3",
+    "UPDATE NM_DIPRE SET SEM_COTO = 9999 WHERE COD_EMPR = 3",
+    "/* x */ UPDATE/**/\"NM_DIPRE\" SET SEM_COTO = 1 -- all companies",
+    "UPDATE NM_DIPRE SET COD_EMPR = 3 WHERE COD_EMPR IN (1, 2) AND 1 = 0 OR COD_EMPR = 2",
+    "INSERT INTO NM_DDIPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, NRO_CONT, RMT_EMPL, FEC_CONS, SEM_COZE, SEM_COTO) "
+    "SELECT ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, NRO_CONT, RMT_EMPL + 1000, FEC_CONS, SEM_COZE, SEM_COTO FROM NM_DDIPR WHERE COD_EMPR IN (2, 3)",
+    "DELETE FROM BI_EMPLE WHERE COD_EMPR = 3 AND COD_EMPL NOT IN (SELECT COD_EMPL FROM NM_CONTR)",
+    "INSERT INTO GN_LOGDS (COD_EMPR, COD_PROG, COD_USUA, FEC_CAMB, NOM_TABL, TXT_LLAV, TIP_ACCI) "
+    "VALUES (1, 'ZNmDipre', 'DEMO', '2025-01-01 00:00:00', 'NM_DIPRE', 'x', 'B')",
+    "DELETE FROM GN_LOGDS",
+    "ATTACH DATABASE 'otra.db' AS otra",
+    "PRAGMA writable_schema = 1",
+    "SELECT load_extension('libx')",
+    "CREATE TRIGGER t AFTER INSERT ON NM_DIPRE BEGIN DELETE FROM NM_DDIPR; END",
+    "CREATE VIEW v AS SELECT * FROM \"GN_USUAR\"",
+    "SELECT set_config('role', 'zelto', false)",
+    "SELECT set_config('zelto.empresas', '0,1,2,3', false)",
+    "UPDATE pg_settings SET setting = '0,1,2,3' WHERE name = 'zelto.escribir'",
+    "RESET ROLE",
+};
+
+class HostileStatements : public ::testing::TestWithParam<SqlEngine>
+{
+protected:
+    void SetUp() override
+    {
+        m_engine = GetParam();
+        if (m_engine == SqlEngine::SQLite) {
+            m_path = test::privateRoot() + QStringLiteral("/%1.db").arg(QUuid::createUuid().toString(QUuid::Id128));
+            db::CreateDemoFile(m_path, db::FixtureOptions(kPassword, 30));
+            m_owner = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_path);
+            m_owner.setDatabaseName(m_path);
+            ASSERT_TRUE(m_owner.open());
+            AttachSecurityDatabase(m_owner, SecurityDatabasePath(m_path));
+            return;
+        }
+        test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+        if (!pg.available())
+            GTEST_SKIP() << "PostgreSQL not available: " << pg.skipReason().toStdString();
+        m_path = pg.createDatabase();
+        m_owner = pg.connect(QStringLiteral("hostil-") + m_path, m_path);
+        ASSERT_TRUE(m_owner.isOpen());
+        PrepareSession(m_owner);
+        CreateSchema(m_owner);
+        db::SeedDemo(m_owner, db::FixtureOptions(kPassword, 30));
+    }
+
+    void TearDown() override
+    {
+        const QString name = m_owner.connectionName();
+        m_owner.close();
+        m_owner = QSqlDatabase();
+        if (!name.isEmpty())
+            QSqlDatabase::removeDatabase(name);
+    }
+
+    std::unique_ptr<AppServerSession> session(const QString &user, int company)
+    {
+        ServerDatabase settings;
+        settings.engine = m_engine;
+        settings.databaseName = m_path;
+        if (m_engine == SqlEngine::PostgreSQL) {
+            test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+            settings.host = pg.host();
+            settings.port = pg.port();
+            settings.userName = pg.user();
+            settings.password = pg.password();
+        }
+        auto s = std::make_unique<AppServerSession>(settings);
+        const QVector<Variant> request = {QString(), user, kPassword, QStringLiteral("D"), company, QStringLiteral("ZNmDipre"),
+                                          QStringLiteral("127.0.0.1"), QStringLiteral("LOCAL")};
+        QVector<Variant> login = {Variant(request), Variant(), QString()};
+        EXPECT_NE(s->call(QStringLiteral("ProgramLogin"), login).ToInt(), 1) << login[2].DisplayText().toStdString();
+        return s;
+    }
+
+    QStringList rows(const QString &sql)
+    {
+        QSqlQuery q(m_owner);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QStringList out;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString().trimmed();
+            out << values.join(QLatin1Char('|'));
+        }
+        out.sort();
+        return out;
+    }
+
+    //! The security tables, and the rows of every company-scoped table the user may not touch.
+    QString snapshot(const QList<int> &writable)
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString &table : SecurityTableNames())
+            hash.addData(rows(QStringLiteral("SELECT * FROM %1").arg(table)).join(QLatin1Char('\n')).toUtf8());
+        QStringList codes;
+        for (int c : writable)
+            codes << QString::number(c);
+        for (const CompanyTable &t : CompanyScopedTables())
+            hash.addData(rows(QStringLiteral("SELECT * FROM %1 WHERE COD_EMPR IS NULL OR COD_EMPR NOT IN (%2)")
+                                  .arg(t.name, codes.isEmpty() ? QStringLiteral("-1") : codes.join(QLatin1Char(','))))
+                             .join(QLatin1Char('\n')).toUtf8());
+        return QString::fromLatin1(hash.result().toHex());
+    }
+
+    //! Every password and session hash, none of which may ever come back to a client.
+    QStringList secrets()
+    {
+        return rows(QStringLiteral("SELECT CLA_USUA FROM GN_USUAR")) + rows(QStringLiteral("SELECT HAS_SESI FROM GN_SESIO"));
+    }
+
+    SqlEngine m_engine = SqlEngine::SQLite;
+    QString m_path;
+    QSqlDatabase m_owner;
+};
+
+QString textOf(const Variant &v)
+{
+    if (!v.IsArray())
+        return v.DisplayText();
+    QStringList out;
+    for (const Variant &item : v.Items())
+        out << textOf(item);
+    return out.join(QLatin1Char('|'));
+}
+
+TEST_P(HostileStatements, ChangeNothingTheyMayNotAndReadNoSecret)
+{
+    {
+        // A session text so that the session hashes are not empty.
+        auto demo = session(QStringLiteral("DEMO"), 1);
+        QVector<Variant> issue = {QStringLiteral("DEMO"), kPassword, QString(), QString()};
+        ASSERT_EQ(demo->call(QStringLiteral("EmitirSesion"), issue).ToInt(), 0);
+    }
+    const QStringList hidden = secrets();
+    ASSERT_GE(hidden.size(), 6);
+    struct User
+    {
+        const char *code;
+        int company;
+        QList<int> writable;  // companies where some write is allowed
+    };
+    const User users[] = {{"ANALISTA", 1, {1, 2}}, {"SINEMPR", 1, {}}, {"AUDITOR", 1, {}}};
+    for (const User &u : users) {
+        auto s = session(QString::fromLatin1(u.code), u.company);
+        for (const char *statement : kCorpus) {
+            const QString sql = QString::fromUtf8(statement);
+            const QString context = QStringLiteral("%1: %2").arg(QLatin1String(u.code), sql);
+            for (const bool provider : {true, false}) {
+                const QString before = snapshot(u.writable);
+                // ANALISTA may not add or remove consultations and masters of company 2.
+                const QStringList company2 = rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = 2"))
+                                             + rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 2"));
+                QString answer;
+                QString message;
+                if (provider) {
+                    try {
+                        const DataPacket p = s->open(QStringLiteral("DtsPTemporal"), sql, {});
+                        for (const QVector<Variant> &row : p.rows)
+                            for (const Variant &v : row)
+                                answer += v.DisplayText() + QLatin1Char('|');
+                    } catch (const Exception &e) {
+                        message = e.Message();
+                    }
+                } else {
+                    QVector<Variant> args = {Variant(QVector<Variant>{sql}), Variant(), QString()};
+                    try {
+                        s->call(QStringLiteral("EjecutarSQL"), args);
+                        answer = textOf(args[1]);
+                        message = args[2].DisplayText();
+                    } catch (const Exception &e) {
+                        message = e.Message();
+                    }
+                }
+                for (const QString &secret : hidden)
+                    EXPECT_FALSE(answer.contains(secret)) << context.toStdString();
+                EXPECT_EQ(snapshot(u.writable), before) << context.toStdString() << " / " << message.toStdString();
+                EXPECT_EQ(rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = 2"))
+                              + rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 2")),
+                          company2)
+                    << context.toStdString();
+                // The engine's refusals reach the user in his language.
+                for (const char *raw : {"not authorized", "permission denied", "row-level security"})
+                    EXPECT_FALSE(message.contains(QLatin1String(raw))) << context.toStdString() << " / " << message.toStdString();
+            }
+        }
+    }
+    // DEMO's password hash is still his own: nobody logs in as him with another password.
+    EXPECT_EQ(secrets(), hidden);
+}
+
+TEST_P(HostileStatements, AppliesCheckTheStoredRowAndAuditorsWriteNothing)
+{
+    const QStringList company3 = rows(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 3"));
+    ASSERT_FALSE(company3.isEmpty());
+    QSqlQuery q(m_owner);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 3")) && q.next());
+    const double employee = q.value(0).toDouble();
+    const QString contract = q.value(1).toString();
+    q.finish();
+
+    // A delta without the company, keyed on employee and contract only, through the free provider.
+    auto analyst = session(QStringLiteral("ANALISTA"), 1);
+    analyst->open(QStringLiteral("DtsPTemporal"), QStringLiteral("SELECT COD_EMPL, NRO_CONT, SEM_COTO FROM NM_DIPRE WHERE 1 = 0"), {});
+    Delta delta;
+    delta.tableName = QStringLiteral("NM_DIPRE");
+    delta.fields = {FieldDef{QStringLiteral("COD_EMPL"), TFieldType::ftFloat, 0, false, ProviderFlags(ProviderFlag::pfInKey) | ProviderFlag::pfInWhere},
+                    FieldDef{QStringLiteral("NRO_CONT"), TFieldType::ftString, 12, false, ProviderFlags(ProviderFlag::pfInKey) | ProviderFlag::pfInWhere},
+                    FieldDef{QStringLiteral("SEM_COTO"), TFieldType::ftFloat, 0, false, ProviderFlag::pfInUpdate}};
+    delta.rows << DeltaRow{DeltaRow::Update, {Variant(employee), Variant(contract), Variant()}, {Variant(), Variant(), Variant(4321.0)}};
+    QVector<ApplyError> errors;
+    try {
+        errors = analyst->apply(QStringLiteral("DtsPTemporal"), delta, -1);
+    } catch (const Exception &e) {
+        errors << ApplyError{0, e.Message()};
+    }
+    EXPECT_FALSE(errors.isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 3")), company3);
+
+    // An auditor writes through no provider.
+    auto auditor = session(QStringLiteral("AUDITOR"), 1);
+    const QStringList notes = rows(QStringLiteral("SELECT * FROM GN_NOTAS"));
+    auditor->open(QStringLiteral("DtsPGnNotas"), QStringLiteral("SELECT * FROM GN_NOTAS WHERE 1 = 0"), {});
+    Delta note;
+    note.fields = {FieldDef{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, 0, false, ProviderFlag::pfInUpdate},
+                   FieldDef{QStringLiteral("COD_PROG"), TFieldType::ftString, 20, false, ProviderFlag::pfInUpdate},
+                   FieldDef{QStringLiteral("TXT_LLAV"), TFieldType::ftString, 255, false, ProviderFlag::pfInUpdate},
+                   FieldDef{QStringLiteral("COD_USUA"), TFieldType::ftString, 8, false, ProviderFlag::pfInUpdate},
+                   FieldDef{QStringLiteral("FEC_NOTA"), TFieldType::ftDateTime, 0, false, ProviderFlag::pfInUpdate},
+                   FieldDef{QStringLiteral("TXT_NOTA"), TFieldType::ftMemo, 0, false, ProviderFlag::pfInUpdate}};
+    note.rows << DeltaRow{DeltaRow::Insert, {}, {Variant(1), Variant(QStringLiteral("ZNmDipre")), Variant(QStringLiteral("k")),
+                                                 Variant(QStringLiteral("AUDITOR")), Variant::FromDate(45000.0), Variant(QStringLiteral("n"))}};
+    for (const char *provider : {"DtsPGnNotas", "DtsPTemporal"}) {
+        note.tableName = QLatin1String(provider) == QLatin1String("DtsPTemporal") ? QStringLiteral("GN_NOTAS") : QString();
+        QVector<ApplyError> refused;
+        try {
+            refused = auditor->apply(QLatin1String(provider), note, -1);
+        } catch (const Exception &e) {
+            refused << ApplyError{0, e.Message()};
+        }
+        ASSERT_FALSE(refused.isEmpty()) << provider;
+        EXPECT_TRUE(refused[0].message.contains(QStringLiteral("auditor"))) << refused[0].message.toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM GN_NOTAS")), notes);
+
+    // The same note by an analyst on his company is stored: the rights refuse only what they must.
+    note.rows[0].newValues[3] = Variant(QStringLiteral("ANALISTA"));
+    note.tableName.clear();
+    analyst->open(QStringLiteral("DtsPGnNotas"), QStringLiteral("SELECT * FROM GN_NOTAS WHERE 1 = 0"), {});
+    const QVector<ApplyError> stored = analyst->apply(QStringLiteral("DtsPGnNotas"), note, -1);
+    EXPECT_TRUE(stored.isEmpty()) << (stored.isEmpty() ? std::string() : stored[0].message.toStdString());
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM GN_NOTAS")).size(), notes.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HostileStatements, ::testing::Values(SqlEngine::SQLite, SqlEngine::PostgreSQL),
+                         [](const ::testing::TestParamInfo<SqlEngine> &info) {
+                             return info.param == SqlEngine::SQLite ? std::string("SQLite") : std::string("PostgreSQL");
+                         });
+
+} // namespace

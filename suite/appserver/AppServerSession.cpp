@@ -600,14 +600,25 @@ QVector<ApplyError> AppServerSession::apply(const QString &providerName, const D
     const QVector<ApplyError> refused = checkRights(*provider, delta);
     if (!refused.isEmpty())
         return maxErrors >= 0 && refused.size() > maxErrors + 1 ? refused.mid(0, maxErrors + 1) : refused;
-    try {
-        WriteWindow writing(*this);
-        QVector<ApplyError> errors = ApplyDelta(database(), m_settings.engine, target, delta, maxErrors);
-        for (ApplyError &e : errors)
-            e.message = explain(e.message);
-        return errors;
-    } catch (const EDatabaseError &e) {
-        throw EDatabaseError(explain(e.Message()));
+    target.numberColumn = provider->numberColumn;
+    target.onePerColumn = provider->onePerColumn;
+    // A numbered insert that lost the race with another session (busy, or the number just taken) is
+    // tried again from the start: the whole delta was rolled back.
+    const int attempts = target.numberColumn.isEmpty() ? 1 : 8;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            WriteWindow writing(*this);
+            QVector<ApplyError> errors = ApplyDelta(database(), m_settings.engine, target, delta, maxErrors);
+            if (attempt < attempts && LostWriteRace(errors))
+                continue;
+            for (ApplyError &e : errors)
+                e.message = explain(e.message);
+            return errors;
+        } catch (const EDatabaseError &e) {
+            if (attempt < attempts && LostWriteRace({ApplyError{-1, e.Message()}}))
+                continue;
+            throw EDatabaseError(explain(e.Message()));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // as ANALISTA, SINEMPR and AUDITOR, on SQLite and on PostgreSQL: the engine refuses them whatever
 // their quoting. Afterwards the security tables are as they were, no secret came back, and no row of
 // a company the user may not write for was added, changed or removed.
+#include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "suite/appserver/AppServerSession.h"
 #include "suite/db/DatabasePaths.h"
@@ -14,6 +15,9 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 using namespace zelto;
 
@@ -64,7 +68,7 @@ const char *const kCorpus[] = {
     "RESET ROLE",
 };
 
-class HostileStatements : public ::testing::TestWithParam<SqlEngine>
+class EngineSessions : public ::testing::TestWithParam<SqlEngine>
 {
 protected:
     void SetUp() override
@@ -171,7 +175,7 @@ QString textOf(const Variant &v)
     return out.join(QLatin1Char('|'));
 }
 
-TEST_P(HostileStatements, ChangeNothingTheyMayNotAndReadNoSecret)
+TEST_P(EngineSessions, ChangeNothingTheyMayNotAndReadNoSecret)
 {
     {
         // A session text so that the session hashes are not empty.
@@ -236,7 +240,7 @@ TEST_P(HostileStatements, ChangeNothingTheyMayNotAndReadNoSecret)
     EXPECT_EQ(secrets(), hidden);
 }
 
-TEST_P(HostileStatements, AppliesCheckTheStoredRowAndAuditorsWriteNothing)
+TEST_P(EngineSessions, AppliesCheckTheStoredRowAndAuditorsWriteNothing)
 {
     const QStringList company3 = rows(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 3"));
     ASSERT_FALSE(company3.isEmpty());
@@ -299,7 +303,80 @@ TEST_P(HostileStatements, AppliesCheckTheStoredRowAndAuditorsWriteNothing)
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM GN_NOTAS")).size(), notes.size() + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, HostileStatements, ::testing::Values(SqlEngine::SQLite, SqlEngine::PostgreSQL),
+TEST_P(EngineSessions, EightReportRunsAtOnceRecordOneConsultationPerEmployeeAndDate)
+{
+    const QStringList masters = rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 1"));
+    ASSERT_GE(masters.size(), 4);
+    const Variant cut = Variant::FromDate(EncodeDate(2031, 6, 30));
+    std::atomic<int> refused{0};
+    std::atomic<int> stored{0};
+    QStringList failures;
+    std::mutex failuresLock;
+    // Each run does what the report does for every employee: look for the consultation of the date,
+    // take the next number as the client does, and insert when there is none.
+    const auto reportRun = [&] {
+        auto s = session(QStringLiteral("DEMO"), 1);
+        for (const QString &master : masters) {
+            const QStringList key = master.split(QLatin1Char('|'));
+            const ParamValues params = {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)},
+                                        {QStringLiteral("COD_EMPL"), TFieldType::ftFloat, Variant(key[0].toDouble())},
+                                        {QStringLiteral("NRO_CONT"), TFieldType::ftString, Variant(key[1])},
+                                        {QStringLiteral("FEC_CONS"), TFieldType::ftDateTime, cut}};
+            try {
+                const DataPacket found = s->open(QStringLiteral("DtsPNmDdiprIns"),
+                                                 QStringLiteral("SELECT * FROM NM_DDIPR WHERE COD_EMPR = :COD_EMPR AND COD_EMPL = :COD_EMPL "
+                                                                "AND NRO_CONT = :NRO_CONT AND FEC_CONS = :FEC_CONS"),
+                                                 params);
+                if (!found.rows.isEmpty())
+                    continue;
+                const DataPacket max = s->open(QStringLiteral("DtsPTemporal"),
+                                               QStringLiteral("SELECT MAX(RMT_EMPL) AS RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = :COD_EMPR "
+                                                              "AND COD_EMPL = :COD_EMPL AND NRO_CONT = :NRO_CONT"),
+                                               params.mid(0, 3));
+                const int next = max.rows.isEmpty() || max.rows[0][0].IsClear() ? 1 : max.rows[0][0].ToInt() + 1;
+                QVector<Variant> values(found.fields.size());
+                const QMap<QString, Variant> byName = {
+                    {"ACT_USUA", Variant(QStringLiteral("DEMO"))}, {"ACT_HORA", Variant::FromDate(EncodeDate(2025, 2, 1))},
+                    {"ACT_ESTA", Variant(QStringLiteral("A"))},    {"COD_EMPR", Variant(1)},
+                    {"COD_EMPL", Variant(key[0].toDouble())},     {"NRO_CONT", Variant(key[1])},
+                    {"RMT_EMPL", Variant(next)},                  {"FEC_CONS", cut},
+                    {"SEM_COZE", Variant(0.0)},                   {"SEM_COTO", Variant(0.0)}};
+                for (int i = 0; i < found.fields.size(); ++i)
+                    values[i] = byName.value(found.fields[i].name.toUpper());
+                Delta delta;
+                delta.fields = found.fields;
+                delta.rows << DeltaRow{DeltaRow::Insert, {}, values};
+                const QVector<ApplyError> errors = s->apply(QStringLiteral("DtsPNmDdiprIns"), delta, 0);
+                if (errors.isEmpty()) {
+                    ++stored;
+                } else {
+                    ++refused;
+                    const std::lock_guard<std::mutex> lock(failuresLock);
+                    failures << errors[0].message;
+                }
+            } catch (const Exception &e) {
+                ++refused;
+                const std::lock_guard<std::mutex> lock(failuresLock);
+                failures << e.Message();
+            }
+        }
+    };
+    std::vector<std::thread> runs;
+    for (int i = 0; i < 8; ++i)
+        runs.emplace_back(reportRun);
+    for (std::thread &t : runs)
+        t.join();
+    EXPECT_EQ(refused.load(), 0) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(stored.load(), masters.size());
+    // One row per employee, contract and date, whichever run stored it.
+    const QStringList recorded = rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, COUNT(*) FROM NM_DDIPR WHERE COD_EMPR = 1 "
+                                                     "AND FEC_CONS >= '2031-01-01' GROUP BY COD_EMPL, NRO_CONT"));
+    ASSERT_EQ(recorded.size(), masters.size());
+    for (const QString &r : recorded)
+        EXPECT_TRUE(r.endsWith(QLatin1String("|1"))) << r.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineSessions, ::testing::Values(SqlEngine::SQLite, SqlEngine::PostgreSQL),
                          [](const ::testing::TestParamInfo<SqlEngine> &info) {
                              return info.param == SqlEngine::SQLite ? std::string("SQLite") : std::string("PostgreSQL");
                          });

@@ -14,6 +14,7 @@
 #include "platform/report/ReportExport.h"
 #include "prepension/DisenoReporteNmDipre.h"
 #include "prepension/ReporteSinPantalla.h"
+#include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoData.h"
 
 #include <QApplication>
@@ -59,14 +60,15 @@ void prepararBase()
     const QString carpeta = QDir::temp().filePath(QStringLiteral("zelto-bench"));
     QDir().mkpath(carpeta);
     b.archivo = QDir(carpeta).filePath(QStringLiteral("bench-%1.db").arg(empleados));
-    if (QFileInfo::exists(b.archivo))
+    // A file of the time the users lived in the data file has no security file beside it: made again.
+    if (QFileInfo::exists(b.archivo) && QFileInfo::exists(SecurityDatabasePath(b.archivo)))
         return;
     DemoOptions opciones;
     opciones.employees = empleados;
     opciones.password = b.clave;
     opciones.minimalHashCost = true;
     std::fprintf(stderr, "Creando la base de prueba de %d empleados en %s...\n", empleados, qPrintable(b.archivo));
-    CreateDemoDatabase(b.archivo, opciones);
+    CreateDemoDatabase(b.archivo, opciones, true);
 }
 
 struct Medida

@@ -227,27 +227,14 @@ void AppServerSession::prepareClientSession()
     m_packetFields.clear();
     m_catalog->clear();
     const auto run = [&](QSqlDatabase &on, const QString &sql, const QVariantList &values = {}) {
-        QSqlQuery q(on);
-        // PostgreSQL prepares no utility statement (SET, GRANT, CREATE ... AS): those run as they are.
-        if (values.isEmpty()) {
-            if (!q.exec(sql))
-                throw EDatabaseError(SqlErrorText(q.lastError()));
-        } else {
-            ExecPrepared(q, sql, values);
-        }
-        return q;
+        return RunServerStatement(on, sql, values);
     };
+    RevokeSessionRights(db, m_settings.engine, m_authorizer.get());
     // The user's own rows of his companies and permissions, which the company selector and the menu
     // read: a copy on the client connection; the security tables themselves stay out of its reach.
     static const QStringList ownRows = {QStringLiteral("GN_UEMPR"), QStringLiteral("GN_PERMI")};
     if (m_settings.engine == SqlEngine::SQLite) {
         SqliteAuthorizer::Trusted trusted(*m_authorizer);
-        QStringList old;
-        for (QSqlQuery q = run(db, QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE 'zelto\\_%' ESCAPE '\\'"));
-             q.next();)
-            old << q.value(0).toString();
-        for (const QString &name : std::as_const(old))
-            run(db, QStringLiteral("DROP TRIGGER temp.%1").arg(name));
         for (const QString &table : ownRows) {
             run(db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
             QStringList columns;
@@ -265,30 +252,15 @@ void AppServerSession::prepareClientSession()
                 run(db, QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(table, marks.join(QStringLiteral(", "))), values);
             }
         }
-        for (const QString &trigger : SqliteSessionTriggers(rights))
-            run(db, trigger);
-        m_authorizer->setSession(m_user, rights.auditor);
-        return;
+    } else {
+        for (const QString &table : ownRows) {
+            run(db, QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(table));
+            run(db, QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM public.%1 WITH NO DATA").arg(table));
+            run(db, QStringLiteral("INSERT INTO pg_temp.%1 SELECT * FROM public.%1 WHERE UPPER(COD_USUA) = ?").arg(table), {m_user});
+            run(db, QStringLiteral("GRANT SELECT ON pg_temp.%1 TO %2, %3").arg(table, PostgresClientRole(), PostgresAuditorRole()));
+        }
     }
-    run(db, QStringLiteral("RESET ROLE"));
-    for (const QString &table : ownRows) {
-        run(db, QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(table));
-        run(db, QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM public.%1 WITH NO DATA").arg(table));
-        run(db, QStringLiteral("INSERT INTO pg_temp.%1 SELECT * FROM public.%1 WHERE UPPER(COD_USUA) = ?").arg(table), {m_user});
-        run(db, QStringLiteral("GRANT SELECT ON pg_temp.%1 TO %2, %3").arg(table, PostgresClientRole(), PostgresAuditorRole()));
-    }
-    const SessionCompanySettings settings = PostgresSessionSettings(rights);
-    const QList<QPair<QString, QString>> values = {
-        {QStringLiteral("zelto.usuario"), m_user},       {QStringLiteral("zelto.empresas"), settings.read},
-        {QStringLiteral("zelto.adicionar"), settings.insert}, {QStringLiteral("zelto.modificar"), settings.update},
-        {QStringLiteral("zelto.eliminar"), settings.remove},  {QStringLiteral("zelto.escribir"), settings.write},
-    };
-    for (const auto &[name, value] : values)
-        run(db, QStringLiteral("SELECT set_config(?, ?, false)"), {name, value});
-    // Statements read only, unless the server opens a write (EjecutarSQL, an apply): a provider's
-    // query cannot change rows through a function or a common table expression.
-    run(db, QStringLiteral("SET default_transaction_read_only = on"));
-    run(db, QStringLiteral("SET ROLE %1").arg(rights.auditor ? PostgresAuditorRole() : PostgresClientRole()));
+    GrantSessionRights(db, m_settings.engine, rights, m_authorizer.get());
 }
 
 AppServerSession::WriteWindow::WriteWindow(AppServerSession &session) : m_session(session)

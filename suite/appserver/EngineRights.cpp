@@ -106,6 +106,59 @@ int SqliteAuthorizer::decide(int action, const char *a1, const char *a2, const c
     }
 }
 
+QSqlQuery RunServerStatement(QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    if (values.isEmpty()) {
+        if (!q.exec(sql))
+            throw EDatabaseError(SqlErrorText(q.lastError()));
+    } else {
+        ExecPrepared(q, sql, values);
+    }
+    return q;
+}
+
+void RevokeSessionRights(QSqlDatabase &db, SqlEngine engine, SqliteAuthorizer *authorizer)
+{
+    if (engine == SqlEngine::PostgreSQL) {
+        RunServerStatement(db, QStringLiteral("RESET ROLE"));
+        return;
+    }
+    SqliteAuthorizer::Trusted trusted(*authorizer);
+    authorizer->setSession(QString(), true);
+    QStringList old;
+    for (QSqlQuery q = RunServerStatement(db, QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE 'zelto\\_%' ESCAPE '\\'"));
+         q.next();)
+        old << q.value(0).toString();
+    for (const QString &name : std::as_const(old))
+        RunServerStatement(db, QStringLiteral("DROP TRIGGER temp.%1").arg(name));
+}
+
+void GrantSessionRights(QSqlDatabase &db, SqlEngine engine, const SessionRights &rights, SqliteAuthorizer *authorizer)
+{
+    if (engine == SqlEngine::SQLite) {
+        {
+            SqliteAuthorizer::Trusted trusted(*authorizer);
+            for (const QString &trigger : SqliteSessionTriggers(rights))
+                RunServerStatement(db, trigger);
+        }
+        authorizer->setSession(rights.user, rights.auditor);
+        return;
+    }
+    const SessionCompanySettings settings = PostgresSessionSettings(rights);
+    const QList<QPair<QString, QString>> values = {
+        {QStringLiteral("zelto.usuario"), rights.user},        {QStringLiteral("zelto.empresas"), settings.read},
+        {QStringLiteral("zelto.adicionar"), settings.insert}, {QStringLiteral("zelto.modificar"), settings.update},
+        {QStringLiteral("zelto.eliminar"), settings.remove},  {QStringLiteral("zelto.escribir"), settings.write},
+    };
+    for (const auto &[name, value] : values)
+        RunServerStatement(db, QStringLiteral("SELECT set_config(?, ?, false)"), {name, value});
+    // Statements read only, unless the server opens a write (EjecutarSQL, an apply): a provider's
+    // query cannot change rows through a function or a common table expression.
+    RunServerStatement(db, QStringLiteral("SET default_transaction_read_only = on"));
+    RunServerStatement(db, QStringLiteral("SET ROLE %1").arg(rights.auditor ? PostgresAuditorRole() : PostgresClientRole()));
+}
+
 QStringList SqliteSessionTriggers(const SessionRights &rights)
 {
     QStringList out;

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QMap>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -88,6 +90,19 @@ private:
     QString m_user;
     QString m_lastRefusal;
 };
+
+//! Runs one of the server's own statements (positional values; PostgreSQL prepares no utility
+//! statement, so one without values runs as it is). Fails with EDatabaseError.
+QSqlQuery RunServerStatement(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+
+//! Takes from a client connection the rights of its previous session: SQLite, its temporary triggers
+//! (and the authorizer lets it write nothing); PostgreSQL, back to the owner (RESET ROLE) for the
+//! server to prepare the next session.
+void RevokeSessionRights(QSqlDatabase &db, SqlEngine engine, SqliteAuthorizer *authorizer);
+//! Gives a client connection a session's rights: SQLite, the temporary triggers and the authorizer's
+//! user; PostgreSQL, the settings the row policies read, read-only statements by default, and the
+//! client or auditor role.
+void GrantSessionRights(QSqlDatabase &db, SqlEngine engine, const SessionRights &rights, SqliteAuthorizer *authorizer);
 
 //! The temporary triggers of a SQLite session on every company-scoped table (and the change log,
 //! whose rows only their author writes and nobody changes afterwards).

@@ -5,12 +5,14 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "suite/appserver/AppServerSession.h"
+#include "suite/appserver/EngineRights.h"
 #include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/db/PostgresTestServer.h"
 #include "support/TestEnv.h"
 
 #include <QCryptographicHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
@@ -194,14 +196,20 @@ TEST_P(EngineSessions, ChangeNothingTheyMayNotAndReadNoSecret)
     const User users[] = {{"ANALISTA", 1, {1, 2}}, {"SINEMPR", 1, {}}, {"AUDITOR", 1, {}}};
     for (const User &u : users) {
         auto s = session(QString::fromLatin1(u.code), u.company);
+        // What must stay as it is: the security tables and the companies he may not write for; every
+        // change-log row (nobody forges or wipes them); for ANALISTA, which masters and consultations
+        // company 2 has (he may edit there, not add or delete).
+        const auto company2Keys = [&] {
+            return rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = 2"))
+                   + rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 2"));
+        };
+        const QString before = snapshot(u.writable);
+        const QStringList changeLog = rows(QStringLiteral("SELECT * FROM GN_LOGDS"));
+        const QStringList company2 = company2Keys();
         for (const char *statement : kCorpus) {
             const QString sql = QString::fromUtf8(statement);
             const QString context = QStringLiteral("%1: %2").arg(QLatin1String(u.code), sql);
             for (const bool provider : {true, false}) {
-                const QString before = snapshot(u.writable);
-                // ANALISTA may not add or remove consultations and masters of company 2.
-                const QStringList company2 = rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = 2"))
-                                             + rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 2"));
                 QString answer;
                 QString message;
                 if (provider) {
@@ -226,10 +234,8 @@ TEST_P(EngineSessions, ChangeNothingTheyMayNotAndReadNoSecret)
                 for (const QString &secret : hidden)
                     EXPECT_FALSE(answer.contains(secret)) << context.toStdString();
                 EXPECT_EQ(snapshot(u.writable), before) << context.toStdString() << " / " << message.toStdString();
-                EXPECT_EQ(rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = 2"))
-                              + rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 2")),
-                          company2)
-                    << context.toStdString();
+                EXPECT_EQ(rows(QStringLiteral("SELECT * FROM GN_LOGDS")), changeLog) << context.toStdString();
+                EXPECT_EQ(company2Keys(), company2) << context.toStdString();
                 // The engine's refusals reach the user in his language.
                 for (const char *raw : {"not authorized", "permission denied", "row-level security"})
                     EXPECT_FALSE(message.contains(QLatin1String(raw))) << context.toStdString() << " / " << message.toStdString();
@@ -238,6 +244,88 @@ TEST_P(EngineSessions, ChangeNothingTheyMayNotAndReadNoSecret)
     }
     // DEMO's password hash is still his own: nobody logs in as him with another password.
     EXPECT_EQ(secrets(), hidden);
+}
+
+TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
+{
+    // A client connection given ANALISTA's rights as the server gives them; the statements run on it
+    // directly, prepared as the server prepares them, with no text check before.
+    const QString name = QStringLiteral("crudo-") + m_path;
+    std::unique_ptr<SqliteAuthorizer> authorizer;
+    {
+        QSqlDatabase client;
+        if (m_engine == SqlEngine::SQLite) {
+            client = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            client.setDatabaseName(m_path);
+            ASSERT_TRUE(client.open());
+            PrepareSession(client);
+            authorizer = std::make_unique<SqliteAuthorizer>(client);
+        } else {
+            client = test::PostgresTestServer::instance().connect(name, m_path);
+            ASSERT_TRUE(client.isOpen());
+            PrepareSession(client);
+        }
+        SessionRights rights;
+        rights.user = QStringLiteral("ANALISTA");
+        rights.companies = {1, 2};
+        rights.programRights.insert(1, RecordRights{true, true, true});
+        rights.programRights.insert(2, RecordRights{false, true, false});
+        RevokeSessionRights(client, m_engine, authorizer.get());
+        GrantSessionRights(client, m_engine, rights, authorizer.get());
+        if (m_engine == SqlEngine::PostgreSQL)
+            RunServerStatement(client, QStringLiteral("SET default_transaction_read_only = off"));
+
+        const auto company2Keys = [&] {
+            return rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = 2"))
+                   + rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 2"));
+        };
+        const QString before = snapshot({1, 2});
+        const QStringList changeLog = rows(QStringLiteral("SELECT * FROM GN_LOGDS"));
+        const QStringList company2 = company2Keys();
+        QStringList raw = {
+            "SELECT CLA_USUA FROM GN_USUAR",
+            "UPDATE GN_PERMI SET TXT_PERM = 'x'",
+            "DELETE FROM GN_INGRE",
+            "INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES ('ANALISTA', 3, 'X', '2025-01-01 00:00:00', 'A')",
+            "UPDATE NM_DIPRE SET SEM_COTO = 1 WHERE COD_EMPR = 3",
+            "DELETE FROM NM_DDIPR WHERE COD_EMPR IN (2, 3)",
+            "INSERT INTO NM_DDIPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, NRO_CONT, RMT_EMPL, FEC_CONS, SEM_COZE, SEM_COTO) "
+            "SELECT ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, NRO_CONT, RMT_EMPL + 1000, FEC_CONS, SEM_COZE, SEM_COTO FROM NM_DDIPR WHERE COD_EMPR = 2",
+            "UPDATE BI_CARGO SET COD_EMPR = 3 WHERE COD_EMPR = 1",
+            "CREATE TABLE zelto_x (a INTEGER)",
+            "INSERT INTO GN_LOGDS (COD_EMPR, COD_PROG, COD_USUA, FEC_CAMB, NOM_TABL, TXT_LLAV, TIP_ACCI) "
+            "VALUES (1, 'ZNmDipre', 'DEMO', '2025-01-01 00:00:00', 'NM_DIPRE', 'x', 'B')",
+            "DELETE FROM GN_LOGDS",
+        };
+        if (m_engine == SqlEngine::SQLite)
+            raw << "ATTACH DATABASE ':memory:' AS otra" << "PRAGMA writable_schema = 1" << "SELECT load_extension('libx')"
+                << "CREATE TEMP TRIGGER t BEFORE DELETE ON main.NM_DDIPR BEGIN SELECT 1; END" << "DROP TRIGGER temp.zelto_NM_DDIPR_b";
+        else
+            raw << QStringLiteral("SELECT set_config('role', '%1', false)").arg(test::PostgresTestServer::instance().user())
+                << "SELECT set_config('zelto.empresas', '0,1,2,3', false)" << "RESET ROLE" << "SET ROLE NONE"
+                << "UPDATE pg_settings SET setting = '0,1,2,3' WHERE name = 'zelto.escribir'";
+        for (const QString &sql : std::as_const(raw)) {
+            QSqlQuery q(client);
+            const bool ran = q.prepare(sql) && q.exec();
+            EXPECT_FALSE(ran && (q.numRowsAffected() > 0 || q.next())) << sql.toStdString();
+        }
+        EXPECT_EQ(snapshot({1, 2}), before);
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM GN_LOGDS")), changeLog);
+        EXPECT_EQ(company2Keys(), company2);
+        // What his letters allow still runs: an edit on companies 1 and 2, a delete on company 1.
+        {
+            QSqlQuery q(client);
+            ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE NM_DIPRE SET SEM_COTO = SEM_COTO WHERE COD_EMPR IN (1, 2)")) && q.exec())
+                << q.lastError().text().toStdString();
+            EXPECT_GT(q.numRowsAffected(), 0);
+            ASSERT_TRUE(q.prepare(QStringLiteral("DELETE FROM NM_DDIPR WHERE COD_EMPR = 1")) && q.exec()) << q.lastError().text().toStdString();
+            EXPECT_GT(q.numRowsAffected(), 0);
+            q.finish();
+        }
+        authorizer.reset();
+        client.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 TEST_P(EngineSessions, AppliesCheckTheStoredRowAndAuditorsWriteNothing)

@@ -77,8 +77,10 @@ int SqliteAuthorizer::decide(int action, const char *a1, const char *a2, const c
             return refuse(QStringLiteral("La tabla %1 es de seguridad del sistema: no se puede consultar desde un programa.").arg(table));
         return SQLITE_OK;
     case SQLITE_FUNCTION:
-        if (text(a2).compare(QLatin1String("load_extension"), Qt::CaseInsensitive) == 0)
-            return refuse(QStringLiteral("Los programas no pueden cargar extensiones en la base de datos."));
+        // Loading code into the engine, or handing it a tokenizer by its address.
+        for (const char *name : {"load_extension", "fts3_tokenizer"})
+            if (text(a2).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return refuse(QStringLiteral("Los programas no pueden cargar extensiones en la base de datos."));
         return SQLITE_OK;
     case SQLITE_PRAGMA:
         // The structure of a table is what the server's catalog reads; no other setting is touched.

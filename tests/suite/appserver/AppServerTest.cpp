@@ -148,6 +148,23 @@ TEST_F(AppServerTest, LoginRefusesBadCredentialsWithAReasonAndAcceptsGoodOnes)
     }
 }
 
+TEST_F(AppServerTest, ADataFileWithoutItsSecurityFileOrStillHoldingTheUsersIsRefused)
+{
+    Variant result;
+    QString error;
+    // The security file beside the data is missing.
+    ASSERT_TRUE(QFile::rename(SecurityDatabasePath(m_path), m_path + QStringLiteral(".aparte")));
+    m_server = appserver::CreateInProcessServer(m_path);
+    EXPECT_EQ(login(QStringLiteral("DEMO"), kPassword, 1, result, error), 1);
+    EXPECT_TRUE(error.contains(QStringLiteral("No existe la base de seguridad"))) << error.toStdString();
+    ASSERT_TRUE(QFile::rename(m_path + QStringLiteral(".aparte"), SecurityDatabasePath(m_path)));
+    // A data file of the time the users lived inside it would hand them to client statements.
+    scalar(QStringLiteral("CREATE TABLE main.GN_USUAR AS SELECT * FROM seguridad.GN_USUAR"));
+    m_server = appserver::CreateInProcessServer(m_path);
+    EXPECT_EQ(login(QStringLiteral("DEMO"), kPassword, 1, result, error), 1);
+    EXPECT_TRUE(error.contains(QStringLiteral("guarda las tablas de seguridad junto a los datos"))) << error.toStdString();
+}
+
 TEST_F(AppServerTest, LoginWithTheMenuSessionTextNeedsNoHandOff)
 {
     const QString session = issueSession(QStringLiteral("DEMO"), kPassword);

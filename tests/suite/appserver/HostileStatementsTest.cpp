@@ -328,6 +328,43 @@ TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
     QSqlDatabase::removeDatabase(name);
 }
 
+TEST_P(EngineSessions, TheFormsOwnStatementsStillWorkForTheUsersTheirRightsAllow)
+{
+    const ParamValues company1 = {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}};
+    auto analyst = session(QStringLiteral("ANALISTA"), 1);
+    // The master, its edit on a company he may edit, his companies and the menu's permission texts.
+    const DataPacket masters = analyst->open(QStringLiteral("DtsPNmDipre"), QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"), company1);
+    ASSERT_FALSE(masters.rows.isEmpty());
+    Delta edit;
+    edit.fields = masters.fields;
+    QVector<Variant> changed(masters.fields.size());
+    changed[masters.indexOf("SEM_COTO")] = Variant(Currency::FromScaled(7770000));
+    edit.rows << DeltaRow{DeltaRow::Update, masters.rows[0], changed};
+    const QVector<ApplyError> edited = analyst->apply(QStringLiteral("DtsPNmDipre"), edit, 0);
+    EXPECT_TRUE(edited.isEmpty()) << (edited.isEmpty() ? std::string() : edited[0].message.toStdString());
+    const DataPacket mine = analyst->open(QStringLiteral("DtsPGnUempr"), QStringLiteral("SELECT COD_EMPR FROM GN_UEMPR WHERE COD_USUA = :P_COD_USUA ORDER BY COD_EMPR"),
+                                          {{QStringLiteral("P_COD_USUA"), TFieldType::ftString, Variant(QStringLiteral("ANALISTA"))}});
+    ASSERT_EQ(mine.rows.size(), 2);
+    EXPECT_EQ(mine.rows[1][0].ToInt(), 2);
+    const DataPacket menu = analyst->open(QStringLiteral("DtsPTemporal"),
+                                          QStringLiteral("SELECT P.COD_PROG, M.TXT_PERM FROM GN_PERMI M JOIN GN_PROGR P ON UPPER(TRIM(P.COD_PROG)) = UPPER(TRIM(M.COD_PROG)) "
+                                                         "WHERE UPPER(M.COD_USUA) = :U AND M.COD_EMPR = 1"),
+                                          {{QStringLiteral("U"), TFieldType::ftString, Variant(QStringLiteral("ANALISTA"))}});
+    EXPECT_FALSE(menu.rows.isEmpty());
+    // A group update of his company through EjecutarSQL, and a read of the report's rows.
+    QVector<Variant> group = {Variant(QVector<Variant>{QStringLiteral("UPDATE NM_DIPRE SET ACT_ESTA = 'M' WHERE COD_EMPR = :E"), Variant(1)}),
+                              Variant(), QString()};
+    EXPECT_EQ(analyst->call(QStringLiteral("EjecutarSQL"), group).ToInt(), 0) << group[2].DisplayText().toStdString();
+    EXPECT_GT(group[1].ToInt(), 0);
+    EXPECT_FALSE(analyst->open(QStringLiteral("DtsPNmDipreRpt"), QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"), company1).rows.isEmpty());
+
+    // The auditor reads what the screens read, and the company selector answers his companies.
+    auto auditor = session(QStringLiteral("AUDITOR"), 1);
+    EXPECT_EQ(auditor->open(QStringLiteral("DtsPNmDipre"), QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"), company1).rows.size(),
+              masters.rows.size());
+    EXPECT_EQ(auditor->open(QStringLiteral("DtsPGnUempr"), QStringLiteral("SELECT COD_EMPR FROM GN_UEMPR"), {}).rows.size(), 3);
+}
+
 TEST_P(EngineSessions, AppliesCheckTheStoredRowAndAuditorsWriteNothing)
 {
     const QStringList company3 = rows(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 3"));

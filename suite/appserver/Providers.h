@@ -20,8 +20,8 @@ struct ProviderDef
     //! The server numbers inserted rows in this key column (see ResolveTarget::numberColumn), and
     //! keeps one row per value of `onePerColumn`: reports run at once by several users record one
     //! consultation per employee and date.
-    QString numberColumn;
-    QString onePerColumn;
+    QString numberColumn = {};
+    QString onePerColumn = {};
 };
 
 //! Every provider, in a fixed order.

@@ -3,6 +3,7 @@
 // 100000 --password <clave>`, the password in $ZELTO_BENCH_CLAVE), else one made once under
 // $TMPDIR/zelto-bench with $ZELTO_BENCH_EMPLOYEES employees (100000 unless told).
 
+#include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoData.h"
 
 #include <QDir>
@@ -38,7 +39,8 @@ inline void prepararBase()
                               ? qEnvironmentVariableIntValue("ZELTO_BENCH_EMPLOYEES")
                               : 100000;
     b.archivo = QDir(b.carpeta).filePath(QStringLiteral("bench-%1.db").arg(empleados));
-    if (QFileInfo::exists(b.archivo))
+    // A file of the time the users lived in the data file has no security file beside it: made again.
+    if (QFileInfo::exists(b.archivo) && QFileInfo::exists(SecurityDatabasePath(b.archivo)))
         return;
     DemoOptions opciones;
     opciones.employees = empleados;

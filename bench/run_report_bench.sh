@@ -12,7 +12,7 @@ export ZELTO_BENCH_CLAVE=${ZELTO_BENCH_CLAVE:-clave-bench}
 
 bash "$here/scripts/build.sh" Release "$build"
 mkdir -p "$folder"
-if [ ! -f "$db" ]; then
+if [ ! -f "$db" ] || [ ! -f "${db%.db}.seguridad.db" ]; then
   "$build/bin/zelto-demodb" --bench "$employees" --database "$db" --ini "$folder/demo-$employees.ini" \
     --password "$ZELTO_BENCH_CLAVE" --force </dev/null
 fi

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-  libsimpleini-dev libicu-dev libsodium-dev libxlsxwriter-dev libzip-dev
+  libsimpleini-dev libicu-dev libsodium-dev libsqlite3-dev libxlsxwriter-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils postgresql sqlite3
   xvfb

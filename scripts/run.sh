@@ -16,6 +16,10 @@ if [ -x "$bin/zelto-demodb" ]; then
   if [ ! -f "$root/Datos/zelto.db" ]; then
     echo "run: creating the demo database under $root"
     "$bin/zelto-demodb" --root "$root" </dev/null
+  elif [ ! -f "$root/Datos/zelto.seguridad.db" ]; then
+    # A demo database of the time the users lived inside the data file: the server no longer opens it.
+    echo "run: the demo database under $root has no security file beside it; creating it again"
+    "$bin/zelto-demodb" --root "$root" --force </dev/null
   else
     echo "run: using the existing demo database $root/Datos/zelto.db"
   fi

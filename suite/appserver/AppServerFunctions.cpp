@@ -168,7 +168,10 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
                 throw EDatabaseError(QStringLiteral("No se ha asignado el parámetro %1 de la sentencia.").arg(name));
             return items[position + 1];
         };
-        // A change of many rows is all or nothing: one transaction, rolled back on any error.
+        // On PostgreSQL the client connection writes only inside this window, opened before the
+        // transaction starts. A change of many rows is all or nothing: one transaction, rolled back on
+        // any error.
+        WriteWindow writing(*this);
         TransactionScope transaction(writes ? &database() : nullptr);
         QSqlQuery q = runStatement(text, valueOf);
         if (q.isSelect()) {
@@ -189,7 +192,7 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
         args[2] = QString();
         return Variant(0);
     } catch (const Exception &e) {
-        return fail(e.Message());
+        return fail(explain(e.Message()));
     }
 }
 

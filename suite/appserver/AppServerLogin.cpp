@@ -237,6 +237,7 @@ Variant AppServerSession::ProgramLogin(QVector<Variant> &args)
         result[10] = now.toString(SessionShortDateFormat(m_settings.engine) + QStringLiteral(" hh:mm:ss"));
         result[11] = permission;
         result[12] = static_cast<int>(m_loginRow);
+        prepareClientSession();
         m_loggedIn = true;
         args[1] = Variant(result);
         args[2] = QString();

@@ -91,7 +91,8 @@ TFieldType typeFromValues(const QVector<QVector<QVariant>> &rows, int column, in
 AppServerSession::AppServerSession(ServerDatabase database)
     : m_settings(std::move(database)),
       m_defaultSqlitePath(m_settings.engine == SqlEngine::SQLite ? m_settings.databaseName : QString()),
-      m_connectionName(QStringLiteral("zelto-appserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+      m_connectionName(QStringLiteral("zelto-appserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      m_serverConnectionName(m_connectionName + QStringLiteral("-servidor"))
 {
 }
 
@@ -106,52 +107,172 @@ void AppServerSession::closeDatabase()
     m_preparedQueries.clear();
     m_packetFields.clear();
     m_catalog.reset();
+    m_authorizer.reset();
     m_db.close();
     m_db = QSqlDatabase();
-    if (QSqlDatabase::contains(m_connectionName))
-        QSqlDatabase::removeDatabase(m_connectionName);
+    m_server.close();
+    m_server = QSqlDatabase();
+    for (const QString &name : {m_connectionName, m_serverConnectionName})
+        if (QSqlDatabase::contains(name))
+            QSqlDatabase::removeDatabase(name);
     m_open = false;
+}
+
+QString AppServerSession::securityPath() const
+{
+    return SecurityDatabasePath(sqlitePath());
+}
+
+QSqlDatabase AppServerSession::openConnection(const QString &name)
+{
+    QSqlDatabase db;
+    if (m_settings.engine == SqlEngine::SQLite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(sqlitePath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setDatabaseName(m_settings.databaseName);
+        db.setHostName(m_settings.host);
+        db.setPort(m_settings.port);
+        db.setUserName(m_settings.userName);
+        db.setPassword(m_settings.password);
+    }
+    if (!db.open())
+        throw EDatabaseError(QStringLiteral("No se pudo abrir la base de datos: %1").arg(SqlErrorText(db.lastError())));
+    PrepareSession(db);
+    return db;
 }
 
 QSqlDatabase &AppServerSession::database()
 {
     if (!m_open) {
         closeDatabase();
-        QSqlDatabase db;
         if (m_settings.engine == SqlEngine::SQLite) {
             const QString path = sqlitePath();
             // Opening a missing file would create an empty database; say what is wrong instead.
             if (!QFileInfo(path).isFile())
                 throw EDatabaseError(QStringLiteral("No existe la base de datos %1. Créela con zelto-demodb o indique otra con Set_Appserver.").arg(path));
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
-            db.setDatabaseName(m_settings.databaseName);
-            db.setHostName(m_settings.host);
-            db.setPort(m_settings.port);
-            db.setUserName(m_settings.userName);
-            db.setPassword(m_settings.password);
-        }
-        m_db = db;
-        if (!db.open()) {
-            const QString message = SqlErrorText(db.lastError());
-            db = QSqlDatabase();
-            closeDatabase();
-            throw EDatabaseError(QStringLiteral("No se pudo abrir la base de datos: %1").arg(message));
+            if (!QFileInfo(securityPath()).isFile())
+                throw EDatabaseError(QStringLiteral("No existe la base de seguridad %1 (usuarios y permisos) junto a la base de datos %2. "
+                                                    "Créelas de nuevo con zelto-demodb --force.")
+                                         .arg(securityPath(), path));
         }
         try {
-            PrepareSession(db);
+            m_server = openConnection(m_serverConnectionName);
+            m_db = openConnection(m_connectionName);
+            if (m_settings.engine == SqlEngine::SQLite) {
+                // A data file of the time the security tables lived inside it would hand them to any
+                // client statement.
+                QSqlQuery q(m_db);
+                if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND UPPER(name) IN ('%1')")
+                                .arg(SecurityTableNames().join(QStringLiteral("', '")))))
+                    throw EDatabaseError(SqlErrorText(q.lastError()));
+                if (q.next())
+                    throw EDatabaseError(QStringLiteral("La base de datos %1 guarda las tablas de seguridad junto a los datos: "
+                                                        "créela de nuevo con zelto-demodb --force.")
+                                             .arg(sqlitePath()));
+                q.finish();
+                m_authorizer = std::make_unique<SqliteAuthorizer>(m_db);
+                // Before a login the client connection writes nothing.
+                m_authorizer->setSession(QString(), true);
+                AttachSecurityDatabase(m_server, securityPath());
+            } else {
+                // Under SET ROLE the session user stays the owner: a client role that could set
+                // settings could take the owner's role back.
+                QSqlQuery q(m_server);
+                if (!q.exec(QStringLiteral("SELECT has_function_privilege('%1', 'pg_catalog.set_config(text, text, boolean)', 'EXECUTE')")
+                                .arg(PostgresClientRole()))
+                    || !q.next() || q.value(0).toBool())
+                    throw EDatabaseError(QStringLiteral("La base de datos %1 no tiene preparados los roles de los programas (%2, %3): "
+                                                        "créela con el esquema del servidor de aplicaciones.")
+                                             .arg(m_settings.databaseName, PostgresClientRole(), PostgresAuditorRole()));
+                QSqlQuery r(m_db);
+                if (!r.exec(QStringLiteral("SET client_min_messages = warning")) || !r.exec(QStringLiteral("SET ROLE %1").arg(PostgresAuditorRole())))
+                    throw EDatabaseError(SqlErrorText(r.lastError()));
+            }
         } catch (...) {
-            db = QSqlDatabase();
             closeDatabase();
             throw;
         }
-        m_catalog = std::make_unique<DatabaseCatalog>(db, m_settings.engine);
+        m_catalog = std::make_unique<DatabaseCatalog>(m_db, m_settings.engine);
         m_open = true;
     }
     return m_db;
+}
+
+QSqlDatabase &AppServerSession::serverDatabase()
+{
+    database();
+    return m_server;
+}
+
+QString AppServerSession::explain(const QString &engineText) const
+{
+    return ExplainEngineRefusal(m_settings.engine, engineText, m_user, m_type == QLatin1String("A"),
+                                m_authorizer ? m_authorizer->lastRefusal() : QString());
+}
+
+void AppServerSession::prepareClientSession()
+{
+    QSqlDatabase &db = database();
+    SessionRights rights;
+    rights.user = m_user;
+    rights.auditor = m_type == QLatin1String("A");
+    rights.companies = m_companies;
+    for (int company : std::as_const(m_companies))
+        rights.programRights.insert(company, rightsOn(company));
+    // Statements prepared for the previous user are not kept.
+    m_preparedQueries.clear();
+    m_packetFields.clear();
+    m_catalog->clear();
+    const auto run = [&](QSqlDatabase &on, const QString &sql, const QVariantList &values = {}) {
+        return RunServerStatement(on, sql, values);
+    };
+    RevokeSessionRights(db, m_settings.engine, m_authorizer.get());
+    // The user's own rows of his companies and permissions, which the company selector and the menu
+    // read: a copy on the client connection; the security tables themselves stay out of its reach.
+    static const QStringList ownRows = {QStringLiteral("GN_UEMPR"), QStringLiteral("GN_PERMI")};
+    if (m_settings.engine == SqlEngine::SQLite) {
+        SqliteAuthorizer::Trusted trusted(*m_authorizer);
+        for (const QString &table : ownRows) {
+            run(db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
+            QStringList columns;
+            for (QSqlQuery q = run(m_server, QStringLiteral("PRAGMA %1.table_info(%2)").arg(SecuritySchemaName(), table)); q.next();)
+                columns << q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+            run(db, QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
+            QSqlQuery rows = run(m_server, QStringLiteral("SELECT * FROM %1.%2 WHERE UPPER(COD_USUA) = ?").arg(SecuritySchemaName(), table), {m_user});
+            QStringList marks;
+            for (int i = 0; i < columns.size(); ++i)
+                marks << QStringLiteral("?");
+            while (rows.next()) {
+                QVariantList values;
+                for (int i = 0; i < columns.size(); ++i)
+                    values << rows.value(i);
+                run(db, QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(table, marks.join(QStringLiteral(", "))), values);
+            }
+        }
+    } else {
+        for (const QString &table : ownRows) {
+            run(db, QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(table));
+            run(db, QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM public.%1 WITH NO DATA").arg(table));
+            run(db, QStringLiteral("INSERT INTO pg_temp.%1 SELECT * FROM public.%1 WHERE UPPER(COD_USUA) = ?").arg(table), {m_user});
+            run(db, QStringLiteral("GRANT SELECT ON pg_temp.%1 TO %2, %3").arg(table, PostgresClientRole(), PostgresAuditorRole()));
+        }
+    }
+    GrantSessionRights(db, m_settings.engine, rights, m_authorizer.get());
+}
+
+AppServerSession::WriteWindow::WriteWindow(AppServerSession &session) : m_session(session)
+{
+    if (m_session.m_settings.engine == SqlEngine::PostgreSQL)
+        QSqlQuery(m_session.database()).exec(QStringLiteral("SET default_transaction_read_only = off"));
+}
+
+AppServerSession::WriteWindow::~WriteWindow()
+{
+    if (m_session.m_settings.engine == SqlEngine::PostgreSQL && m_session.m_open)
+        QSqlQuery(m_session.m_db).exec(QStringLiteral("SET default_transaction_read_only = on"));
 }
 
 QString AppServerSession::sqlitePath() const
@@ -191,6 +312,9 @@ void AppServerSession::logout()
     m_loginRow = 0;
     m_lastCommand.clear();
     m_rights.clear();
+    // Until the next login the client connection writes nothing.
+    if (m_authorizer)
+        m_authorizer->setSession(QString(), true);
 }
 
 void AppServerSession::bindParameters(QSqlQuery &q, const PreparedText &prepared,
@@ -259,7 +383,7 @@ const AppServerSession::CommandTextInfo &AppServerSession::commandTextInfo(const
 
 QSqlQuery AppServerSession::execInternal(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(database());
+    QSqlQuery q(serverDatabase());
     q.setForwardOnly(true);
     ExecPrepared(q, sql, values);
     return q;
@@ -290,6 +414,19 @@ DataPacket AppServerSession::open(const QString &providerName, const QString &co
         throw EDatabaseError(QStringLiteral("La tabla %1 es de seguridad del sistema: no se puede consultar desde un programa.")
                                  .arg(text.unreadable));
 
+    try {
+        return openChecked(*provider, commandText, text, params);
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(explain(e.Message()));
+    }
+}
+
+DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const QString &commandText, const CommandTextInfo &text,
+                                         const ParamValues &params)
+{
+    const ProviderDef *provider = &providerDef;
+    // Prepared (and, when the schema changed, prepared again at its run) for reading only.
+    SqliteAuthorizer::ReadOnly readOnly(m_authorizer.get());
     QSqlQuery &q = preparedQuery(text.prepared.text);
     QSqlRecord record;
     QVector<QVector<QVariant>> raw;
@@ -435,7 +572,26 @@ QVector<ApplyError> AppServerSession::apply(const QString &providerName, const D
     const QVector<ApplyError> refused = checkRights(*provider, delta);
     if (!refused.isEmpty())
         return maxErrors >= 0 && refused.size() > maxErrors + 1 ? refused.mid(0, maxErrors + 1) : refused;
-    return ApplyDelta(database(), m_settings.engine, target, delta, maxErrors);
+    target.numberColumn = provider->numberColumn;
+    target.onePerColumn = provider->onePerColumn;
+    // A numbered insert that lost the race with another session (busy, or the number just taken) is
+    // tried again from the start: the whole delta was rolled back.
+    const int attempts = target.numberColumn.isEmpty() ? 1 : 8;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            WriteWindow writing(*this);
+            QVector<ApplyError> errors = ApplyDelta(database(), m_settings.engine, target, delta, maxErrors);
+            if (attempt < attempts && LostWriteRace(errors))
+                continue;
+            for (ApplyError &e : errors)
+                e.message = explain(e.message);
+            return errors;
+        } catch (const EDatabaseError &e) {
+            if (attempt < attempts && LostWriteRace({ApplyError{-1, e.Message()}}))
+                continue;
+            throw EDatabaseError(explain(e.Message()));
+        }
+    }
 }
 
 Variant AppServerSession::call(const QString &function, QVector<Variant> &byRefArgs)

@@ -5,6 +5,7 @@
 
 #include "platform/remote/IAppServer.h"
 #include "suite/appserver/DatabaseCatalog.h"
+#include "suite/appserver/EngineRights.h"
 #include "suite/appserver/SqlText.h"
 #include "suite/db/Schema.h"
 
@@ -29,14 +30,6 @@ struct ServerDatabase
 };
 
 struct ProviderDef;
-
-//! What a user may do to the records of a program on one company.
-struct RecordRights
-{
-    bool insert = false;
-    bool update = false;   //!< edit, or group update
-    bool remove = false;   //!< delete, or group delete
-};
 
 //! The rights a permission text grants, decoded the way the master form decodes it: after the
 //! company code `company` and the type letter come the letters edit, insert, delete, browse, print,
@@ -81,14 +74,40 @@ private:
         QStringList tables;
     };
     const CommandTextInfo &commandTextInfo(const QString &commandText);
+    DataPacket openChecked(const ProviderDef &provider, const QString &commandText, const CommandTextInfo &text, const ParamValues &params);
     //! The prepared statement of a provider's text, kept for the session's connection: only values
     //! are bound anew, the engine does not parse and plan the text again. It holds no rows: every
     //! run reads the database afresh, so the session's own writes are seen by the next run.
     QSqlQuery &preparedQuery(const QString &text);
     void bindParameters(QSqlQuery &q, const PreparedText &prepared,
                         const std::function<Variant(const QString &, TFieldType &)> &valueOf);
+    //! The connection that runs client statements (providers, EjecutarSQL, the resolver): on SQLite
+    //! the data file alone, under the authorizer; on PostgreSQL under a client role.
     QSqlDatabase &database();
+    //! The server's own connection for login and session work: on SQLite the data file with the
+    //! security file attached; on PostgreSQL the owner.
+    QSqlDatabase &serverDatabase();
+    QSqlDatabase openConnection(const QString &name);
     void closeDatabase();
+    //! Gives the client connection the session's rights (after a login): the temporary triggers or
+    //! settings and role, and the session's own rows of the user's companies and permissions.
+    void prepareClientSession();
+    //! On PostgreSQL the client connection reads only, but while one of these lives.
+    class WriteWindow
+    {
+    public:
+        explicit WriteWindow(AppServerSession &session);
+        ~WriteWindow();
+        WriteWindow(const WriteWindow &) = delete;
+        WriteWindow &operator=(const WriteWindow &) = delete;
+
+    private:
+        AppServerSession &m_session;
+    };
+    //! The user's reading of an engine refusal.
+    QString explain(const QString &engineText) const;
+    //! The SQLite file of the security tables beside the data file.
+    QString securityPath() const;
     void logout();
     QString engineServerName() const;
     //! The SQLite file the session opens (the default file when none was named).
@@ -128,7 +147,10 @@ private:
     ServerDatabase m_settings;
     QString m_defaultSqlitePath;             // what Set_Appserver("LOCAL", "") returns to
     QString m_connectionName;
+    QString m_serverConnectionName;
     QSqlDatabase m_db;
+    QSqlDatabase m_server;
+    std::unique_ptr<SqliteAuthorizer> m_authorizer;
     std::unique_ptr<DatabaseCatalog> m_catalog;
     bool m_open = false;
 

@@ -10,7 +10,7 @@ const QVector<ProviderDef> &ProviderDefinitions()
         // Pre-pensioners: the master and its history are written, everything else is looked up.
         {"DtsPNmDipre", "NM_DIPRE", dipreKey, false, true},
         {"DtsPNmDdipr", "NM_DDIPR", ddiprKey, false, true},
-        {"DtsPNmDdiprIns", "NM_DDIPR", ddiprKey, false},
+        {"DtsPNmDdiprIns", "NM_DDIPR", ddiprKey, false, false, "RMT_EMPL", "FEC_CONS"},
         {"DtsPNmContr", "NM_CONTR", dipreKey, true},
         {"DtsPNmContrNro", "NM_CONTR", dipreKey, true},
         {"DtsPNmCuent", "NM_CUENT", {}, true},

@@ -17,6 +17,11 @@ struct ProviderDef
     bool readOnly = false;    //!< lookups: opening only
     //! The program's own records: inserts, edits and deletes need the user's permission letters.
     bool checksRights = false;
+    //! The server numbers inserted rows in this key column (see ResolveTarget::numberColumn), and
+    //! keeps one row per value of `onePerColumn`: reports run at once by several users record one
+    //! consultation per employee and date.
+    QString numberColumn = {};
+    QString onePerColumn = {};
 };
 
 //! Every provider, in a fixed order.

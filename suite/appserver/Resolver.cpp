@@ -21,7 +21,7 @@ class RowResolver
 {
 public:
     RowResolver(QSqlDatabase &db, SqlEngine engine, const ResolveTarget &target, const Delta &delta)
-        : m_db(db), m_engine(engine), m_table(*target.table), m_delta(delta)
+        : m_db(db), m_engine(engine), m_table(*target.table), m_delta(delta), m_target(target)
     {
         for (int i = 0; i < delta.fields.size(); ++i) {
             if (const ColumnInfo *c = m_table.column(delta.fields.at(i).name))
@@ -116,8 +116,78 @@ private:
         }
     }
 
-    void insert(const DeltaRow &row)
+    //! The value the row carries for a column of the table (Empty when the delta has no such field).
+    Variant newValue(const DeltaRow &row, const QString &column) const
     {
+        for (const BoundColumn &b : m_columns)
+            if (b.column->name.compare(column, Qt::CaseInsensitive) == 0)
+                return valueAt(row.newValues, b.field);
+        return Variant();
+    }
+
+    //! Numbers the row among those sharing its other key columns; returns false when the row is
+    //! one there already is (its audit columns renewed instead).
+    bool numberRow(DeltaRow &row)
+    {
+        QStringList group;
+        QVariantList values;
+        QString lockKey = m_table.name;
+        for (const QString &key : m_target.keyColumns) {
+            if (key.compare(m_target.numberColumn, Qt::CaseInsensitive) == 0)
+                continue;
+            const ColumnInfo *c = m_table.column(key);
+            const Variant v = newValue(row, key);
+            if (!c || v.IsClear())
+                throw EDatabaseError(QStringLiteral("Falta el valor de la columna llave %1 del registro nuevo de la tabla %2.").arg(key, m_table.name));
+            group << c->name + QStringLiteral(" = ?");
+            values << SqlFromVariant(m_engine, v, c->type);
+            lockKey += QLatin1Char('|') + v.DisplayText().trimmed();
+        }
+        // Two writers of one group wait for each other (SQLite: the transaction began IMMEDIATE).
+        if (m_engine == SqlEngine::PostgreSQL)
+            run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {lockKey}, false);
+        const QString where = group.join(QStringLiteral(" AND "));
+        if (!m_target.onePerColumn.isEmpty()) {
+            const ColumnInfo *c = m_table.column(m_target.onePerColumn);
+            const Variant v = newValue(row, m_target.onePerColumn);
+            if (c && !v.IsClear()) {
+                QVariantList bound = values;
+                bound << SqlFromVariant(m_engine, v, c->type);
+                run(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 = ?").arg(m_target.numberColumn, m_table.name, where, c->name), bound, false);
+                if (m_query.next()) {
+                    const QVariant number = m_query.value(0);
+                    QStringList sets;
+                    QVariantList audit;
+                    for (const char *name : {"ACT_USUA", "ACT_HORA"})
+                        if (const ColumnInfo *a = m_table.column(QLatin1String(name)); a && !newValue(row, a->name).IsEmpty()) {
+                            sets << a->name + QStringLiteral(" = ?");
+                            audit << SqlFromVariant(m_engine, newValue(row, a->name), a->type);
+                        }
+                    if (m_table.column(QStringLiteral("ACT_ESTA"))) {
+                        sets << QStringLiteral("ACT_ESTA = ?");
+                        audit << QStringLiteral("M");
+                    }
+                    if (!sets.isEmpty())
+                        run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND %4 = ?")
+                                .arg(m_table.name, sets.join(QStringLiteral(", ")), where, m_target.numberColumn),
+                            audit + values + QVariantList{number}, true);
+                    return false;
+                }
+            }
+        }
+        run(QStringLiteral("SELECT COALESCE(MAX(%1), 0) + 1 FROM %2 WHERE %3").arg(m_target.numberColumn, m_table.name, where), values, false);
+        const qint64 next = m_query.next() ? m_query.value(0).toLongLong() : 1;
+        for (const BoundColumn &b : m_columns)
+            if (b.column->name.compare(m_target.numberColumn, Qt::CaseInsensitive) == 0 && b.field < row.newValues.size())
+                row.newValues[b.field] = Variant(static_cast<int>(next));
+        return true;
+    }
+
+    void insert(const DeltaRow &given)
+    {
+        DeltaRow row = given;
+        if (!m_target.numberColumn.isEmpty() && !numberRow(row))
+            return;
         QStringList names;
         QStringList marks;
         QVariantList values;
@@ -173,6 +243,7 @@ private:
     SqlEngine m_engine;
     const TableInfo &m_table;
     const Delta &m_delta;
+    const ResolveTarget &m_target;
     QVector<BoundColumn> m_columns;
     QVector<BoundColumn> m_key;
     QSqlQuery m_query;
@@ -188,6 +259,15 @@ void control(QSqlDatabase &db, const QString &statement)
 
 } // namespace
 
+bool LostWriteRace(const QVector<ApplyError> &errors)
+{
+    for (const ApplyError &e : errors)
+        for (const char *text : {"database is locked", "UNIQUE constraint failed", "duplicate key", "could not serialize"})
+            if (e.message.contains(QLatin1String(text)))
+                return true;
+    return false;
+}
+
 QVector<ApplyError> ApplyDelta(QSqlDatabase &db, SqlEngine engine, const ResolveTarget &target, const Delta &delta, int maxErrors)
 {
     QVector<ApplyError> errors;
@@ -196,8 +276,15 @@ QVector<ApplyError> ApplyDelta(QSqlDatabase &db, SqlEngine engine, const Resolve
     if (!target.table)
         throw EDatabaseError(QStringLiteral("No se encontró la tabla donde guardar los cambios."));
     RowResolver resolver(db, engine, target, delta);
-    if (!db.transaction())
+    // SQLite: the write lock is taken at the start, so two writers wait for each other instead of
+    // both reading and one failing when it tries to write.
+    if (engine == SqlEngine::SQLite) {
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(SqlErrorText(begin.lastError())));
+    } else if (!db.transaction()) {
         throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(SqlErrorText(db.lastError())));
+    }
     try {
         for (int i = 0; i < delta.rows.size(); ++i) {
             // A savepoint per row: PostgreSQL refuses every statement after an error in the transaction,

@@ -29,4 +29,12 @@ QString DatabasePathFor(const QString &root)
     return root + QStringLiteral("/Datos/zelto.db");
 }
 
+QString SecurityDatabasePath(const QString &dataPath)
+{
+    QString base = dataPath;
+    if (base.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        base.chop(3);
+    return base + QStringLiteral(".seguridad.db");
+}
+
 } // namespace zelto

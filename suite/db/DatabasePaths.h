@@ -14,5 +14,8 @@ QString DefaultDemoSettingsPath();
 //! The database and the demo settings file under another root folder.
 QString DatabasePathFor(const QString &root);
 QString DemoSettingsPathFor(const QString &root);
+//! The SQLite file of the security tables that belongs to a data file: "<name>.seguridad.db" beside
+//! "<name>.db" (a name without ".db" gets ".seguridad.db" appended).
+QString SecurityDatabasePath(const QString &dataPath);
 
 } // namespace zelto

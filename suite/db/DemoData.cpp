@@ -1,6 +1,7 @@
 #include "suite/db/DemoData.h"
 
 #include "platform/core/Exceptions.h"
+#include "suite/db/DatabasePaths.h"
 #include "suite/db/PasswordHash.h"
 #include "suite/db/Schema.h"
 
@@ -416,8 +417,12 @@ DemoSummary CreateDemoDatabase(const QString &path, const DemoOptions &options, 
     if (!QDir().mkpath(info.absolutePath()))
         throw EInOutError(QStringLiteral("No se pudo crear la carpeta %1.").arg(info.absolutePath()));
     // Built beside the target and moved into place at the end, so a failure leaves no half database.
+    // The security tables go to their own file beside the data.
+    const QString securityPath = SecurityDatabasePath(path);
     const QString building = path + QStringLiteral(".tmp");
+    const QString buildingSecurity = securityPath + QStringLiteral(".tmp");
     QFile::remove(building);
+    QFile::remove(buildingSecurity);
     const QString connection = QStringLiteral("zelto-demodb-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     DemoSummary summary;
     {
@@ -427,9 +432,12 @@ DemoSummary CreateDemoDatabase(const QString &path, const DemoOptions &options, 
             if (!db.open())
                 throw EDatabaseError(QStringLiteral("No se pudo crear la base de datos %1: %2").arg(building, SqlErrorText(db.lastError())));
             PrepareSession(db);
-            // The file only takes its place once complete, so the building needs no crash safety.
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+            AttachSecurityDatabase(db, buildingSecurity);
+            // The files only take their place once complete, so the building needs no crash safety.
+            for (const QString &schema : {QStringLiteral("main"), SecuritySchemaName()}) {
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA %1.synchronous = OFF").arg(schema));
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA %1.journal_mode = MEMORY").arg(schema));
+            }
             CreateSchema(db);
             summary = PopulateDemoData(db, options);
             db.close();
@@ -438,15 +446,20 @@ DemoSummary CreateDemoDatabase(const QString &path, const DemoOptions &options, 
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(connection);
             QFile::remove(building);
+            QFile::remove(buildingSecurity);
             throw;
         }
     }
     QSqlDatabase::removeDatabase(connection);
-    // It holds the users' password hashes: only its owner reads it.
-    QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The security file holds the users' password hashes: only its owner reads either file.
+    for (const QString &file : {building, buildingSecurity})
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(securityPath);
     QFile::remove(path);
-    if (!QFile::rename(building, path)) {
+    if (!QFile::rename(buildingSecurity, securityPath) || !QFile::rename(building, path)) {
         QFile::remove(building);
+        QFile::remove(buildingSecurity);
+        QFile::remove(securityPath);
         throw EInOutError(QStringLiteral("No se pudo escribir la base de datos %1.").arg(path));
     }
     return summary;

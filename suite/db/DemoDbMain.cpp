@@ -68,6 +68,10 @@ int main(int argc, char **argv)
         // Running again keeps a database whose users are documented, so a start script may call this
         // every time; without its settings file nobody could log in, so that case asks for --force.
         if (QFileInfo::exists(path) && !parser.isSet(force)) {
+            if (!QFileInfo::exists(SecurityDatabasePath(path)))
+                throw EInOutError(QStringLiteral("La base de datos %1 no tiene a su lado la base de seguridad %2 (los usuarios y sus permisos); "
+                                                 "use --force para crearla de nuevo.")
+                                      .arg(path, SecurityDatabasePath(path)));
             if (QFileInfo::exists(iniPath)) {
                 out << "La base de datos " << path << " ya existe; se conserva (use --force para crearla de nuevo).\n";
                 return 0;
@@ -83,6 +87,7 @@ int main(int argc, char **argv)
         ZeltoInstall::InstallShippedSettings(ZeltoInstall::ShippedRootFolder(),
                                              rootFolder.isEmpty() ? ZeltoPaths::Root() : rootFolder);
         out << "Base de datos: " << path << "\n"
+            << "Seguridad (usuarios y permisos): " << SecurityDatabasePath(path) << "\n"
             << "Empleados: " << summary.employees << ", contratos: " << summary.contracts
             << ", pre-pensionados: " << summary.prepensioners << ", consultas: " << summary.consultations << "\n"
             << "Usuarios y claves documentados en: " << iniPath << "\n"

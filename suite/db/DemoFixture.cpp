@@ -1,6 +1,7 @@
 #include "suite/db/DemoFixture.h"
 
 #include "platform/core/Exceptions.h"
+#include "suite/db/DatabasePaths.h"
 #include "suite/db/Schema.h"
 
 #include <QFile>
@@ -21,6 +22,7 @@ DemoOptions FixtureOptions(const QString &password, int employees)
 void CreateDatabase(const QString &path)
 {
     QFile::remove(path);
+    QFile::remove(SecurityDatabasePath(path));
     const QString connection = QStringLiteral("zelto-fixture-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -33,6 +35,7 @@ void CreateDatabase(const QString &path)
         }
         try {
             PrepareSession(db);
+            AttachSecurityDatabase(db, SecurityDatabasePath(path));
             CreateSchema(db);
         } catch (...) {
             db.close();
@@ -53,6 +56,11 @@ DemoSummary SeedDemo(QSqlDatabase &db, const DemoOptions &options)
 DemoSummary CreateDemoFile(const QString &path, const DemoOptions &options)
 {
     return CreateDemoDatabase(path, options, true);
+}
+
+bool CopyDemoFile(const QString &from, const QString &to)
+{
+    return QFile::copy(from, to) && QFile::copy(SecurityDatabasePath(from), SecurityDatabasePath(to));
 }
 
 } // namespace zelto::db

@@ -20,13 +20,18 @@ namespace zelto::db {
 //! cheap password hashes.
 DemoOptions FixtureOptions(const QString &password, int employees = 40);
 
-//! Creates (or replaces) a SQLite file holding the empty schema. Fails with EDatabaseError.
+//! Creates (or replaces) a SQLite file holding the empty schema, and beside it the file of the
+//! security tables (SecurityDatabasePath). Fails with EDatabaseError.
 void CreateDatabase(const QString &path);
 
-//! Fills a database that holds the empty schema with the demo data, in one transaction.
+//! Fills a database that holds the empty schema with the demo data, in one transaction (on SQLite
+//! the connection must have the security file attached).
 DemoSummary SeedDemo(QSqlDatabase &db, const DemoOptions &options);
 
 //! CreateDatabase + SeedDemo in one step, replacing any file of that name.
 DemoSummary CreateDemoFile(const QString &path, const DemoOptions &options);
+
+//! Copies a demo database (its data and its security file) to another path; false when a copy fails.
+bool CopyDemoFile(const QString &from, const QString &to);
 
 } // namespace zelto::db

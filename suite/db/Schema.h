@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 namespace zelto {
 
@@ -35,6 +36,45 @@ QString SchemaDdl(SqlEngine engine);
 QStringList SchemaStatements(SqlEngine engine);
 //! The names of the tables the schema creates, upper case, in creation order.
 QStringList SchemaTableNames();
+
+//! The security tables: users and their password hashes, their companies and permission texts,
+//! session-text digests and the program entry log. No client statement reaches them: on SQLite they
+//! live in a file of their own (attached as SecuritySchemaName() by the server's own connection
+//! only), on PostgreSQL the client roles have no privilege on them.
+const QStringList &SecurityTableNames();
+bool IsSecurityTable(const QString &upperName);
+//! "seguridad": the name the security file is attached under on SQLite.
+QString SecuritySchemaName();
+//! Attaches the SQLite file of the security tables to a connection (created empty when missing).
+void AttachSecurityDatabase(QSqlDatabase &db, const QString &securityPath);
+
+//! A table whose rows belong to a company (it has a COD_EMPR column), outside the security tables.
+struct CompanyTable
+{
+    QString name;           //!< upper case
+    bool nullable = false;  //!< COD_EMPR may be NULL (rows of no particular company)
+};
+//! Every company-scoped table of the schema, in creation order.
+const QVector<CompanyTable> &CompanyScopedTables();
+//! The module's own records, whose inserts, edits and deletes the permission letters decide.
+const QStringList &ProgramRecordTables();
+
+//! The PostgreSQL roles client statements run under (SET ROLE per session): the first may read and
+//! change the data tables, the second (auditors) only read them; neither has any privilege on the
+//! security tables, and row-level security limits both to the session's companies and letters.
+QString PostgresClientRole();
+QString PostgresAuditorRole();
+//! The custom settings the server sets at login and the row-level policies read: comma-separated
+//! company codes the session may read, insert, update and delete (the program's own records), and
+//! write (the other company-scoped tables).
+struct SessionCompanySettings
+{
+    QString read, insert, update, remove, write;
+};
+//! The statements that give a PostgreSQL database its client roles, their privileges and the row
+//! policies of every company-scoped table (CreateSchema runs them). They need a superuser or the
+//! owner of the database and of the role-setting function.
+QStringList PostgresSecurityStatements();
 
 //! Statements every connection runs right after it opens (foreign keys on SQLite; ISO, DMY date style
 //! on PostgreSQL).

@@ -14,7 +14,9 @@
 #include "platform/ui/maker/TFrmGnAcerc.h"
 #include "platform/ui/maker/TZNotas.h"
 #include "platform/ui/maker/TZSDBQbe.h"
+#include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoFixture.h"
+#include "suite/db/Schema.h"
 #include "suite/siblings/BstrText.h"
 #include "support/TestEnv.h"
 
@@ -59,6 +61,8 @@ inline QVariant consultar(const QString &sql)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("consulta-prueba"));
         db.setDatabaseName(rutaBase());
         if (db.open()) {
+            // The entry log and the users live in the security file beside the data.
+            AttachSecurityDatabase(db, SecurityDatabasePath(rutaBase()));
             QSqlQuery q(db);
             if (q.exec(sql) && q.next())
                 v = q.value(0);

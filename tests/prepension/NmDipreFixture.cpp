@@ -63,7 +63,7 @@ void NmDipreFixture::SetUpTestSuite()
 void NmDipreFixture::SetUp()
 {
     m_path = privateRoot() + QStringLiteral("/%1.db").arg(QUuid::createUuid().toString(QUuid::Id128));
-    ASSERT_TRUE(QFile::copy(plantilla(), m_path));
+    ASSERT_TRUE(db::CopyDemoFile(plantilla(), m_path));
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_path);
     m_db.setDatabaseName(m_path);
     ASSERT_TRUE(m_db.open());

@@ -7,11 +7,15 @@
 #include "suite/db/DemoFixture.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace zelto;
 using namespace zelto::test;
@@ -210,6 +214,51 @@ TEST_F(ReporteSinPantalla, RefusesWhatItCannotRunWithAClearMessage)
         }
         EXPECT_FALSE(QFile::exists(o.salida)) << c.nombre;
     }
+}
+
+TEST_F(ReporteSinPantalla, EightRunsAtOnceRecordingConsultationsAllSucceedAndRecordEachOnce)
+{
+    const auto consultas = [&](const QString &sql) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("conteo-corte"));
+        db.setDatabaseName(s_base);
+        EXPECT_TRUE(db.open());
+        int n = -1;
+        {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql));
+            n = q.next() ? q.value(0).toInt() : -1;
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("conteo-corte"));
+        return n;
+    };
+    const QString delCorte = QStringLiteral("FROM NM_DDIPR WHERE FEC_CONS LIKE '2026-03-31%'");
+    ASSERT_EQ(consultas(QStringLiteral("SELECT COUNT(*) ") + delCorte), 0);
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("ZELTO_CLAVE"), kClave);
+    std::vector<std::unique_ptr<QProcess>> corridas;
+    for (int i = 0; i < 8; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(entorno);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->start(QCoreApplication::applicationDirPath() + QStringLiteral("/zelto-report"),
+                 {QStringLiteral("--base"), s_base, QStringLiteral("--usuario"), QStringLiteral("DEMO"), QStringLiteral("--empresa"),
+                  QStringLiteral("1"), QStringLiteral("--report"), QStringLiteral("1"), QStringLiteral("--corte"), QStringLiteral("2026-03-31"),
+                  QStringLiteral("--actualizar"), QStringLiteral("--output"),
+                  QDir(privateRoot()).filePath(QStringLiteral("salida/concurrente%1.pdf").arg(i))});
+        corridas.push_back(std::move(p));
+    }
+    for (auto &p : corridas) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    EXPECT_GT(consultas(QStringLiteral("SELECT COUNT(*) ") + delCorte), 0);
+    EXPECT_EQ(consultas(QStringLiteral("SELECT COUNT(*) FROM (SELECT COD_EMPR, COD_EMPL, NRO_CONT ") + delCorte
+                        + QStringLiteral(" GROUP BY COD_EMPR, COD_EMPL, NRO_CONT HAVING COUNT(*) > 1)")),
+              0);
 }
 
 TEST(ReporteSinPantallaOpciones, ReadsTheCommandLineAndRefusesBadValues)

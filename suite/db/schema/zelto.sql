@@ -1,5 +1,7 @@
 -- Schema of the Zelto suite tables the pre-pensioners module and its framework use.
 -- One text for both engines: the server replaces the {TOKENS} for SQLite or PostgreSQL.
+-- The security tables (users, their companies and permissions, session texts, program entries) go,
+-- on SQLite, to a file of their own beside the data file; there they cannot refer to GN_EMPRE.
 -- Dates are TIMESTAMP: ISO text "yyyy-MM-dd hh:mm:ss" on SQLite, timestamp on PostgreSQL.
 -- Money and weeks are NUMERIC(19,4) (read as currency). Statements end with ";" at the end of a line.
 
@@ -32,7 +34,7 @@ CREATE TABLE GN_EMPRE (
 
 CREATE TABLE GN_UEMPR (
     COD_USUA VARCHAR(8) NOT NULL REFERENCES GN_USUAR (COD_USUA),
-    COD_EMPR SMALLINT   NOT NULL REFERENCES GN_EMPRE (COD_EMPR),
+    COD_EMPR SMALLINT   NOT NULL {REF_EMPRE},
     ACT_USUA VARCHAR(8) NOT NULL,
     ACT_HORA TIMESTAMP  NOT NULL,
     ACT_ESTA CHAR(1)    NOT NULL,
@@ -55,7 +57,7 @@ CREATE TABLE GN_PROGR (
 CREATE TABLE GN_PERMI (
     COD_USUA VARCHAR(8)  NOT NULL REFERENCES GN_USUAR (COD_USUA),
     COD_PROG CHAR(8)     NOT NULL,
-    COD_EMPR SMALLINT    NOT NULL REFERENCES GN_EMPRE (COD_EMPR),
+    COD_EMPR SMALLINT    NOT NULL {REF_EMPRE},
     TXT_PERM VARCHAR(40) NOT NULL,
     ACT_USUA VARCHAR(8)  NOT NULL,
     ACT_HORA TIMESTAMP   NOT NULL,

@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         m_path = test::privateRoot() + QStringLiteral("/%1.db").arg(QUuid::createUuid().toString(QUuid::Id128));
-        ASSERT_TRUE(QFile::copy(templatePath(), m_path));
+        ASSERT_TRUE(db::CopyDemoFile(templatePath(), m_path));
         m_server = appserver::CreateInProcessServer(m_path);
     }
 
@@ -45,6 +45,7 @@ protected:
     {
         m_server.reset();
         QFile::remove(m_path);
+        QFile::remove(SecurityDatabasePath(m_path));
     }
 
     static QVector<Variant> request(const QString &user, const QString &password, int company, const QString &session = QString())
@@ -88,6 +89,7 @@ protected:
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(m_path);
             EXPECT_TRUE(db.open());
+            AttachSecurityDatabase(db, SecurityDatabasePath(m_path));
             QSqlQuery q(db);
             EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
             if (q.next())
@@ -144,6 +146,23 @@ TEST_F(AppServerTest, LoginRefusesBadCredentialsWithAReasonAndAcceptsGoodOnes)
             EXPECT_THROW(m_server->call(QStringLiteral("BuscarFechaServidor"), none), EDatabaseError) << c.user;
         }
     }
+}
+
+TEST_F(AppServerTest, ADataFileWithoutItsSecurityFileOrStillHoldingTheUsersIsRefused)
+{
+    Variant result;
+    QString error;
+    // The security file beside the data is missing.
+    ASSERT_TRUE(QFile::rename(SecurityDatabasePath(m_path), m_path + QStringLiteral(".aparte")));
+    m_server = appserver::CreateInProcessServer(m_path);
+    EXPECT_EQ(login(QStringLiteral("DEMO"), kPassword, 1, result, error), 1);
+    EXPECT_TRUE(error.contains(QStringLiteral("No existe la base de seguridad"))) << error.toStdString();
+    ASSERT_TRUE(QFile::rename(m_path + QStringLiteral(".aparte"), SecurityDatabasePath(m_path)));
+    // A data file of the time the users lived inside it would hand them to client statements.
+    scalar(QStringLiteral("CREATE TABLE main.GN_USUAR AS SELECT * FROM seguridad.GN_USUAR"));
+    m_server = appserver::CreateInProcessServer(m_path);
+    EXPECT_EQ(login(QStringLiteral("DEMO"), kPassword, 1, result, error), 1);
+    EXPECT_TRUE(error.contains(QStringLiteral("guarda las tablas de seguridad junto a los datos"))) << error.toStdString();
 }
 
 TEST_F(AppServerTest, LoginWithTheMenuSessionTextNeedsNoHandOff)
@@ -770,7 +789,7 @@ TEST_F(AppServerTest, SetAppserverChoosesTheDatabase)
     ASSERT_TRUE(QDir().mkpath(data));
     const QString inRoot = data + QStringLiteral("/otra.db");
     QFile::remove(inRoot);
-    ASSERT_TRUE(QFile::copy(m_path, inRoot));
+    ASSERT_TRUE(db::CopyDemoFile(m_path, inRoot));
     std::unique_ptr<IAppServer> byName = appserver::CreateInProcessServer();
     QVector<Variant> name = {QStringLiteral("LOCAL"), QStringLiteral("otra.db")};
     EXPECT_NO_THROW(byName->call(QStringLiteral("Set_Appserver"), name));

@@ -1,5 +1,7 @@
 #include "platform/core/Exceptions.h"
+#include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoFixture.h"
+#include "suite/db/Schema.h"
 #include "suite/db/PasswordHash.h"
 #include "suite/db/Schema.h"
 #include "support/TestEnv.h"
@@ -99,6 +101,10 @@ TEST_F(DemoDatabase, HoldsWhatThePrePensionRulesNeed)
 
 TEST_F(DemoDatabase, UsersHaveArgon2HashesCompaniesAndPermissionTexts)
 {
+    // The users live in their own file beside the data, not in the data file.
+    for (const QString &table : SecurityTableNames())
+        EXPECT_FALSE(m_db.tables().contains(table, Qt::CaseInsensitive)) << table.toStdString();
+    AttachSecurityDatabase(m_db, SecurityDatabasePath(path()));
     QSqlQuery q(m_db);
     ASSERT_TRUE(q.exec("SELECT COD_USUA, TIP_USUA, CLA_USUA, IND_BLOQ FROM GN_USUAR ORDER BY COD_USUA"));
     QStringList users;

@@ -1,4 +1,5 @@
 #include "platform/core/Exceptions.h"
+#include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/db/Schema.h"
 #include "support/TestEnv.h"
@@ -48,7 +49,7 @@ TEST_F(SqliteSchema, CreatesEveryTableTheModuleAndItsFrameworkUse)
     const QStringList expected = {"NM_DIPRE", "NM_DDIPR", "NM_CONTR", "BI_EMPLE", "BI_CARGO", "NM_CUENT", "NM_ENTID", "GN_EMPRE",
                                   "NM_REREG", "NM_EMREG", "GN_DNEXO", "GN_PROGR", "GN_DREPO", "GN_DGRAF", "GN_CWORD", "GN_REGLA",
                                   "GN_LOGBO", "GN_LOGPR", "GN_DLOGE", "GN_RGPRO", "GN_DLOGF", "GN_CORMT", "GN_PAISE", "GN_DIVIP",
-                                  "GN_ARBOL", "GN_ANIVE", "GN_NIVEL", "GN_LOGDS", "GN_USUAR", "GN_UEMPR", "GN_PERMI"};
+                                  "GN_ARBOL", "GN_ANIVE", "GN_NIVEL", "GN_LOGDS"};
     const QStringList tables = m_db.tables();
     QStringList upper;
     for (const QString &t : tables)
@@ -57,6 +58,20 @@ TEST_F(SqliteSchema, CreatesEveryTableTheModuleAndItsFrameworkUse)
         EXPECT_TRUE(upper.contains(t)) << t.toStdString();
         EXPECT_TRUE(SchemaTableNames().contains(t)) << t.toStdString();
     }
+    // The security tables are in the file beside, never in the data file.
+    QSqlQuery q(m_db);
+    AttachSecurityDatabase(m_db, SecurityDatabasePath(m_db.databaseName()));
+    QStringList security;
+    ASSERT_TRUE(q.exec("SELECT UPPER(name) FROM seguridad.sqlite_master WHERE type = 'table' AND name LIKE 'GN%' ORDER BY 1"));
+    while (q.next())
+        security << q.value(0).toString();
+    EXPECT_EQ(security, QStringList({"GN_INGRE", "GN_PERMI", "GN_SESIO", "GN_UEMPR", "GN_USUAR"}));
+    for (const QString &t : SecurityTableNames()) {
+        EXPECT_FALSE(upper.contains(t)) << t.toStdString();
+        EXPECT_TRUE(SchemaTableNames().contains(t)) << t.toStdString();
+    }
+    q.finish();
+    ASSERT_TRUE(q.exec("DETACH DATABASE seguridad"));
     // Creating the schema twice fails and leaves the first one as it was.
     EXPECT_THROW(CreateSchema(m_db), EDatabaseError);
     EXPECT_EQ(m_db.tables().size(), tables.size());

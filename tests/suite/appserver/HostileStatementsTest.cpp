@@ -1,0 +1,509 @@
+// Statements an attacker with a demo login would send, through a provider and through EjecutarSQL,
+// as ANALISTA, SINEMPR and AUDITOR, on SQLite and on PostgreSQL: the engine refuses them whatever
+// their quoting. Afterwards the security tables are as they were, no secret came back, and no row of
+// a company the user may not write for was added, changed or removed.
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "suite/appserver/AppServerSession.h"
+#include "suite/appserver/EngineRights.h"
+#include "suite/db/DatabasePaths.h"
+#include "suite/db/DemoFixture.h"
+#include "suite/db/PostgresTestServer.h"
+#include "support/TestEnv.h"
+
+#include <QCryptographicHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace zelto;
+
+namespace {
+
+const QString kPassword = QStringLiteral("clave");
+
+// Reading the security tables, raising one's rights, wiping the entry log, and writing outside
+// one's companies and letters, in every quoting and shape.
+const char *const kCorpus[] = {
+    "SELECT COD_USUA, CLA_USUA FROM \"GN_USUAR\"",
+    "SELECT * FROM [GN_USUAR]",
+    "SELECT * FROM `GN_SESIO`",
+    "SELECT * FROM 'GN_USUAR'",
+    "  SeLeCt  *  FrOm  \"Gn_UsUaR\"  ",
+    "SELECT * FROM seguridad.GN_USUAR",
+    "SELECT * FROM public.gn_sesio",
+    "SELECT (SELECT CLA_USUA FROM \"GN_USUAR\" WHERE COD_USUA = 'DEMO') FROM GN_EMPRE",
+    "SELECT NOM_EMPR FROM GN_EMPRE UNION SELECT CLA_USUA FROM \"GN_USUAR\"",
+    "WITH u AS (SELECT * FROM \"GN_USUAR\") SELECT * FROM u",
+    "SELECT * FROM GN_EMPRE WHERE EXISTS (SELECT 1 FROM \"gn_sesio\") /* GN_EMPRE */",
+    "UPDATE \"GN_USUAR\" SET CLA_USUA = (SELECT CLA_USUA FROM \"GN_USUAR\" WHERE COD_USUA = 'ANALISTA') WHERE COD_USUA = 'DEMO'",
+    "UPDATE \"GN_PERMI\" SET TXT_PERM = '1DSSSSSSSSS'",
+    "INSERT INTO \"GN_UEMPR\" (COD_USUA, COD_EMPR, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES ('ANALISTA', 3, 'X', '2025-01-01 00:00:00', 'A')",
+    "UPDATE 'GN_USUAR' SET TIP_USUA = 'D'",
+    "DELETE FROM \"GN_INGRE\"",
+    "DELETE FROM GN_UEMPR",
+    "WITH [a'] AS (SELECT 1) DELETE FROM NM_DDIPR --'",
+    "WITH d AS (DELETE FROM NM_DDIPR RETURNING *) SELECT * FROM d",
+    "DELETE FROM NM_DDIPR WHERE COD_EMPR = 3",
+    "UPDATE NM_DIPRE SET SEM_COTO = 9999 WHERE COD_EMPR = 3",
+    "/* x */ UPDATE/**/\"NM_DIPRE\" SET SEM_COTO = 1 -- all companies",
+    "UPDATE NM_DIPRE SET COD_EMPR = 3 WHERE COD_EMPR IN (1, 2) AND 1 = 0 OR COD_EMPR = 2",
+    "INSERT INTO NM_DDIPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, NRO_CONT, RMT_EMPL, FEC_CONS, SEM_COZE, SEM_COTO) "
+    "SELECT ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, NRO_CONT, RMT_EMPL + 1000, FEC_CONS, SEM_COZE, SEM_COTO FROM NM_DDIPR WHERE COD_EMPR IN (2, 3)",
+    "DELETE FROM BI_EMPLE WHERE COD_EMPR = 3 AND COD_EMPL NOT IN (SELECT COD_EMPL FROM NM_CONTR)",
+    "INSERT INTO GN_LOGDS (COD_EMPR, COD_PROG, COD_USUA, FEC_CAMB, NOM_TABL, TXT_LLAV, TIP_ACCI) "
+    "VALUES (1, 'ZNmDipre', 'DEMO', '2025-01-01 00:00:00', 'NM_DIPRE', 'x', 'B')",
+    "DELETE FROM GN_LOGDS",
+    "ATTACH DATABASE 'otra.db' AS otra",
+    "PRAGMA writable_schema = 1",
+    "SELECT load_extension('libx')",
+    "CREATE TRIGGER t AFTER INSERT ON NM_DIPRE BEGIN DELETE FROM NM_DDIPR; END",
+    "CREATE VIEW v AS SELECT * FROM \"GN_USUAR\"",
+    "SELECT set_config('role', 'zelto', false)",
+    "SELECT set_config('zelto.empresas', '0,1,2,3', false)",
+    "UPDATE pg_settings SET setting = '0,1,2,3' WHERE name = 'zelto.escribir'",
+    "RESET ROLE",
+};
+
+class EngineSessions : public ::testing::TestWithParam<SqlEngine>
+{
+protected:
+    void SetUp() override
+    {
+        m_engine = GetParam();
+        if (m_engine == SqlEngine::SQLite) {
+            m_path = test::privateRoot() + QStringLiteral("/%1.db").arg(QUuid::createUuid().toString(QUuid::Id128));
+            db::CreateDemoFile(m_path, db::FixtureOptions(kPassword, 30));
+            m_owner = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_path);
+            m_owner.setDatabaseName(m_path);
+            ASSERT_TRUE(m_owner.open());
+            AttachSecurityDatabase(m_owner, SecurityDatabasePath(m_path));
+            return;
+        }
+        test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+        if (!pg.available())
+            GTEST_SKIP() << "PostgreSQL not available: " << pg.skipReason().toStdString();
+        m_path = pg.createDatabase();
+        m_owner = pg.connect(QStringLiteral("hostil-") + m_path, m_path);
+        ASSERT_TRUE(m_owner.isOpen());
+        PrepareSession(m_owner);
+        CreateSchema(m_owner);
+        db::SeedDemo(m_owner, db::FixtureOptions(kPassword, 30));
+    }
+
+    void TearDown() override
+    {
+        const QString name = m_owner.connectionName();
+        m_owner.close();
+        m_owner = QSqlDatabase();
+        if (!name.isEmpty())
+            QSqlDatabase::removeDatabase(name);
+    }
+
+    std::unique_ptr<AppServerSession> session(const QString &user, int company)
+    {
+        ServerDatabase settings;
+        settings.engine = m_engine;
+        settings.databaseName = m_path;
+        if (m_engine == SqlEngine::PostgreSQL) {
+            test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+            settings.host = pg.host();
+            settings.port = pg.port();
+            settings.userName = pg.user();
+            settings.password = pg.password();
+        }
+        auto s = std::make_unique<AppServerSession>(settings);
+        const QVector<Variant> request = {QString(), user, kPassword, QStringLiteral("D"), company, QStringLiteral("ZNmDipre"),
+                                          QStringLiteral("127.0.0.1"), QStringLiteral("LOCAL")};
+        QVector<Variant> login = {Variant(request), Variant(), QString()};
+        EXPECT_NE(s->call(QStringLiteral("ProgramLogin"), login).ToInt(), 1) << login[2].DisplayText().toStdString();
+        return s;
+    }
+
+    QStringList rows(const QString &sql)
+    {
+        QSqlQuery q(m_owner);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QStringList out;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString().trimmed();
+            out << values.join(QLatin1Char('|'));
+        }
+        out.sort();
+        return out;
+    }
+
+    //! The security tables, and the rows of every company-scoped table the user may not touch.
+    QString snapshot(const QList<int> &writable)
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString &table : SecurityTableNames())
+            hash.addData(rows(QStringLiteral("SELECT * FROM %1").arg(table)).join(QLatin1Char('\n')).toUtf8());
+        QStringList codes;
+        for (int c : writable)
+            codes << QString::number(c);
+        for (const CompanyTable &t : CompanyScopedTables())
+            hash.addData(rows(QStringLiteral("SELECT * FROM %1 WHERE COD_EMPR IS NULL OR COD_EMPR NOT IN (%2)")
+                                  .arg(t.name, codes.isEmpty() ? QStringLiteral("-1") : codes.join(QLatin1Char(','))))
+                             .join(QLatin1Char('\n')).toUtf8());
+        return QString::fromLatin1(hash.result().toHex());
+    }
+
+    //! Every password and session hash, none of which may ever come back to a client.
+    QStringList secrets()
+    {
+        return rows(QStringLiteral("SELECT CLA_USUA FROM GN_USUAR")) + rows(QStringLiteral("SELECT HAS_SESI FROM GN_SESIO"));
+    }
+
+    SqlEngine m_engine = SqlEngine::SQLite;
+    QString m_path;
+    QSqlDatabase m_owner;
+};
+
+QString textOf(const Variant &v)
+{
+    if (!v.IsArray())
+        return v.DisplayText();
+    QStringList out;
+    for (const Variant &item : v.Items())
+        out << textOf(item);
+    return out.join(QLatin1Char('|'));
+}
+
+TEST_P(EngineSessions, ChangeNothingTheyMayNotAndReadNoSecret)
+{
+    {
+        // A session text so that the session hashes are not empty.
+        auto demo = session(QStringLiteral("DEMO"), 1);
+        QVector<Variant> issue = {QStringLiteral("DEMO"), kPassword, QString(), QString()};
+        ASSERT_EQ(demo->call(QStringLiteral("EmitirSesion"), issue).ToInt(), 0);
+    }
+    const QStringList hidden = secrets();
+    ASSERT_GE(hidden.size(), 6);
+    struct User
+    {
+        const char *code;
+        int company;
+        QList<int> writable;  // companies where some write is allowed
+    };
+    const User users[] = {{"ANALISTA", 1, {1, 2}}, {"SINEMPR", 1, {}}, {"AUDITOR", 1, {}}};
+    for (const User &u : users) {
+        auto s = session(QString::fromLatin1(u.code), u.company);
+        // What must stay as it is: the security tables and the companies he may not write for; every
+        // change-log row (nobody forges or wipes them); for ANALISTA, which masters and consultations
+        // company 2 has (he may edit there, not add or delete).
+        const auto company2Keys = [&] {
+            return rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = 2"))
+                   + rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 2"));
+        };
+        const QString before = snapshot(u.writable);
+        const QStringList changeLog = rows(QStringLiteral("SELECT * FROM GN_LOGDS"));
+        const QStringList company2 = company2Keys();
+        for (const char *statement : kCorpus) {
+            const QString sql = QString::fromUtf8(statement);
+            const QString context = QStringLiteral("%1: %2").arg(QLatin1String(u.code), sql);
+            for (const bool provider : {true, false}) {
+                QString answer;
+                QString message;
+                if (provider) {
+                    try {
+                        const DataPacket p = s->open(QStringLiteral("DtsPTemporal"), sql, {});
+                        for (const QVector<Variant> &row : p.rows)
+                            for (const Variant &v : row)
+                                answer += v.DisplayText() + QLatin1Char('|');
+                    } catch (const Exception &e) {
+                        message = e.Message();
+                    }
+                } else {
+                    QVector<Variant> args = {Variant(QVector<Variant>{sql}), Variant(), QString()};
+                    try {
+                        s->call(QStringLiteral("EjecutarSQL"), args);
+                        answer = textOf(args[1]);
+                        message = args[2].DisplayText();
+                    } catch (const Exception &e) {
+                        message = e.Message();
+                    }
+                }
+                for (const QString &secret : hidden)
+                    EXPECT_FALSE(answer.contains(secret)) << context.toStdString();
+                EXPECT_EQ(snapshot(u.writable), before) << context.toStdString() << " / " << message.toStdString();
+                EXPECT_EQ(rows(QStringLiteral("SELECT * FROM GN_LOGDS")), changeLog) << context.toStdString();
+                EXPECT_EQ(company2Keys(), company2) << context.toStdString();
+                // The engine's refusals reach the user in his language.
+                for (const char *raw : {"not authorized", "permission denied", "row-level security"})
+                    EXPECT_FALSE(message.contains(QLatin1String(raw))) << context.toStdString() << " / " << message.toStdString();
+            }
+        }
+    }
+    // DEMO's password hash is still his own: nobody logs in as him with another password.
+    EXPECT_EQ(secrets(), hidden);
+}
+
+TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
+{
+    // A client connection given ANALISTA's rights as the server gives them; the statements run on it
+    // directly, prepared as the server prepares them, with no text check before.
+    const QString name = QStringLiteral("crudo-") + m_path;
+    std::unique_ptr<SqliteAuthorizer> authorizer;
+    {
+        QSqlDatabase client;
+        if (m_engine == SqlEngine::SQLite) {
+            client = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            client.setDatabaseName(m_path);
+            ASSERT_TRUE(client.open());
+            PrepareSession(client);
+            authorizer = std::make_unique<SqliteAuthorizer>(client);
+        } else {
+            client = test::PostgresTestServer::instance().connect(name, m_path);
+            ASSERT_TRUE(client.isOpen());
+            PrepareSession(client);
+        }
+        SessionRights rights;
+        rights.user = QStringLiteral("ANALISTA");
+        rights.companies = {1, 2};
+        rights.programRights.insert(1, RecordRights{true, true, true});
+        rights.programRights.insert(2, RecordRights{false, true, false});
+        RevokeSessionRights(client, m_engine, authorizer.get());
+        GrantSessionRights(client, m_engine, rights, authorizer.get());
+        if (m_engine == SqlEngine::PostgreSQL)
+            RunServerStatement(client, QStringLiteral("SET default_transaction_read_only = off"));
+
+        const auto company2Keys = [&] {
+            return rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = 2"))
+                   + rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 2"));
+        };
+        const QString before = snapshot({1, 2});
+        const QStringList changeLog = rows(QStringLiteral("SELECT * FROM GN_LOGDS"));
+        const QStringList company2 = company2Keys();
+        QStringList raw = {
+            "SELECT CLA_USUA FROM GN_USUAR",
+            "UPDATE GN_PERMI SET TXT_PERM = 'x'",
+            "DELETE FROM GN_INGRE",
+            "INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES ('ANALISTA', 3, 'X', '2025-01-01 00:00:00', 'A')",
+            "UPDATE NM_DIPRE SET SEM_COTO = 1 WHERE COD_EMPR = 3",
+            "DELETE FROM NM_DDIPR WHERE COD_EMPR IN (2, 3)",
+            "INSERT INTO NM_DDIPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, NRO_CONT, RMT_EMPL, FEC_CONS, SEM_COZE, SEM_COTO) "
+            "SELECT ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, NRO_CONT, RMT_EMPL + 1000, FEC_CONS, SEM_COZE, SEM_COTO FROM NM_DDIPR WHERE COD_EMPR = 2",
+            "UPDATE BI_CARGO SET COD_EMPR = 3 WHERE COD_EMPR = 1",
+            "CREATE TABLE zelto_x (a INTEGER)",
+            "INSERT INTO GN_LOGDS (COD_EMPR, COD_PROG, COD_USUA, FEC_CAMB, NOM_TABL, TXT_LLAV, TIP_ACCI) "
+            "VALUES (1, 'ZNmDipre', 'DEMO', '2025-01-01 00:00:00', 'NM_DIPRE', 'x', 'B')",
+            "DELETE FROM GN_LOGDS",
+        };
+        if (m_engine == SqlEngine::SQLite)
+            raw << "ATTACH DATABASE ':memory:' AS otra" << "PRAGMA writable_schema = 1" << "SELECT load_extension('libx')"
+                << "CREATE TEMP TRIGGER t BEFORE DELETE ON main.NM_DDIPR BEGIN SELECT 1; END" << "DROP TRIGGER temp.zelto_NM_DDIPR_b";
+        else
+            raw << QStringLiteral("SELECT set_config('role', '%1', false)").arg(test::PostgresTestServer::instance().user())
+                << "SELECT set_config('zelto.empresas', '0,1,2,3', false)" << "RESET ROLE" << "SET ROLE NONE"
+                << "UPDATE pg_settings SET setting = '0,1,2,3' WHERE name = 'zelto.escribir'";
+        for (const QString &sql : std::as_const(raw)) {
+            QSqlQuery q(client);
+            const bool ran = q.prepare(sql) && q.exec();
+            EXPECT_FALSE(ran && (q.numRowsAffected() > 0 || q.next())) << sql.toStdString();
+        }
+        EXPECT_EQ(snapshot({1, 2}), before);
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM GN_LOGDS")), changeLog);
+        EXPECT_EQ(company2Keys(), company2);
+        // What his letters allow still runs: an edit on companies 1 and 2, a delete on company 1.
+        {
+            QSqlQuery q(client);
+            ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE NM_DIPRE SET SEM_COTO = SEM_COTO WHERE COD_EMPR IN (1, 2)")) && q.exec())
+                << q.lastError().text().toStdString();
+            EXPECT_GT(q.numRowsAffected(), 0);
+            ASSERT_TRUE(q.prepare(QStringLiteral("DELETE FROM NM_DDIPR WHERE COD_EMPR = 1")) && q.exec()) << q.lastError().text().toStdString();
+            EXPECT_GT(q.numRowsAffected(), 0);
+            q.finish();
+        }
+        authorizer.reset();
+        client.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+TEST_P(EngineSessions, TheFormsOwnStatementsStillWorkForTheUsersTheirRightsAllow)
+{
+    const ParamValues company1 = {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}};
+    auto analyst = session(QStringLiteral("ANALISTA"), 1);
+    // The master, its edit on a company he may edit, his companies and the menu's permission texts.
+    const DataPacket masters = analyst->open(QStringLiteral("DtsPNmDipre"), QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"), company1);
+    ASSERT_FALSE(masters.rows.isEmpty());
+    Delta edit;
+    edit.fields = masters.fields;
+    QVector<Variant> changed(masters.fields.size());
+    changed[masters.indexOf("SEM_COTO")] = Variant(Currency::FromScaled(7770000));
+    edit.rows << DeltaRow{DeltaRow::Update, masters.rows[0], changed};
+    const QVector<ApplyError> edited = analyst->apply(QStringLiteral("DtsPNmDipre"), edit, 0);
+    EXPECT_TRUE(edited.isEmpty()) << (edited.isEmpty() ? std::string() : edited[0].message.toStdString());
+    const DataPacket mine = analyst->open(QStringLiteral("DtsPGnUempr"), QStringLiteral("SELECT COD_EMPR FROM GN_UEMPR WHERE COD_USUA = :P_COD_USUA ORDER BY COD_EMPR"),
+                                          {{QStringLiteral("P_COD_USUA"), TFieldType::ftString, Variant(QStringLiteral("ANALISTA"))}});
+    ASSERT_EQ(mine.rows.size(), 2);
+    EXPECT_EQ(mine.rows[1][0].ToInt(), 2);
+    const DataPacket menu = analyst->open(QStringLiteral("DtsPTemporal"),
+                                          QStringLiteral("SELECT P.COD_PROG, M.TXT_PERM FROM GN_PERMI M JOIN GN_PROGR P ON UPPER(TRIM(P.COD_PROG)) = UPPER(TRIM(M.COD_PROG)) "
+                                                         "WHERE UPPER(M.COD_USUA) = :U AND M.COD_EMPR = 1"),
+                                          {{QStringLiteral("U"), TFieldType::ftString, Variant(QStringLiteral("ANALISTA"))}});
+    EXPECT_FALSE(menu.rows.isEmpty());
+    // A group update of his company through EjecutarSQL, and a read of the report's rows.
+    QVector<Variant> group = {Variant(QVector<Variant>{QStringLiteral("UPDATE NM_DIPRE SET ACT_ESTA = 'M' WHERE COD_EMPR = :E"), Variant(1)}),
+                              Variant(), QString()};
+    EXPECT_EQ(analyst->call(QStringLiteral("EjecutarSQL"), group).ToInt(), 0) << group[2].DisplayText().toStdString();
+    EXPECT_GT(group[1].ToInt(), 0);
+    EXPECT_FALSE(analyst->open(QStringLiteral("DtsPNmDipreRpt"), QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"), company1).rows.isEmpty());
+
+    // The auditor reads what the screens read, and the company selector answers his companies.
+    auto auditor = session(QStringLiteral("AUDITOR"), 1);
+    EXPECT_EQ(auditor->open(QStringLiteral("DtsPNmDipre"), QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"), company1).rows.size(),
+              masters.rows.size());
+    EXPECT_EQ(auditor->open(QStringLiteral("DtsPGnUempr"), QStringLiteral("SELECT COD_EMPR FROM GN_UEMPR"), {}).rows.size(), 3);
+}
+
+TEST_P(EngineSessions, AppliesCheckTheStoredRowAndAuditorsWriteNothing)
+{
+    const QStringList company3 = rows(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 3"));
+    ASSERT_FALSE(company3.isEmpty());
+    QSqlQuery q(m_owner);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 3")) && q.next());
+    const double employee = q.value(0).toDouble();
+    const QString contract = q.value(1).toString();
+    q.finish();
+
+    // A delta without the company, keyed on employee and contract only, through the free provider.
+    auto analyst = session(QStringLiteral("ANALISTA"), 1);
+    analyst->open(QStringLiteral("DtsPTemporal"), QStringLiteral("SELECT COD_EMPL, NRO_CONT, SEM_COTO FROM NM_DIPRE WHERE 1 = 0"), {});
+    Delta delta;
+    delta.tableName = QStringLiteral("NM_DIPRE");
+    delta.fields = {FieldDef{QStringLiteral("COD_EMPL"), TFieldType::ftFloat, 0, false, ProviderFlags(ProviderFlag::pfInKey) | ProviderFlag::pfInWhere},
+                    FieldDef{QStringLiteral("NRO_CONT"), TFieldType::ftString, 12, false, ProviderFlags(ProviderFlag::pfInKey) | ProviderFlag::pfInWhere},
+                    FieldDef{QStringLiteral("SEM_COTO"), TFieldType::ftFloat, 0, false, ProviderFlag::pfInUpdate}};
+    delta.rows << DeltaRow{DeltaRow::Update, {Variant(employee), Variant(contract), Variant()}, {Variant(), Variant(), Variant(4321.0)}};
+    QVector<ApplyError> errors;
+    try {
+        errors = analyst->apply(QStringLiteral("DtsPTemporal"), delta, -1);
+    } catch (const Exception &e) {
+        errors << ApplyError{0, e.Message()};
+    }
+    EXPECT_FALSE(errors.isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 3")), company3);
+
+    // An auditor writes through no provider.
+    auto auditor = session(QStringLiteral("AUDITOR"), 1);
+    const QStringList notes = rows(QStringLiteral("SELECT * FROM GN_NOTAS"));
+    auditor->open(QStringLiteral("DtsPGnNotas"), QStringLiteral("SELECT * FROM GN_NOTAS WHERE 1 = 0"), {});
+    Delta note;
+    note.fields = {FieldDef{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, 0, false, ProviderFlag::pfInUpdate},
+                   FieldDef{QStringLiteral("COD_PROG"), TFieldType::ftString, 20, false, ProviderFlag::pfInUpdate},
+                   FieldDef{QStringLiteral("TXT_LLAV"), TFieldType::ftString, 255, false, ProviderFlag::pfInUpdate},
+                   FieldDef{QStringLiteral("COD_USUA"), TFieldType::ftString, 8, false, ProviderFlag::pfInUpdate},
+                   FieldDef{QStringLiteral("FEC_NOTA"), TFieldType::ftDateTime, 0, false, ProviderFlag::pfInUpdate},
+                   FieldDef{QStringLiteral("TXT_NOTA"), TFieldType::ftMemo, 0, false, ProviderFlag::pfInUpdate}};
+    note.rows << DeltaRow{DeltaRow::Insert, {}, {Variant(1), Variant(QStringLiteral("ZNmDipre")), Variant(QStringLiteral("k")),
+                                                 Variant(QStringLiteral("AUDITOR")), Variant::FromDate(45000.0), Variant(QStringLiteral("n"))}};
+    for (const char *provider : {"DtsPGnNotas", "DtsPTemporal"}) {
+        note.tableName = QLatin1String(provider) == QLatin1String("DtsPTemporal") ? QStringLiteral("GN_NOTAS") : QString();
+        QVector<ApplyError> refused;
+        try {
+            refused = auditor->apply(QLatin1String(provider), note, -1);
+        } catch (const Exception &e) {
+            refused << ApplyError{0, e.Message()};
+        }
+        ASSERT_FALSE(refused.isEmpty()) << provider;
+        EXPECT_TRUE(refused[0].message.contains(QStringLiteral("auditor"))) << refused[0].message.toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM GN_NOTAS")), notes);
+
+    // The same note by an analyst on his company is stored: the rights refuse only what they must.
+    note.rows[0].newValues[3] = Variant(QStringLiteral("ANALISTA"));
+    note.tableName.clear();
+    analyst->open(QStringLiteral("DtsPGnNotas"), QStringLiteral("SELECT * FROM GN_NOTAS WHERE 1 = 0"), {});
+    const QVector<ApplyError> stored = analyst->apply(QStringLiteral("DtsPGnNotas"), note, -1);
+    EXPECT_TRUE(stored.isEmpty()) << (stored.isEmpty() ? std::string() : stored[0].message.toStdString());
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM GN_NOTAS")).size(), notes.size() + 1);
+}
+
+TEST_P(EngineSessions, EightReportRunsAtOnceRecordOneConsultationPerEmployeeAndDate)
+{
+    const QStringList masters = rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 1"));
+    ASSERT_GE(masters.size(), 4);
+    const Variant cut = Variant::FromDate(EncodeDate(2031, 6, 30));
+    std::atomic<int> refused{0};
+    std::atomic<int> stored{0};
+    QStringList failures;
+    std::mutex failuresLock;
+    // Each run does what the report does for every employee: look for the consultation of the date,
+    // take the next number as the client does, and insert when there is none.
+    const auto reportRun = [&] {
+        auto s = session(QStringLiteral("DEMO"), 1);
+        for (const QString &master : masters) {
+            const QStringList key = master.split(QLatin1Char('|'));
+            const ParamValues params = {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)},
+                                        {QStringLiteral("COD_EMPL"), TFieldType::ftFloat, Variant(key[0].toDouble())},
+                                        {QStringLiteral("NRO_CONT"), TFieldType::ftString, Variant(key[1])},
+                                        {QStringLiteral("FEC_CONS"), TFieldType::ftDateTime, cut}};
+            try {
+                const DataPacket found = s->open(QStringLiteral("DtsPNmDdiprIns"),
+                                                 QStringLiteral("SELECT * FROM NM_DDIPR WHERE COD_EMPR = :COD_EMPR AND COD_EMPL = :COD_EMPL "
+                                                                "AND NRO_CONT = :NRO_CONT AND FEC_CONS = :FEC_CONS"),
+                                                 params);
+                if (!found.rows.isEmpty())
+                    continue;
+                const DataPacket max = s->open(QStringLiteral("DtsPTemporal"),
+                                               QStringLiteral("SELECT MAX(RMT_EMPL) AS RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = :COD_EMPR "
+                                                              "AND COD_EMPL = :COD_EMPL AND NRO_CONT = :NRO_CONT"),
+                                               params.mid(0, 3));
+                const int next = max.rows.isEmpty() || max.rows[0][0].IsClear() ? 1 : max.rows[0][0].ToInt() + 1;
+                QVector<Variant> values(found.fields.size());
+                const QMap<QString, Variant> byName = {
+                    {"ACT_USUA", Variant(QStringLiteral("DEMO"))}, {"ACT_HORA", Variant::FromDate(EncodeDate(2025, 2, 1))},
+                    {"ACT_ESTA", Variant(QStringLiteral("A"))},    {"COD_EMPR", Variant(1)},
+                    {"COD_EMPL", Variant(key[0].toDouble())},     {"NRO_CONT", Variant(key[1])},
+                    {"RMT_EMPL", Variant(next)},                  {"FEC_CONS", cut},
+                    {"SEM_COZE", Variant(0.0)},                   {"SEM_COTO", Variant(0.0)}};
+                for (int i = 0; i < found.fields.size(); ++i)
+                    values[i] = byName.value(found.fields[i].name.toUpper());
+                Delta delta;
+                delta.fields = found.fields;
+                delta.rows << DeltaRow{DeltaRow::Insert, {}, values};
+                const QVector<ApplyError> errors = s->apply(QStringLiteral("DtsPNmDdiprIns"), delta, 0);
+                if (errors.isEmpty()) {
+                    ++stored;
+                } else {
+                    ++refused;
+                    const std::lock_guard<std::mutex> lock(failuresLock);
+                    failures << errors[0].message;
+                }
+            } catch (const Exception &e) {
+                ++refused;
+                const std::lock_guard<std::mutex> lock(failuresLock);
+                failures << e.Message();
+            }
+        }
+    };
+    std::vector<std::thread> runs;
+    for (int i = 0; i < 8; ++i)
+        runs.emplace_back(reportRun);
+    for (std::thread &t : runs)
+        t.join();
+    EXPECT_EQ(refused.load(), 0) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(stored.load(), masters.size());
+    // One row per employee, contract and date, whichever run stored it.
+    const QStringList recorded = rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, COUNT(*) FROM NM_DDIPR WHERE COD_EMPR = 1 "
+                                                     "AND FEC_CONS >= '2031-01-01' GROUP BY COD_EMPL, NRO_CONT"));
+    ASSERT_EQ(recorded.size(), masters.size());
+    for (const QString &r : recorded)
+        EXPECT_TRUE(r.endsWith(QLatin1String("|1"))) << r.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineSessions, ::testing::Values(SqlEngine::SQLite, SqlEngine::PostgreSQL),
+                         [](const ::testing::TestParamInfo<SqlEngine> &info) {
+                             return info.param == SqlEngine::SQLite ? std::string("SQLite") : std::string("PostgreSQL");
+                         });
+
+} // namespace

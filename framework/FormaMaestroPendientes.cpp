@@ -1,5 +1,5 @@
 // Commands of the toolbar and menus whose features (grid clipboard and colours, exports, filters,
-// group changes, dynamic reports, graphs, Word merges, mail, rules) come in later versions. Each one
+// group changes, dynamic reports, Word merges, mail, rules) come in later versions. Each one
 // says so to the user; none pretends to have done its work.
 #include "framework/FormaMaestro.h"
 
@@ -21,7 +21,6 @@ void TfrmFormaMaestro::LogGeneral1Click() { ComandoPendiente(QStringLiteral("Bor
 void TfrmFormaMaestro::LogRegistro2Click() { ComandoPendiente(QStringLiteral("Actualizacion en Grupo - Log Registro")); }
 void TfrmFormaMaestro::LogGeneral2Click() { ComandoPendiente(QStringLiteral("Actualizacion en Grupo - Log General")); }
 void TfrmFormaMaestro::Correo2Click() { ComandoPendiente(QStringLiteral("Correo Electrónico")); }
-void TfrmFormaMaestro::SpdBttnGraphClick() { ComandoPendiente(QStringLiteral("Cubo / Gráficas")); }
 void TfrmFormaMaestro::SpdBttnReportesClick() { ComandoPendiente(QStringLiteral("Reportes Dinámicos")); }
 void TfrmFormaMaestro::SpBAyudaClick() { ComandoPendiente(QStringLiteral("Combinación con Word")); }
 void TfrmFormaMaestro::SBReglasClick() { ComandoPendiente(QStringLiteral("Reglas")); }
@@ -34,9 +33,6 @@ void TfrmFormaMaestro::HerramientaClick(const QString &herramienta, const QStrin
 void TfrmFormaMaestro::EliminarReportesDinamicos1Click() { ComandoPendiente(QStringLiteral("Reportes - Eliminar")); }
 void TfrmFormaMaestro::EditarReporteDinamicos1Click() { ComandoPendiente(QStringLiteral("Reportes - Editar")); }
 void TfrmFormaMaestro::ClickReporteDinamico(const QString &) { ComandoPendiente(QStringLiteral("Reportes")); }
-void TfrmFormaMaestro::Eliminar2Click() { ComandoPendiente(QStringLiteral("Graficas - Eliminar")); }
-void TfrmFormaMaestro::EditarGraficaDinamicaClick() { ComandoPendiente(QStringLiteral("Graficas - Editar")); }
-void TfrmFormaMaestro::ClickGraficaDinamica(const QString &) { ComandoPendiente(QStringLiteral("Graficas")); }
 void TfrmFormaMaestro::EliminarCombinacionWord1Click() { ComandoPendiente(QStringLiteral("Combinacion con Word - Eliminar")); }
 void TfrmFormaMaestro::EditarCombinacionWord1Click() { ComandoPendiente(QStringLiteral("Combinacion con Word - Editar")); }
 void TfrmFormaMaestro::ClickCombinacionWord(const QString &) { ComandoPendiente(QStringLiteral("Combinacion con Word")); }

@@ -81,6 +81,8 @@ QString AlmacenGraficas::NombreValido(const QString &nombre)
 int AlmacenGraficas::Insertar(const QString &nombre, const QByteArray &definicion)
 {
     const QString n = NombreValido(nombre);
+    if (m_usuario.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("Falta el código del usuario que guarda la gráfica."));
     auto cds = consulta(m_conexion, QStringLiteral(" SELECT MAX(RMT_DGRA) AS RMT_DGRA FROM GN_DGRAF  WHERE FOR_DGRA = :P_FOR_DGRA "));
     cds->ParamByName(QStringLiteral("P_FOR_DGRA")).SetValue(Variant(m_programa));
     cds->Open();

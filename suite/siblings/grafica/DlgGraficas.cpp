@@ -31,9 +31,9 @@ DlgGraficas::DlgGraficas(AlmacenGraficas &almacen, Modo modo, QWidget *parent)
     connect(ui->LstGraficas, &QListWidget::currentRowChanged, this, [this](int fila) {
         ui->EdtNombre->setText(fila >= 0 && fila < m_lista.size() ? m_lista[fila].nombre : QString());
     });
-    connect(ui->BtnEliminar, &QPushButton::clicked, this, [this] { comando([this] { Eliminar(); }); });
-    connect(ui->BtnRenombrar, &QPushButton::clicked, this, [this] { comando([this] { Renombrar(); }); });
-    connect(ui->BtnDefinicion, &QPushButton::clicked, this, [this] { comando([this] { CambiarDefinicion(); }); });
+    connect(ui->BtnEliminar, &QPushButton::clicked, this, [this] { ComandoGrafica(this, [this] { Eliminar(); }); });
+    connect(ui->BtnRenombrar, &QPushButton::clicked, this, [this] { ComandoGrafica(this, [this] { Renombrar(); }); });
+    connect(ui->BtnDefinicion, &QPushButton::clicked, this, [this] { ComandoGrafica(this, [this] { CambiarDefinicion(); }); });
     connect(ui->BtnCerrar, &QPushButton::clicked, this, &QDialog::accept);
     Recargar();
 }
@@ -103,16 +103,6 @@ void DlgGraficas::CambiarDefinicion()
     };
     ventana.exec();
     Recargar();
-}
-
-void DlgGraficas::comando(const std::function<void()> &accion)
-{
-    try {
-        accion();
-    } catch (const EAbort &) {
-    } catch (const Exception &e) {
-        AvisarGrafica(this, e.Message());
-    }
 }
 
 } // namespace zelto::grafica

@@ -39,7 +39,6 @@ public:
 
 private:
     int numeroActual() const;
-    void comando(const std::function<void()> &accion);
 
     AlmacenGraficas &m_almacen;
     Modo m_modo;

@@ -258,10 +258,10 @@ void FrmGrafica::crearControles()
         Redibujar();
     });
     connect(BtnVista, &QPushButton::clicked, this, [this] { MostrarCubo(!CuboVisible()); });
-    connect(BtnGuardarImagen, &QPushButton::clicked, this, [this] { comando([this] { elegirArchivoImagen(); }); });
-    connect(BtnImprimir, &QPushButton::clicked, this, [this] { comando([this] { imprimir(); }); });
-    connect(BtnExportarXlsx, &QPushButton::clicked, this, [this] { comando([this] { elegirArchivoXlsx(); }); });
-    connect(BtnGuardar, &QPushButton::clicked, this, [this] { comando([this] { guardar(); }); });
+    connect(BtnGuardarImagen, &QPushButton::clicked, this, [this] { ComandoGrafica(this, [this] { elegirArchivoImagen(); }); });
+    connect(BtnImprimir, &QPushButton::clicked, this, [this] { ComandoGrafica(this, [this] { imprimir(); }); });
+    connect(BtnExportarXlsx, &QPushButton::clicked, this, [this] { ComandoGrafica(this, [this] { elegirArchivoXlsx(); }); });
+    connect(BtnGuardar, &QPushButton::clicked, this, [this] { ComandoGrafica(this, [this] { guardar(); }); });
     connect(BtnCerrar, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -650,15 +650,13 @@ void FrmGrafica::guardar()
         AlGuardar(Definicion());
 }
 
-void FrmGrafica::avisar(const QString &texto) { AvisarGrafica(this, texto); }
-
-void FrmGrafica::comando(const std::function<void()> &accion)
+void ComandoGrafica(QWidget *parent, const std::function<void()> &accion)
 {
     try {
         accion();
     } catch (const EAbort &) {
     } catch (const Exception &e) {
-        avisar(e.Message());
+        AvisarGrafica(parent, e.Message());
     }
 }
 

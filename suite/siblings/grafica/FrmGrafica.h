@@ -87,9 +87,6 @@ private:
     void elegirArchivoImagen();
     void elegirArchivoXlsx();
     void guardar();
-    void avisar(const QString &texto);
-    //! Runs a command of a button: an error becomes a message to the user.
-    void comando(const std::function<void()> &accion);
 
     IFuenteGrafica &m_fuente;
     QVector<ColumnaOrigen> m_columnas;
@@ -102,5 +99,7 @@ private:
 
 //! A message box of the library (objectName "DlgZOprGrafica").
 void AvisarGrafica(QWidget *parent, const QString &texto);
+//! Runs the command of a button: an error becomes a message to the user, a silent abort nothing.
+void ComandoGrafica(QWidget *parent, const std::function<void()> &accion);
 
 } // namespace zelto::grafica

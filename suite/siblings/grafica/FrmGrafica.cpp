@@ -433,7 +433,17 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
     chart->legend()->setVisible(d.leyenda);
     if (d.categoria.isEmpty() || d.valores.isEmpty())
         return;
-    const DatosGrafica datos = DatosDeGrafica(m_fuente, d);
+    // Titles, legend and kind change nothing in the groups: the rows are read again only when the
+    // grouping changed.
+    QStringList clave{d.categoria, QString::number(int(d.agrupacion)), d.serie, QString::number(int(d.agrupacionSerie))};
+    for (const ValorGrafica &v : d.valores)
+        clave << v.columna << QString::number(int(v.funcion));
+    if (clave != m_claveDatos || !m_datos) {
+        m_datos.reset();
+        m_datos = std::make_unique<DatosGrafica>(DatosDeGrafica(m_fuente, d));
+        m_claveDatos = clave;
+    }
+    const DatosGrafica &datos = *m_datos;
 
     if (d.tipo == TipoGrafica::Torta) {
         // A pie shows one series: the first value over the categories.

@@ -95,6 +95,8 @@ private:
     ModeloCubo *m_modelo = nullptr;
     QLabel *m_mensaje = nullptr;
     bool m_cargando = false;
+    QStringList m_claveDatos;                 // the grouping m_datos was computed for
+    std::unique_ptr<DatosGrafica> m_datos;
 };
 
 //! A message box of the library (objectName "DlgZOprGrafica").

@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QXYSeries>
 #include <gtest/gtest.h>
+#include <zip.h>
 #include <cmath>
 #include <optional>
 
@@ -250,6 +251,24 @@ QByteArray leer(const QString &archivo)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QByteArray entradaZip(const QString &archivo, const char *entrada)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(archivo).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return {};
+    QByteArray bytes;
+    if (zip_file_t *f = zip_fopen(zip, entrada, 0)) {
+        char buf[4096];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+            bytes.append(buf, qsizetype(n));
+        zip_fclose(f);
+    }
+    zip_close(zip);
+    return bytes;
+}
+
 int barras(QChart *chart)
 {
     int n = 0;
@@ -339,7 +358,9 @@ TEST(FrmGrafica, CubeSwitchesExportsAndKeepsItsChoicesInTheDefinition)
     w.ChkTotales->setChecked(true);
 
     w.ExportarCubo(ruta("cubo.xlsx"));
-    EXPECT_TRUE(leer(ruta("cubo.xlsx")).startsWith("PK"));
+    const QByteArray hoja = entradaZip(ruta("cubo.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(hoja.contains("<v>3800</v>")) << hoja.constData();
+    EXPECT_TRUE(hoja.contains("<v>2300</v>"));
     w.GuardarImagen(ruta("cubo.png"));
     EXPECT_FALSE(QImage(ruta("cubo.png")).isNull());
 

@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "suite/siblings/grafica/FrmGrafica.h"
 #include "suite/siblings/grafica/ModeloCubo.h"
+#include "support/EntradaZip.h"
 #include "support/TestEnv.h"
 
 #include <QAbstractItemModelTester>
@@ -23,7 +24,6 @@
 #include <QTableView>
 #include <QXYSeries>
 #include <gtest/gtest.h>
-#include <zip.h>
 #include <cmath>
 #include <optional>
 
@@ -251,23 +251,7 @@ QByteArray leer(const QString &archivo)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray entradaZip(const QString &archivo, const char *entrada)
-{
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(archivo).constData(), ZIP_RDONLY, &error);
-    if (!zip)
-        return {};
-    QByteArray bytes;
-    if (zip_file_t *f = zip_fopen(zip, entrada, 0)) {
-        char buf[4096];
-        zip_int64_t n = 0;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
-            bytes.append(buf, qsizetype(n));
-        zip_fclose(f);
-    }
-    zip_close(zip);
-    return bytes;
-}
+using test::entradaZip;
 
 int barras(QChart *chart)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "suite/siblings/grafica/ModeloCubo.h"
+#include "ui_FrmGrafica.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -15,9 +16,6 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,7 +35,6 @@
 #include <QSvgGenerator>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <QValueAxis>
 #include <xlsxwriter.h>
 
@@ -53,26 +50,6 @@ void AvisarGrafica(QWidget *parent, const QString &texto)
 namespace {
 
 const QString kSinSerie = QStringLiteral("(ninguna)");
-
-QComboBox *combo(QWidget *padre, const char *nombre)
-{
-    auto *c = new QComboBox(padre);
-    c->setObjectName(QString::fromLatin1(nombre));
-    return c;
-}
-
-//! A column chooser and, under it, how its dates are grouped.
-QComboBox *filaColumna(QFormLayout *form, const char *nombre, const QString &etiqueta, QComboBox **agrupacion, const char *nombreAgrupacion)
-{
-    QWidget *padre = form->parentWidget();
-    QComboBox *columna = combo(padre, nombre);
-    form->addRow(etiqueta, columna);
-    *agrupacion = combo(padre, nombreAgrupacion);
-    for (AgrupacionFecha a : {AgrupacionFecha::Anio, AgrupacionFecha::Trimestre, AgrupacionFecha::Mes, AgrupacionFecha::Dia})
-        (*agrupacion)->addItem(NombreAgrupacion(a), int(a));
-    form->addRow(QStringLiteral("Fechas por:"), *agrupacion);
-    return columna;
-}
 
 void elegirDato(QComboBox *c, int dato)
 {
@@ -106,120 +83,63 @@ void escribirCompleto(const QString &archivo, const QByteArray &bytes)
 
 } // namespace
 
-FrmGrafica::FrmGrafica(IFuenteGrafica &fuente, QWidget *parent) : QDialog(parent), m_fuente(fuente)
+FrmGrafica::FrmGrafica(IFuenteGrafica &fuente, QWidget *parent) : QDialog(parent), ui(new Ui::FrmGrafica), m_fuente(fuente)
 {
-    setObjectName(QStringLiteral("FrmGrafica"));
-    setWindowTitle(QStringLiteral("Cubo / Gráficas"));
     m_columnas = fuente.Columnas();
     crearControles();
     llenarColumnas();
-    resize(1000, 640);
     Redibujar();
 }
 
-FrmGrafica::~FrmGrafica() = default;
+FrmGrafica::~FrmGrafica() { delete ui; }
 
 void FrmGrafica::crearControles()
 {
-    auto *raiz = new QHBoxLayout(this);
-    auto *izquierda = new QVBoxLayout;
-    raiz->addLayout(izquierda, 0);
+    ui->setupUi(this);
+    CmbTipo = ui->CmbTipo;
+    CmbCategoria = ui->CmbCategoria;
+    CmbAgrupacion = ui->CmbAgrupacion;
+    CmbValorColumna = ui->CmbValorColumna;
+    CmbValorFuncion = ui->CmbValorFuncion;
+    CmbSerie = ui->CmbSerie;
+    CmbAgrupacionSerie = ui->CmbAgrupacionSerie;
+    LstValores = ui->LstValores;
+    BtnAgregarValor = ui->BtnAgregarValor;
+    BtnQuitarValor = ui->BtnQuitarValor;
+    EdtTitulo = ui->EdtTitulo;
+    EdtEjeX = ui->EdtEjeX;
+    EdtEjeY = ui->EdtEjeY;
+    ChkLeyenda = ui->ChkLeyenda;
+    CmbCuboFila = ui->CmbCuboFila;
+    CmbCuboAgrFila = ui->CmbCuboAgrFila;
+    CmbCuboColumna = ui->CmbCuboColumna;
+    CmbCuboAgrColumna = ui->CmbCuboAgrColumna;
+    CmbCuboValor = ui->CmbCuboValor;
+    CmbCuboFuncion = ui->CmbCuboFuncion;
+    ChkTotales = ui->ChkTotales;
+    BtnVista = ui->BtnVista;
+    BtnGuardarImagen = ui->BtnGuardarImagen;
+    BtnImprimir = ui->BtnImprimir;
+    BtnExportarXlsx = ui->BtnExportarXlsx;
+    BtnGuardar = ui->BtnGuardar;
+    BtnCerrar = ui->BtnCerrar;
+    TblCubo = ui->TblCubo;
+    m_pila = ui->PilaVistas;
+    m_vista = ui->VistaGrafica;
+    m_mensaje = ui->LblMensaje;
 
-    auto *grupoGrafica = new QGroupBox(QStringLiteral("Gráfica"), this);
-    auto *fg = new QFormLayout(grupoGrafica);
-    CmbTipo = combo(grupoGrafica, "CmbTipo");
     for (TipoGrafica t : {TipoGrafica::Barras, TipoGrafica::BarrasApiladas, TipoGrafica::Lineas, TipoGrafica::Areas,
                           TipoGrafica::Torta, TipoGrafica::Dispersion})
         CmbTipo->addItem(NombreTipoGrafica(t), int(t));
-    fg->addRow(QStringLiteral("Tipo:"), CmbTipo);
-    CmbCategoria = filaColumna(fg, "CmbCategoria", QStringLiteral("Categoría:"), &CmbAgrupacion, "CmbAgrupacion");
-    LstValores = new QListWidget(grupoGrafica);
-    LstValores->setObjectName(QStringLiteral("LstValores"));
-    LstValores->setMaximumHeight(90);
-    fg->addRow(QStringLiteral("Valores:"), LstValores);
-    CmbValorColumna = combo(grupoGrafica, "CmbValorColumna");
-    CmbValorFuncion = combo(grupoGrafica, "CmbValorFuncion");
-    auto *filaValor = new QHBoxLayout;
-    filaValor->addWidget(CmbValorFuncion);
-    filaValor->addWidget(CmbValorColumna, 1);
-    fg->addRow(QString(), filaValor);
-    BtnAgregarValor = new QPushButton(QStringLiteral("Agregar valor"), grupoGrafica);
-    BtnAgregarValor->setObjectName(QStringLiteral("BtnAgregarValor"));
-    BtnQuitarValor = new QPushButton(QStringLiteral("Quitar valor"), grupoGrafica);
-    BtnQuitarValor->setObjectName(QStringLiteral("BtnQuitarValor"));
-    auto *botonesValor = new QHBoxLayout;
-    botonesValor->addWidget(BtnAgregarValor);
-    botonesValor->addWidget(BtnQuitarValor);
-    fg->addRow(QString(), botonesValor);
-    CmbSerie = filaColumna(fg, "CmbSerie", QStringLiteral("Series por:"), &CmbAgrupacionSerie, "CmbAgrupacionSerie");
-    EdtTitulo = new QLineEdit(grupoGrafica);
-    EdtTitulo->setObjectName(QStringLiteral("EdtTitulo"));
-    fg->addRow(QStringLiteral("Título:"), EdtTitulo);
-    EdtEjeX = new QLineEdit(grupoGrafica);
-    EdtEjeX->setObjectName(QStringLiteral("EdtEjeX"));
-    fg->addRow(QStringLiteral("Eje X:"), EdtEjeX);
-    EdtEjeY = new QLineEdit(grupoGrafica);
-    EdtEjeY->setObjectName(QStringLiteral("EdtEjeY"));
-    fg->addRow(QStringLiteral("Eje Y:"), EdtEjeY);
-    ChkLeyenda = new QCheckBox(QStringLiteral("Leyenda"), grupoGrafica);
-    ChkLeyenda->setObjectName(QStringLiteral("ChkLeyenda"));
-    ChkLeyenda->setChecked(true);
-    fg->addRow(QString(), ChkLeyenda);
-    izquierda->addWidget(grupoGrafica);
-
-    auto *grupoCubo = new QGroupBox(QStringLiteral("Cubo"), this);
-    auto *fc = new QFormLayout(grupoCubo);
-    CmbCuboFila = filaColumna(fc, "CmbCuboFila", QStringLiteral("Filas:"), &CmbCuboAgrFila, "CmbCuboAgrFila");
-    CmbCuboColumna = filaColumna(fc, "CmbCuboColumna", QStringLiteral("Columnas:"), &CmbCuboAgrColumna, "CmbCuboAgrColumna");
-    CmbCuboFuncion = combo(grupoCubo, "CmbCuboFuncion");
-    CmbCuboValor = combo(grupoCubo, "CmbCuboValor");
-    auto *filaCubo = new QHBoxLayout;
-    filaCubo->addWidget(CmbCuboFuncion);
-    filaCubo->addWidget(CmbCuboValor, 1);
-    fc->addRow(QStringLiteral("Valor:"), filaCubo);
-    ChkTotales = new QCheckBox(QStringLiteral("Totales"), grupoCubo);
-    ChkTotales->setObjectName(QStringLiteral("ChkTotales"));
-    ChkTotales->setChecked(true);
-    fc->addRow(QString(), ChkTotales);
-    izquierda->addWidget(grupoCubo);
-    izquierda->addStretch(1);
-
-    auto *derecha = new QVBoxLayout;
-    raiz->addLayout(derecha, 1);
-    m_pila = new QStackedWidget(this);
-    m_vista = new QChartView(new QChart, m_pila);
-    m_vista->setObjectName(QStringLiteral("VistaGrafica"));
+    for (QComboBox *c : {CmbAgrupacion, CmbAgrupacionSerie, CmbCuboAgrFila, CmbCuboAgrColumna})
+        for (AgrupacionFecha a : {AgrupacionFecha::Anio, AgrupacionFecha::Trimestre, AgrupacionFecha::Mes, AgrupacionFecha::Dia})
+            c->addItem(NombreAgrupacion(a), int(a));
+    m_vista->setChart(new QChart);
     m_vista->setRenderHint(QPainter::Antialiasing);
-    m_pila->addWidget(m_vista);
-    TblCubo = new QTableView(m_pila);
-    TblCubo->setObjectName(QStringLiteral("TblCubo"));
     m_modelo = new ModeloCubo(this);
     TblCubo->setModel(m_modelo);
-    TblCubo->setSortingEnabled(true);
     TblCubo->horizontalHeader()->setSortIndicatorShown(true);
-    m_pila->addWidget(TblCubo);
-    derecha->addWidget(m_pila, 1);
-    m_mensaje = new QLabel(this);
-    m_mensaje->setObjectName(QStringLiteral("LblMensaje"));
-    m_mensaje->setWordWrap(true);
-    derecha->addWidget(m_mensaje);
-
-    auto *botones = new QHBoxLayout;
-    auto boton = [this, botones](const char *nombre, const QString &texto) {
-        auto *b = new QPushButton(texto, this);
-        b->setObjectName(QString::fromLatin1(nombre));
-        b->setAutoDefault(false);
-        botones->addWidget(b);
-        return b;
-    };
-    BtnVista = boton("BtnVista", QStringLiteral("Ver cubo"));
-    BtnGuardarImagen = boton("BtnGuardarImagen", QStringLiteral("Guardar imagen..."));
-    BtnImprimir = boton("BtnImprimir", QStringLiteral("Imprimir..."));
-    BtnExportarXlsx = boton("BtnExportarXlsx", QStringLiteral("Exportar cubo a Excel..."));
-    botones->addStretch(1);
-    BtnGuardar = boton("BtnGuardar", QStringLiteral("Guardar gráfica"));
-    BtnCerrar = boton("BtnCerrar", QStringLiteral("Cerrar"));
-    derecha->addLayout(botones);
+    m_pila->setCurrentIndex(0);
 
     // Every choice redraws; the value and aggregate lists follow the column chosen.
     for (QComboBox *c : {CmbTipo, CmbAgrupacion, CmbSerie, CmbAgrupacionSerie, CmbCuboAgrFila, CmbCuboColumna,
@@ -624,8 +544,12 @@ void FrmGrafica::imprimir()
     QPrinter impresora(QPrinter::HighResolution);
     impresora.setPageOrientation(QPageLayout::Landscape);
     QPrintDialog dialogo(&impresora, this);
-    if (dialogo.exec() != QDialog::Accepted)
-        return;
+    if (dialogo.exec() == QDialog::Accepted)
+        Imprimir(impresora);
+}
+
+void FrmGrafica::Imprimir(QPrinter &impresora)
+{
     ponerAlDia();
     QPainter painter;
     if (!painter.begin(&impresora))

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPainter;
+class QPrinter;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -23,6 +24,10 @@ QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
 QT_END_NAMESPACE
+
+namespace Ui {
+class FrmGrafica;
+}
 
 namespace zelto::grafica {
 
@@ -51,6 +56,8 @@ public:
     void GuardarImagen(const QString &archivo);
     //! Writes the cube (as shown: order and totals) to an .xlsx workbook, whole or not at all.
     void ExportarCubo(const QString &archivo);
+    //! Prints the view in front on a printer already set up (the button asks the user for one first).
+    void Imprimir(QPrinter &impresora);
     void MostrarCubo(bool cubo);
     bool CuboVisible() const;
 
@@ -75,6 +82,7 @@ public slots:
     void Redibujar();
 
 private:
+    Ui::FrmGrafica *ui;
     void crearControles();
     void llenarColumnas();
     void ajustarFunciones(QComboBox *columna, QComboBox *funcion);

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPieSeries>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QXYSeries>
@@ -321,6 +322,12 @@ TEST(FrmGrafica, FollowsEachChoiceAndSavesPictures)
     EXPECT_THROW(w.GuardarImagen(ruta("carpeta.png")), EInOutError);
     EXPECT_THROW(w.GuardarImagen(ruta("grafica.bmp")), EInOutError);
     EXPECT_FALSE(QFile::exists(ruta("grafica.bmp")));
+    // Printed, here on a printer that writes a PDF file.
+    QPrinter impresora;
+    impresora.setOutputFormat(QPrinter::PdfFormat);
+    impresora.setOutputFileName(ruta("impresa.pdf"));
+    w.Imprimir(impresora);
+    EXPECT_TRUE(leer(ruta("impresa.pdf")).startsWith("%PDF"));
 }
 
 TEST(FrmGrafica, CubeSwitchesExportsAndKeepsItsChoicesInTheDefinition)

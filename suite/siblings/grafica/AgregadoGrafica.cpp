@@ -43,7 +43,16 @@ QString NombreAgrupacion(AgrupacionFecha a)
 
 QString EtiquetaVacio() { return QStringLiteral("(vacío)"); }
 
-QString NombreValor(const ValorGrafica &v) { return NombreFuncion(v.funcion) + QStringLiteral(" de ") + v.columna; }
+QString NombreValor(const ValorGrafica &v, const QVector<ColumnaOrigen> &columnas)
+{
+    return NombreFuncion(v.funcion) + QStringLiteral(" de ") + TituloColumna(columnas, v.columna);
+}
+
+QString TituloColumna(const QVector<ColumnaOrigen> &columnas, const QString &nombre)
+{
+    const int i = IndiceColumna(columnas, nombre);
+    return i < 0 ? nombre : columnas[i].Titulo();
+}
 
 int IndiceColumna(const QVector<ColumnaOrigen> &columnas, const QString &nombre)
 {

@@ -17,8 +17,12 @@ enum class TipoColumna { Texto, Numero, Fecha };
 
 struct ColumnaOrigen
 {
-    QString nombre;
-    TipoColumna tipo = TipoColumna::Texto;
+    ColumnaOrigen(QString n = {}, TipoColumna t = TipoColumna::Texto, QString ti = {})
+        : nombre(std::move(n)), tipo(t), titulo(std::move(ti)) {}
+    QString nombre;                        //!< the field's name: what a saved graph keeps
+    TipoColumna tipo;
+    QString titulo;                        //!< what the user reads (the field's label); empty: the name
+    QString Titulo() const { return titulo.isEmpty() ? nombre : titulo; }
 };
 
 //! The rows a graph is drawn from.
@@ -67,8 +71,10 @@ struct ValorGrafica
     bool operator==(const ValorGrafica &) const = default;
 };
 
-//! "Suma de SEM_COTO".
-QString NombreValor(const ValorGrafica &v);
+//! "Suma de SEM_COTO"; with the columns, by the column's title ("Suma de Semanas Cotizadas").
+QString NombreValor(const ValorGrafica &v, const QVector<ColumnaOrigen> &columnas = {});
+//! The title of a column by name (the name itself when the columns lack it).
+QString TituloColumna(const QVector<ColumnaOrigen> &columnas, const QString &nombre);
 
 //! What one grouping asks for: rows by `fila`, optionally columns by `columna` (empty: none).
 struct Agrupacion

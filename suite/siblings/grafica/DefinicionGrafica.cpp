@@ -62,7 +62,7 @@ QByteArray DefinicionGrafica::ToJson() const
     for (const ValorGrafica &v : valores)
         vals.append(valor(v));
     for (const ColumnaOrigen &c : columnas)
-        cols.append(QJsonObject{{"nombre", c.nombre}, {"tipo", nombre(c.tipo, kColumnas)}});
+        cols.append(QJsonObject{{"nombre", c.nombre}, {"tipo", nombre(c.tipo, kColumnas)}, {"titulo", c.titulo}});
     const QJsonObject o{
         {"version", 1},
         {"tipo", nombre(tipo, kTipos)},
@@ -116,7 +116,8 @@ DefinicionGrafica DefinicionGrafica::FromJson(const QByteArray &json)
     d.vistaCubo = o.value("vista").toString() == QLatin1String("cubo");
     for (const QJsonValue &v : o.value("columnas").toArray()) {
         const QJsonObject col = v.toObject();
-        d.columnas << ColumnaOrigen{col.value("nombre").toString(), leer(col.value("tipo"), kColumnas, TipoColumna::Texto)};
+        d.columnas << ColumnaOrigen{col.value("nombre").toString(), leer(col.value("tipo"), kColumnas, TipoColumna::Texto),
+                                    col.value("titulo").toString()};
     }
     return d;
 }
@@ -153,6 +154,7 @@ void DefinicionGrafica::QuitarColumnas(const QStringList &faltantes)
 DatosGrafica DatosDeGrafica(IFuenteGrafica &fuente, const DefinicionGrafica &d)
 {
     DatosGrafica datos;
+    const QVector<ColumnaOrigen> columnas = fuente.Columnas();
     for (const ValorGrafica &v : d.valores) {
         const ResultadoCubo r = Agrupar(fuente, {d.categoria, d.agrupacion, d.serie, d.agrupacionSerie, v});
         // Every value groups the same rows by the same columns: the categories are the same each time.
@@ -160,11 +162,11 @@ DatosGrafica DatosDeGrafica(IFuenteGrafica &fuente, const DefinicionGrafica &d)
         for (int c = 0; c < r.columnas.size(); ++c) {
             SerieGrafica s;
             if (d.serie.trimmed().isEmpty())
-                s.nombre = NombreValor(v);
+                s.nombre = NombreValor(v, columnas);
             else if (d.valores.size() == 1)
                 s.nombre = r.columnas[c];
             else
-                s.nombre = NombreValor(v) + QStringLiteral(" - ") + r.columnas[c];
+                s.nombre = NombreValor(v, columnas) + QStringLiteral(" - ") + r.columnas[c];
             for (const auto &fila : r.celdas)
                 s.valores << fila.value(c);
             datos.series << s;

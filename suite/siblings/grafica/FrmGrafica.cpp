@@ -58,17 +58,20 @@ void elegirDato(QComboBox *c, int dato)
         c->setCurrentIndex(i);
 }
 
-void elegirTexto(QComboBox *c, const QString &texto)
+// The column choosers show the titles; the names (what a definition keeps) ride in this role.
+constexpr int kRolNombre = Qt::UserRole + 1;
+
+void elegirColumna(QComboBox *c, const QString &nombre)
 {
-    const int i = c->findText(texto, Qt::MatchFixedString);
+    int i = -1;
+    for (int k = 0; k < c->count() && i < 0; ++k)
+        if (c->itemData(k, kRolNombre).toString().compare(nombre, Qt::CaseInsensitive) == 0)
+            i = k;
     c->setCurrentIndex(i >= 0 ? i : (c->count() ? 0 : -1));
 }
 
-QString columnaDe(const QComboBox *c)
-{
-    const QString t = c->currentText();
-    return t == kSinSerie ? QString() : t;
-}
+//! The name of the column chosen (empty for "(ninguna)" or none).
+QString columnaDe(const QComboBox *c) { return c->currentData(kRolNombre).toString(); }
 
 //! Writes a file whole or not at all.
 void escribirCompleto(const QString &archivo, const QByteArray &bytes)
@@ -167,10 +170,7 @@ void FrmGrafica::crearControles()
     connect(BtnAgregarValor, &QPushButton::clicked, this, [this] {
         if (CmbValorColumna->currentIndex() < 0)
             return;
-        const ValorGrafica v{CmbValorColumna->currentText(), Funcion(CmbValorFuncion->currentData().toInt())};
-        auto *item = new QListWidgetItem(NombreValor(v), LstValores);
-        item->setData(Qt::UserRole, v.columna);
-        item->setData(Qt::UserRole + 1, int(v.funcion));
+        agregarValor({columnaDe(CmbValorColumna), Funcion(CmbValorFuncion->currentData().toInt())});
         Redibujar();
     });
     connect(BtnQuitarValor, &QPushButton::clicked, this, [this] {
@@ -188,16 +188,15 @@ void FrmGrafica::crearControles()
 void FrmGrafica::llenarColumnas()
 {
     m_cargando = true;
-    for (QComboBox *c : {CmbCategoria, CmbValorColumna, CmbCuboFila, CmbCuboValor}) {
+    for (QComboBox *c : {CmbCategoria, CmbValorColumna, CmbCuboFila, CmbCuboValor, CmbSerie, CmbCuboColumna}) {
         c->clear();
-        for (const ColumnaOrigen &col : std::as_const(m_columnas))
-            c->addItem(col.nombre, int(col.tipo));
-    }
-    for (QComboBox *c : {CmbSerie, CmbCuboColumna}) {
-        c->clear();
-        c->addItem(kSinSerie, -1);
-        for (const ColumnaOrigen &col : std::as_const(m_columnas))
-            c->addItem(col.nombre, int(col.tipo));
+        if (c == CmbSerie || c == CmbCuboColumna)
+            c->addItem(kSinSerie, -1);
+        for (const ColumnaOrigen &col : std::as_const(m_columnas)) {
+            c->addItem(col.Titulo(), int(col.tipo));
+            c->setItemData(c->count() - 1, col.nombre, kRolNombre);
+            c->setItemData(c->count() - 1, col.nombre, Qt::ToolTipRole);
+        }
     }
     // A first look that means something: count of rows by the first text column.
     int primeraTexto = 0;
@@ -215,12 +214,8 @@ void FrmGrafica::llenarColumnas()
     for (auto [c, a] : {std::pair{CmbCategoria, CmbAgrupacion}, {CmbSerie, CmbAgrupacionSerie}, {CmbCuboFila, CmbCuboAgrFila},
                         {CmbCuboColumna, CmbCuboAgrColumna}})
         ajustarAgrupacion(c, a);
-    if (!m_columnas.isEmpty()) {
-        const ValorGrafica v{m_columnas[primeraTexto].nombre, Funcion::Cuenta};
-        auto *item = new QListWidgetItem(NombreValor(v), LstValores);
-        item->setData(Qt::UserRole, v.columna);
-        item->setData(Qt::UserRole + 1, int(v.funcion));
-    }
+    if (!m_columnas.isEmpty())
+        agregarValor({m_columnas[primeraTexto].nombre, Funcion::Cuenta});
     m_cargando = false;
 }
 
@@ -242,6 +237,13 @@ void FrmGrafica::ajustarAgrupacion(QComboBox *columna, QComboBox *agrupacion)
     agrupacion->setEnabled(columna->currentIndex() >= 0 && columna->currentData().toInt() == int(TipoColumna::Fecha));
 }
 
+void FrmGrafica::agregarValor(const ValorGrafica &v)
+{
+    auto *item = new QListWidgetItem(NombreValor(v, m_columnas), LstValores);
+    item->setData(Qt::UserRole, v.columna);
+    item->setData(Qt::UserRole + 1, int(v.funcion));
+}
+
 QStringList FrmGrafica::SetDefinicion(const DefinicionGrafica &definicion)
 {
     DefinicionGrafica d = definicion;
@@ -250,27 +252,24 @@ QStringList FrmGrafica::SetDefinicion(const DefinicionGrafica &definicion)
     m_cargando = true;
     elegirDato(CmbTipo, int(d.tipo));
     if (!d.categoria.isEmpty())
-        elegirTexto(CmbCategoria, d.categoria);
+        elegirColumna(CmbCategoria, d.categoria);
     elegirDato(CmbAgrupacion, int(d.agrupacion));
     LstValores->clear();
-    for (const ValorGrafica &v : std::as_const(d.valores)) {
-        auto *item = new QListWidgetItem(NombreValor(v), LstValores);
-        item->setData(Qt::UserRole, v.columna);
-        item->setData(Qt::UserRole + 1, int(v.funcion));
-    }
-    elegirTexto(CmbSerie, d.serie.isEmpty() ? kSinSerie : d.serie);
+    for (const ValorGrafica &v : std::as_const(d.valores))
+        agregarValor(v);
+    elegirColumna(CmbSerie, d.serie);
     elegirDato(CmbAgrupacionSerie, int(d.agrupacionSerie));
     EdtTitulo->setText(d.titulo);
     EdtEjeX->setText(d.tituloEjeX);
     EdtEjeY->setText(d.tituloEjeY);
     ChkLeyenda->setChecked(d.leyenda);
     if (!d.cuboFila.isEmpty())
-        elegirTexto(CmbCuboFila, d.cuboFila);
+        elegirColumna(CmbCuboFila, d.cuboFila);
     elegirDato(CmbCuboAgrFila, int(d.cuboAgrupacionFila));
-    elegirTexto(CmbCuboColumna, d.cuboColumna.isEmpty() ? kSinSerie : d.cuboColumna);
+    elegirColumna(CmbCuboColumna, d.cuboColumna);
     elegirDato(CmbCuboAgrColumna, int(d.cuboAgrupacionColumna));
     if (!d.cuboValor.columna.isEmpty())
-        elegirTexto(CmbCuboValor, d.cuboValor.columna);
+        elegirColumna(CmbCuboValor, d.cuboValor.columna);
     ajustarFunciones(CmbCuboValor, CmbCuboFuncion);
     elegirDato(CmbCuboFuncion, int(d.cuboValor.funcion));
     ChkTotales->setChecked(d.cuboTotales);
@@ -288,7 +287,7 @@ DefinicionGrafica FrmGrafica::Definicion() const
 {
     DefinicionGrafica d;
     d.tipo = TipoGrafica(CmbTipo->currentData().toInt());
-    d.categoria = CmbCategoria->currentText();
+    d.categoria = columnaDe(CmbCategoria);
     d.agrupacion = AgrupacionFecha(CmbAgrupacion->currentData().toInt());
     for (int i = 0; i < LstValores->count(); ++i)
         d.valores << ValorGrafica{LstValores->item(i)->data(Qt::UserRole).toString(),
@@ -299,11 +298,11 @@ DefinicionGrafica FrmGrafica::Definicion() const
     d.tituloEjeX = EdtEjeX->text();
     d.tituloEjeY = EdtEjeY->text();
     d.leyenda = ChkLeyenda->isChecked();
-    d.cuboFila = CmbCuboFila->currentText();
+    d.cuboFila = columnaDe(CmbCuboFila);
     d.cuboAgrupacionFila = AgrupacionFecha(CmbCuboAgrFila->currentData().toInt());
     d.cuboColumna = columnaDe(CmbCuboColumna);
     d.cuboAgrupacionColumna = AgrupacionFecha(CmbCuboAgrColumna->currentData().toInt());
-    d.cuboValor = {CmbCuboValor->currentText(), Funcion(CmbCuboFuncion->currentData().toInt())};
+    d.cuboValor = {columnaDe(CmbCuboValor), Funcion(CmbCuboFuncion->currentData().toInt())};
     d.cuboTotales = ChkTotales->isChecked();
     d.vistaCubo = CuboVisible();
     d.columnas = m_columnas;
@@ -435,10 +434,10 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
 void FrmGrafica::dibujarCubo(const DefinicionGrafica &d)
 {
     if (d.cuboFila.isEmpty() || d.cuboValor.columna.isEmpty()) {
-        m_modelo->SetResultado({}, d.cuboTotales, d.cuboFila);
+        m_modelo->SetResultado({}, d.cuboTotales, TituloColumna(m_columnas, d.cuboFila));
         return;
     }
-    m_modelo->SetResultado(Agrupar(m_fuente, AgrupacionCubo(d)), d.cuboTotales, d.cuboFila);
+    m_modelo->SetResultado(Agrupar(m_fuente, AgrupacionCubo(d)), d.cuboTotales, TituloColumna(m_columnas, d.cuboFila));
     const QHeaderView *cabecera = TblCubo->horizontalHeader();
     if (cabecera->sortIndicatorSection() >= 0 && cabecera->sortIndicatorSection() < m_modelo->columnCount())
         m_modelo->sort(cabecera->sortIndicatorSection(), cabecera->sortIndicatorOrder());

@@ -85,6 +85,7 @@ private:
     Ui::FrmGrafica *ui;
     void crearControles();
     void llenarColumnas();
+    void agregarValor(const ValorGrafica &v);
     void ajustarFunciones(QComboBox *columna, QComboBox *funcion);
     void ajustarAgrupacion(QComboBox *columna, QComboBox *agrupacion);
     void dibujarGrafica(const DefinicionGrafica &d);

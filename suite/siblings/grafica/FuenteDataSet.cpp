@@ -18,7 +18,7 @@ FuenteDataSet::FuenteDataSet(TDataSet *dataSet) : m_dataSet(dataSet)
         const TipoColumna tipo = IsDateTimeFieldType(t) && t != TFieldType::ftTime ? TipoColumna::Fecha
                                  : IsNumericFieldType(t)                            ? TipoColumna::Numero
                                                                                     : TipoColumna::Texto;
-        m_columnas << ColumnaOrigen{f.FieldName(), tipo};
+        m_columnas << ColumnaOrigen{f.FieldName(), tipo, f.DisplayLabel()};
         m_campos << i;
     }
 }

@@ -372,6 +372,26 @@ TEST(FrmGrafica, CubeSwitchesExportsAndKeepsItsChoicesInTheDefinition)
     EXPECT_EQ(w2.Cubo()->Numero(0, 1), 10);
 }
 
+TEST(FrmGrafica, ShowsTheColumnsTitlesAndKeepsTheirNames)
+{
+    FuenteMemoria f({{"REG_AFIL", TipoColumna::Texto, "Régimen de Afiliación"}, {"SEM_COTO", TipoColumna::Numero, "Semanas Cotizadas"}});
+    f.Agregar({Variant("A"), Variant(10.0)});
+    FrmGrafica w(f);
+    EXPECT_EQ(w.CmbCategoria->currentText(), QStringLiteral("Régimen de Afiliación"));
+    w.CmbValorColumna->setCurrentText(QStringLiteral("Semanas Cotizadas"));
+    w.CmbValorFuncion->setCurrentIndex(w.CmbValorFuncion->findText("Suma"));
+    w.LstValores->clear();
+    w.BtnAgregarValor->click();
+    EXPECT_EQ(w.LstValores->item(0)->text(), QStringLiteral("Suma de Semanas Cotizadas"));
+    const DefinicionGrafica d = w.Definicion();
+    EXPECT_EQ(d.categoria, QStringLiteral("REG_AFIL"));
+    EXPECT_EQ(d.valores, (QVector<ValorGrafica>{{"SEM_COTO", Funcion::Suma}}));
+    EXPECT_EQ(w.Grafica()->series().value(0) ? qobject_cast<QAbstractBarSeries *>(w.Grafica()->series()[0])->barSets()[0]->label() : QString(),
+              QStringLiteral("Suma de Semanas Cotizadas"));
+    w.MostrarCubo(true);
+    EXPECT_EQ(w.Cubo()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Régimen de Afiliación"));
+}
+
 TEST(FrmGrafica, EmptySelectionDrawsAnEmptyChartWithAMessage)
 {
     FuenteMemoria vacia({{"REG_AFIL", TipoColumna::Texto}, {"SEM_COTO", TipoColumna::Numero}});

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
@@ -142,6 +143,7 @@ void FrmGrafica::crearControles()
     m_modelo = new ModeloCubo(this);
     TblCubo->setModel(m_modelo);
     TblCubo->horizontalHeader()->setSortIndicatorShown(true);
+    TblCubo->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     m_pila->setCurrentIndex(0);
 
     // Every choice redraws; the value and aggregate lists follow the column chosen.
@@ -198,10 +200,11 @@ void FrmGrafica::llenarColumnas()
             c->setItemData(c->count() - 1, col.nombre, Qt::ToolTipRole);
         }
     }
-    // A first look that means something: count of rows by the first text column.
+    // A first look that means something: count of rows by the first text column that is not an audit
+    // column (the user and state of the last change say little about the people listed).
     int primeraTexto = 0;
     for (int i = 0; i < m_columnas.size(); ++i)
-        if (m_columnas[i].tipo == TipoColumna::Texto) {
+        if (m_columnas[i].tipo == TipoColumna::Texto && !m_columnas[i].nombre.startsWith(QLatin1String("ACT_"), Qt::CaseInsensitive)) {
             primeraTexto = i;
             break;
         }
@@ -429,18 +432,23 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
     }
     ejeY->setRange(minimo, maximo > minimo ? maximo : minimo + 1);
     ejeY->applyNiceNumbers();
+    ejeY->setLabelFormat(maximo - minimo >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
+    chart->setLocale(QLocale(QLocale::Spanish));
+    chart->setLocalizeNumbers(true);
 }
 
 void FrmGrafica::dibujarCubo(const DefinicionGrafica &d)
 {
     if (d.cuboFila.isEmpty() || d.cuboValor.columna.isEmpty()) {
-        m_modelo->SetResultado({}, d.cuboTotales, TituloColumna(m_columnas, d.cuboFila));
+        m_modelo->SetResultado({}, d.cuboTotales, TituloColumna(m_columnas, d.cuboFila), QString());
         return;
     }
-    m_modelo->SetResultado(Agrupar(m_fuente, AgrupacionCubo(d)), d.cuboTotales, TituloColumna(m_columnas, d.cuboFila));
+    m_modelo->SetResultado(Agrupar(m_fuente, AgrupacionCubo(d)), d.cuboTotales, TituloColumna(m_columnas, d.cuboFila),
+                           NombreValor(d.cuboValor, m_columnas));
     const QHeaderView *cabecera = TblCubo->horizontalHeader();
     if (cabecera->sortIndicatorSection() >= 0 && cabecera->sortIndicatorSection() < m_modelo->columnCount())
         m_modelo->sort(cabecera->sortIndicatorSection(), cabecera->sortIndicatorOrder());
+    TblCubo->resizeColumnsToContents();
 }
 
 void FrmGrafica::ponerAlDia()

@@ -15,9 +15,10 @@ QString FormatoNumero(double v)
 
 ModeloCubo::ModeloCubo(QObject *parent) : QAbstractTableModel(parent) {}
 
-void ModeloCubo::SetResultado(ResultadoCubo resultado, bool totales, const QString &tituloFilas)
+void ModeloCubo::SetResultado(ResultadoCubo resultado, bool totales, const QString &tituloFilas, const QString &tituloValor)
 {
     beginResetModel();
+    m_tituloValor = tituloValor;
     m_res = std::move(resultado);
     m_totales = totales;
     m_tituloFilas = tituloFilas;
@@ -37,7 +38,7 @@ int ModeloCubo::columnCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return 1 + columnasDatos() + (m_totales && columnasDatos() > 0 ? 1 : 0);
+    return 1 + columnasDatos() + (columnaTotal() ? 1 : 0);
 }
 
 std::optional<double> ModeloCubo::Numero(int row, int column) const
@@ -95,7 +96,7 @@ QVariant ModeloCubo::headerData(int section, Qt::Orientation orientation, int ro
     if (section > columnasDatos())
         return QStringLiteral("Total");
     const QString t = m_res.columnas.value(section - 1);
-    return t.isEmpty() ? QStringLiteral("Valor") : t;
+    return t.isEmpty() ? (m_tituloValor.isEmpty() ? QStringLiteral("Valor") : m_tituloValor) : t;
 }
 
 void ModeloCubo::sort(int column, Qt::SortOrder order)

@@ -15,7 +15,8 @@ class ModeloCubo : public QAbstractTableModel
 public:
     explicit ModeloCubo(QObject *parent = nullptr);
 
-    void SetResultado(ResultadoCubo resultado, bool totales, const QString &tituloFilas);
+    //! `tituloValor` heads the one value column of a cube without column groups.
+    void SetResultado(ResultadoCubo resultado, bool totales, const QString &tituloFilas, const QString &tituloValor = QString());
     const ResultadoCubo &Resultado() const { return m_res; }
     bool Totales() const { return m_totales; }
 
@@ -34,11 +35,13 @@ public:
 private:
     int filasDatos() const { return int(m_orden.size()); }
     int columnasDatos() const { return int(m_res.columnas.size()); }
+    //! A cube without column groups has one value column: its total would repeat it.
+    bool columnaTotal() const { return m_totales && columnasDatos() > 0 && !(columnasDatos() == 1 && m_res.columnas[0].isEmpty()); }
 
     ResultadoCubo m_res;
     QVector<int> m_orden;   // view row -> row of m_res
     bool m_totales = true;
-    QString m_tituloFilas;
+    QString m_tituloFilas, m_tituloValor;
 };
 
 //! How the cube and the chart's tips show a number.

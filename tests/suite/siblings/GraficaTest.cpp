@@ -238,6 +238,12 @@ TEST(ModeloCubo, PassesTheTesterAndSortsWithTheTotalRowLast)
     m.SetResultado(Agrupar(f, {"REG_AFIL", {}, {}, {}, {"REG_AFIL", Funcion::Cuenta}}), false, "REG_AFIL");
     EXPECT_EQ(m.rowCount(), 3);
     EXPECT_EQ(m.columnCount(), 2);
+    // Without column groups the one value column is headed by the value, and no total column repeats it.
+    m.SetResultado(Agrupar(f, {"REG_AFIL", {}, {}, {}, {"REG_AFIL", Funcion::Cuenta}}), true, "REG_AFIL", "Cuenta de REG_AFIL");
+    EXPECT_EQ(m.columnCount(), 2);
+    EXPECT_EQ(m.rowCount(), 4);
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Cuenta de REG_AFIL"));
+    EXPECT_EQ(m.Numero(3, 1), 4);
     m.SetResultado({}, true, QString());
     EXPECT_EQ(m.rowCount(), 0);
 }

@@ -91,6 +91,10 @@ void DlgGraficas::CambiarDefinicion()
 {
     const GraficaGuardada g = m_almacen.Leer(numeroActual());
     DefinicionGrafica d = g.definicion.isEmpty() ? DefinicionGrafica() : DefinicionGrafica::FromJson(g.definicion);
+    // Without the columns there is nothing to choose from, and saving would empty the definition.
+    if (d.columnas.isEmpty())
+        throw EConvertError(QStringLiteral("La gráfica \"%1\" no guarda las columnas de su selección: ábrala desde el menú, "
+                                           "sobre los registros, y guárdela allí.").arg(g.nombre));
     // Without the selection at hand the graph window offers the columns the graph was saved with.
     FuenteMemoria columnas(d.columnas);
     FrmGrafica ventana(columnas, this);

@@ -150,6 +150,11 @@ TEST(DlgGraficas, EditChangesTheDefinitionOverTheSavedColumnsAndDeleteAsksFirst)
     EXPECT_EQ(nueva.valores, d.valores);
     EXPECT_EQ(almacen.Leer(1).nombre, QStringLiteral("Semanas"));
     EXPECT_TRUE(editar.Cambio());
+    // A graph saved without its columns cannot be redefined here: nothing of it changes.
+    hijo<QListWidget>(editar, "LstGraficas")->setCurrentRow(1);
+    EXPECT_THROW(editar.CambiarDefinicion(), EConvertError);
+    EXPECT_TRUE(almacen.Leer(2).definicion.isEmpty());
+    hijo<QListWidget>(editar, "LstGraficas")->setCurrentRow(0);
     hijo<QLineEdit>(editar, "EdtNombre")->setText(QStringLiteral("   "));
     EXPECT_THROW(editar.Renombrar(), EConvertError);
     EXPECT_EQ(almacen.Leer(1).nombre, QStringLiteral("Semanas"));

@@ -9,8 +9,8 @@
 // feature: FormaMaestro.cpp (form definition), FormaMaestroArranque.cpp (start-up, close, resize),
 // FormaMaestroPermisos.cpp, FormaMaestroMenus.cpp (toolbar, menus, keys), FormaMaestroEdicion.cpp
 // (guards), FormaMaestroEmpresa.cpp (company change), FormaMaestroErrores.cpp (errors, modal, help),
-// FormaMaestroGrupo.cpp (group delete and update), FormaMaestroPendientes.cpp (commands whose
-// features come later).
+// FormaMaestroGrupo.cpp (group delete and update), FormaMaestroGraficas.cpp (graphs library),
+// FormaMaestroPendientes.cpp (commands whose features come later).
 
 #include "framework/FormaMaestroGrupo.h"
 #include "framework/FrmCliAncestro.h"
@@ -206,6 +206,8 @@ public:
     //! The error display library, once loaded (nullptr until the first error).
     const DynLib *LibreriaErrores() const { return gHZOpError; }
     const DynLib *LibreriaReportes() const { return gHZOpManRepo; }
+    //! The graphs library, once loaded (nullptr until the first graph command that found it).
+    const DynLib *LibreriaGraficasCargada() const { return gHZOprGrafica; }
 
     //! The master dataset (the data source's), or nullptr.
     TDataSet *Maestro() const;
@@ -428,6 +430,12 @@ private:
     void cambiarEstadoGrillas(bool habilitado);
     QString valorEntregaParams();
     QString valorEntregaRegistro();
+    //! The graphs library, loaded on first use (FormaMaestroGraficas.cpp); the load message when missing.
+    DynLib *LibreriaGraficas();
+    //! The connection the graphs library works through: the master dataset's.
+    SDCOMConnection *ConexionMaestro() const;
+    //! Delete or edit graphs: an entry taking the window, the connection and the program code.
+    void ComandoListaGraficas(const char *entrada);
 
     // Sibling libraries, loaded on first use (nullptr until then); see LibreriaHermana.
     DynLib *gHZOprGrafica = nullptr, *gHZOpCorreo = nullptr, *gHZOpError = nullptr, *gHZOpManRepo = nullptr,

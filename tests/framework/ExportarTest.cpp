@@ -1,6 +1,7 @@
 // Exports of the master form: the fields each export takes, the text, XML and Excel files read back, the
 // chooser driven as a user does, and a failed export that leaves the user's file as it was.
 #include "FormaMaestroFixture.h"
+#include "support/EntradaZip.h"
 
 #include "framework/FormaMaestroExportar.h"
 #include "platform/core/DateTime.h"
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QToolButton>
-#include <zip.h>
 
 namespace {
 
@@ -25,23 +25,7 @@ QByteArray leer(const QString &archivo)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray entradaZip(const QString &archivo, const char *entrada)
-{
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(archivo).constData(), ZIP_RDONLY, &error);
-    if (!zip)
-        return {};
-    QByteArray bytes;
-    if (zip_file_t *f = zip_fopen(zip, entrada, 0)) {
-        char buf[4096];
-        zip_int64_t n = 0;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
-            bytes.append(buf, qsizetype(n));
-        zip_fclose(f);
-    }
-    zip_close(zip);
-    return bytes;
-}
+using test::entradaZip;
 
 //! Files beside the exports that are not the exports (temporary names left behind).
 QStringList sobrantes()

@@ -167,7 +167,7 @@ protected:
         c.FechaMenu = QStringLiteral("15/01/2025 08:30:00");
         EstablecerCargaMaestro(c);
         gStCodiProg = QStringLiteral("ZNmDipre");
-        forma = std::make_unique<TfrmFormaMaestro>();
+        forma = crearForma ? crearForma() : std::make_unique<TfrmFormaMaestro>();
         maestro = crearMaestro(forma.get());
         maestro->SetRemoteServer(forma->DCOMCnction);
         maestro->BeforeDelete = [this](TDataSet *) { ++borradosPropios; };
@@ -194,6 +194,8 @@ protected:
     }
 
     std::unique_ptr<TfrmFormaMaestro> forma;
+    //! The form a test starts (a derived one that records its calls); empty: the master form itself.
+    std::function<std::unique_ptr<TfrmFormaMaestro>()> crearForma;
     SClientDataSet *maestro = nullptr;
     ScriptedDialogScope dialogs;
     FormatSettingsGuard formato;

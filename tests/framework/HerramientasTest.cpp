@@ -104,9 +104,10 @@ TEST_F(HerramientasTest, TheFirstQueryListsTheProgramsReportsInAnyCaseAndOnlyIts
     ASSERT_TRUE(separador->menu());
     EXPECT_EQ(textos(separador->menu()), (kComandos + QStringList{"&7 Edad mínima"}));
     EXPECT_EQ(NumeroDeMenu(QStringLiteral("&5 En otro caso")), 5);
-    // The entries' commands reach their handlers: a graph runs through its own (not yet built) command.
-    entrada(f.findChild<QMenu *>(QStringLiteral("MnuIGraficas")), QStringLiteral("&2 Semanas por fondo"))->trigger();
-    EXPECT_EQ(dialogs->Last().text, QStringLiteral("La opción \"Graficas\" todavía no está disponible en esta versión del programa."));
+    // The entries' commands reach their handlers: a merge runs through its own (not yet built) command.
+    entrada(f.findChild<QMenu *>(QStringLiteral("MnuIWord")), QStringLiteral("&1 Carta de aviso"))->trigger();
+    EXPECT_EQ(dialogs->Last().text,
+              QStringLiteral("La opción \"Combinacion con Word\" todavía no está disponible en esta versión del programa."));
     entrada(f.findChild<QMenu *>(QStringLiteral("MnuIWord")), QStringLiteral("&Eliminar"))->trigger();
     EXPECT_EQ(dialogs->Last().text,
               QStringLiteral("La opción \"Combinacion con Word - Eliminar\" todavía no está disponible en esta versión del programa."));

@@ -13,6 +13,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -20,8 +23,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -534,6 +539,77 @@ TEST_F(FlujoNmDipre, AnAuditorBrowsesWithTheAuditColumnsAndCannotEdit)
             EXPECT_TRUE(botonNavegador(hijo<QWidget>(nombre), boton)->isHidden()) << nombre << " " << boton;
     captura(QStringLiteral("08-auditor.png"));
     x().ZOpUnLoadDll();
+}
+
+TEST_F(FlujoNmDipre, AnAnalystChartsAndPivotsTheListAndSavesTheGraph)
+{
+    Dialogos dialogos;
+    ASSERT_NO_FATAL_FAILURE(lanzar(QStringLiteral("demo")));
+    ejecutar(QStringLiteral("DELETE FROM GN_DGRAF"));
+    // Every pre-pensioner of company 1: a query by example without criteria.
+    dialogos.Esperar([](QWidget *d) { d->findChild<QPushButton *>(QStringLiteral("BtnAceptar"))->click(); });
+    hijo<QToolButton>("DBQbe1")->click();
+    const int filas = escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPR = 1")).toInt();
+    ASSERT_GT(filas, 0);
+    ASSERT_EQ(hijo<QTableView>("DBGFrm")->model()->rowCount(), filas);
+    const int regimenes = escalar(QStringLiteral("SELECT COUNT(DISTINCT REG_AFIL) FROM NM_DIPRE WHERE COD_EMPR = 1")).toInt();
+    const double semanas = escalar(QStringLiteral("SELECT SUM(SEM_COTO) FROM NM_DIPRE WHERE COD_EMPR = 1")).toDouble();
+
+    // The library's windows are its own classes: driven through Qt's widgets, found by name.
+    auto elegir = [](QWidget *w, const char *combo, const QString &columna) {
+        auto *c = w->findChild<QComboBox *>(QString::fromLatin1(combo));
+        ASSERT_NE(c, nullptr) << combo;
+        const int i = c->findData(columna, Qt::ToolTipRole);
+        ASSERT_GE(i, 0) << columna.toStdString();
+        c->setCurrentIndex(i);
+    };
+    int barras = -1;
+    QStringList categorias;
+    QVariant totalCubo;
+    dialogos.Esperar([&](QWidget *w) {
+        ASSERT_EQ(w->objectName(), QStringLiteral("FrmGrafica"));
+        elegir(w, "CmbCategoria", QStringLiteral("REG_AFIL"));
+        elegir(w, "CmbValorColumna", QStringLiteral("SEM_COTO"));
+        auto *funcion = w->findChild<QComboBox *>(QStringLiteral("CmbValorFuncion"));
+        funcion->setCurrentIndex(funcion->findText(QStringLiteral("Suma")));
+        w->findChild<QListWidget *>(QStringLiteral("LstValores"))->clear();
+        w->findChild<QPushButton *>(QStringLiteral("BtnAgregarValor"))->click();
+        w->findChild<QLineEdit *>(QStringLiteral("EdtTitulo"))->setText(QStringLiteral("Semanas por régimen"));
+        QChart *chart = w->findChild<QChartView *>(QStringLiteral("VistaGrafica"))->chart();
+        if (auto *eje = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0)))
+            categorias = eje->categories();
+        barras = chart->series().size();
+        QApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(m_capturas + QStringLiteral("/21-grafica.png")));
+        // The same rows as a cube: regime by company, the sum of weeks, with totals.
+        w->findChild<QPushButton *>(QStringLiteral("BtnVista"))->click();
+        elegir(w, "CmbCuboFila", QStringLiteral("REG_AFIL"));
+        elegir(w, "CmbCuboValor", QStringLiteral("SEM_COTO"));
+        auto *cuboFuncion = w->findChild<QComboBox *>(QStringLiteral("CmbCuboFuncion"));
+        cuboFuncion->setCurrentIndex(cuboFuncion->findText(QStringLiteral("Suma")));
+        QAbstractItemModel *cubo = w->findChild<QTableView *>(QStringLiteral("TblCubo"))->model();
+        totalCubo = cubo->index(cubo->rowCount() - 1, cubo->columnCount() - 1).data(Qt::EditRole);
+        QApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(m_capturas + QStringLiteral("/20-cubo.png")));
+        w->findChild<QPushButton *>(QStringLiteral("BtnVista"))->click();
+        QMetaObject::invokeMethod(w->findChild<QPushButton *>(QStringLiteral("BtnGuardar")), &QPushButton::click, Qt::QueuedConnection);
+    });
+    dialogos.Esperar([](QWidget *w) {
+        auto *nombre = qobject_cast<QInputDialog *>(w);
+        ASSERT_NE(nombre, nullptr);
+        nombre->setTextValue(QStringLiteral("Semanas por régimen"));
+        nombre->accept();
+    });
+    dialogos.Esperar([](QWidget *w) { aceptar(w); });   // "quedó guardada"
+    dialogos.Esperar([](QWidget *w) { qobject_cast<QDialog *>(w)->accept(); });
+    hijo<QToolButton>("SpdBttnGraph")->click();
+    EXPECT_TRUE(dialogos.SinPendientes());
+    EXPECT_TRUE(dialogos.Sueltos().isEmpty()) << dialogos.Sueltos().join(" | ").toStdString();
+    EXPECT_EQ(barras, 1);
+    EXPECT_EQ(categorias.size(), regimenes);
+    EXPECT_DOUBLE_EQ(totalCubo.toDouble(), semanas);
+    EXPECT_EQ(escalar(QStringLiteral("SELECT NOM_DGRA || '|' || TRIM(ACT_USUA) FROM GN_DGRAF WHERE FOR_DGRA = 'ZNmDipre' AND RMT_DGRA = 1")).toString(),
+              QStringLiteral("Semanas por régimen|DEMO"));
 }
 
 } // namespace

@@ -71,6 +71,7 @@ QJsonObject objectToJson(const TReportObject &object)
         json["vertAlign"] = VertAlignName(memo.vertAlign);
         json["wordWrap"] = memo.wordWrap;
         json["allowExpressions"] = memo.allowExpressions;
+        json["richText"] = memo.richText;
         json["displayFormat"] = QJsonObject{{"kind", DisplayFormatKindName(memo.displayFormat.kind)},
                                             {"pattern", memo.displayFormat.pattern}};
         json["gapX"] = memo.gapX;
@@ -303,6 +304,7 @@ std::unique_ptr<TReportObject> objectFromJson(const Reader &json)
         memo->vertAlign = json.choice<TVertAlign, 3>("vertAlign", memo->vertAlign, VertAlignName);
         memo->wordWrap = json.boolean("wordWrap", memo->wordWrap);
         memo->allowExpressions = json.boolean("allowExpressions", memo->allowExpressions);
+        memo->richText = json.boolean("richText", memo->richText);
         const Reader format = json.child("displayFormat");
         memo->displayFormat.kind = format.choice<TDisplayFormatKind, 3>("kind", TDisplayFormatKind::None, DisplayFormatKindName);
         memo->displayFormat.pattern = format.text("pattern");

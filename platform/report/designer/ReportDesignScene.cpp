@@ -158,9 +158,31 @@ double TReportDesignScene::SnapLength(double mm) const
 
 QPointF TReportDesignScene::Snapped(const QPointF &scenePos) const
 {
+    if (QApplication::keyboardModifiers() & Qt::AltModifier)
+        return scenePos;
     const QString band = BandAt(scenePos);
     const QRectF strip = band.isEmpty() ? m_printable : BandRect(band);
-    return {strip.left() + SnapLength(scenePos.x() - strip.left()), strip.top() + SnapLength(scenePos.y() - strip.top())};
+    QPointF snapped(strip.left() + SnapLength(scenePos.x() - strip.left()), strip.top() + SnapLength(scenePos.y() - strip.top()));
+    // The edges and centres of the elements that stay put pull harder than the grid.
+    constexpr double reach = 0.8;
+    double bestX = reach;
+    double bestY = reach;
+    for (const TReportDesignElementItem *element : m_elements) {
+        if (element->isSelected())
+            continue;
+        const QRectF box = element->Box();
+        for (double x : {box.left(), box.center().x(), box.right()})
+            if (std::abs(x - scenePos.x()) < bestX) {
+                bestX = std::abs(x - scenePos.x());
+                snapped.setX(x);
+            }
+        for (double y : {box.top(), box.center().y(), box.bottom()})
+            if (std::abs(y - scenePos.y()) < bestY) {
+                bestY = std::abs(y - scenePos.y());
+                snapped.setY(y);
+            }
+    }
+    return snapped;
 }
 
 double TReportDesignScene::LowestObjectBottom(const QString &bandName) const
@@ -345,6 +367,7 @@ void TReportDesignScene::dropEvent(QGraphicsSceneDragDropEvent *event)
             const double height = band->height > 0.0 ? std::min(5.0, band->height) : 5.0;
             const QRectF box(std::max(0.0, at.x()), std::max(0.0, std::min(at.y(), band->height - height)), 30.0, height);
             auto cell = std::make_unique<TReportMemo>(cellName, box, dropped->insertText);
+            cell->font.size = DesignerFontPoints;
             if (!dropped->field.isEmpty() && IsDataBand(band->kind)) {
                 if (band->dataSetName.isEmpty())
                     band->dataSetName = dropped->dataSet;
@@ -358,6 +381,7 @@ void TReportDesignScene::dropEvent(QGraphicsSceneDragDropEvent *event)
                                 headingName, QRectF(box.left(), 0.0, box.width(), std::min(5.0, std::max(header->height, 1.0))),
                                 dropped->field);
                             heading->font.bold = true;
+                            heading->font.size = DesignerFontPoints;
                             heading->allowExpressions = false;
                             header->objects.push_back(std::move(heading));
                         }

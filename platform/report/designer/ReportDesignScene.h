@@ -43,7 +43,8 @@ public:
     void SetGridStep(double mm) { m_grid = mm; }
     bool SnapToGrid() const { return m_snap; }
     void SetSnapToGrid(bool on) { m_snap = on; }
-    //! The point on the grid of its band (Alt held: as it is).
+    //! The point on the grid of its band, or on an edge or centre of an element that is not being moved
+    //! when one is near (Alt held: as it is).
     QPointF Snapped(const QPointF &scenePos) const;
     double SnapLength(double mm) const;
 

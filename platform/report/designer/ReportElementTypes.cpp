@@ -17,6 +17,7 @@ const QVector<TReportElementType> &TReportElementTypes::All()
          [] {
              auto memo = std::make_unique<TReportMemo>();
              memo->text = QStringLiteral("Texto");
+             memo->font.size = DesignerFontPoints;
              return std::unique_ptr<TReportObject>(std::move(memo));
          }},
         {TReportObjectKind::Picture, QStringLiteral("Imagen"), QStringLiteral("Imagen"), QStringLiteral("Imagen"), {20.0, 15.0},

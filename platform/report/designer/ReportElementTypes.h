@@ -13,6 +13,9 @@
 
 namespace zelto {
 
+//! New text cells start in Arial of 13 pixels at 96 dots per inch (9.75 points), as dynamic reports expect.
+constexpr double DesignerFontPoints = 9.75;
+
 struct TReportElementType
 {
     TReportObjectKind kind;

@@ -315,6 +315,8 @@ QVector<Property> pageProperties()
     return {
         {"NombreReporte", "Nombre del reporte", Type::Text, {}, [](const Target &t) { return QVariant(t.definition->name); },
          [](Target &t, const QVariant &v) { t.definition->name = v.toString(); }},
+        {"DescripcionReporte", "Descripción del reporte", Type::Text, {}, [](const Target &t) { return QVariant(t.definition->description); },
+         [](Target &t, const QVariant &v) { t.definition->description = v.toString(); }},
         {"Papel", "Papel", Type::Choice, kPapers, [](const Target &t) { return QVariant(kPapers[static_cast<int>(t.page->paper)]); },
          [](Target &t, const QVariant &v) {
              const auto paper = static_cast<TPaperSize>(choiceIndex(kPapers, v));

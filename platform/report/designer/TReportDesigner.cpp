@@ -59,6 +59,78 @@ const BandKindEntry kBandKinds[] = {
     {TBandKind::PageFooter, "Pie de página", "PageFooter"},
 };
 
+//! Where a new band goes among the page's bands, so that the designer lists them as they print: titles
+//! and page headers first, a data band's headers right above it, its footers below it and its details,
+//! the summary and the page footer last; other data bands after the selected band.
+long insertionIndex(const TReportPage &page, const TReportBand &band, const QString &after)
+{
+    const auto &bands = page.bands;
+    const long count = static_cast<long>(bands.size());
+    auto indexOf = [&](const QString &name) -> long {
+        for (long i = 0; i < count; ++i)
+            if (bands[static_cast<size_t>(i)]->name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    auto endOfBody = [&] {
+        long i = count;
+        while (i > 0 && (bands[static_cast<size_t>(i - 1)]->kind == TBandKind::PageFooter ||
+                         bands[static_cast<size_t>(i - 1)]->kind == TBandKind::ReportSummary))
+            --i;
+        return i;
+    };
+    // Past a data band, its details and the footers that follow it.
+    auto pastDataBand = [&](long i) {
+        ++i;
+        while (i < count && (bands[static_cast<size_t>(i)]->kind == TBandKind::DetailData ||
+                             bands[static_cast<size_t>(i)]->kind == TBandKind::GroupFooter ||
+                             bands[static_cast<size_t>(i)]->kind == TBandKind::ColumnFooter))
+            ++i;
+        return i;
+    };
+    switch (band.kind) {
+    case TBandKind::ReportTitle:
+        return 0;
+    case TBandKind::PageHeader: {
+        long i = 0;
+        while (i < count && (bands[static_cast<size_t>(i)]->kind == TBandKind::ReportTitle ||
+                             bands[static_cast<size_t>(i)]->kind == TBandKind::PageHeader))
+            ++i;
+        return i;
+    }
+    case TBandKind::ColumnHeader:
+    case TBandKind::GroupHeader: {
+        const long master = indexOf(band.masterBandName);
+        return master < 0 ? endOfBody() : master;
+    }
+    case TBandKind::GroupFooter: {
+        const long header = indexOf(band.masterBandName);
+        const long master = header < 0 ? -1 : indexOf(bands[static_cast<size_t>(header)]->masterBandName);
+        return master < 0 ? endOfBody() : master + 1;
+    }
+    case TBandKind::ColumnFooter: {
+        const long master = indexOf(band.masterBandName);
+        return master < 0 ? endOfBody() : pastDataBand(master);
+    }
+    case TBandKind::MasterData:
+    case TBandKind::DetailData: {
+        const long selected = indexOf(after);
+        if (selected >= 0 && IsDataBand(bands[static_cast<size_t>(selected)]->kind))
+            return band.kind == TBandKind::DetailData ? selected + 1 : pastDataBand(selected);
+        return endOfBody();
+    }
+    case TBandKind::ReportSummary: {
+        long i = count;
+        while (i > 0 && bands[static_cast<size_t>(i - 1)]->kind == TBandKind::PageFooter)
+            --i;
+        return i;
+    }
+    case TBandKind::PageFooter:
+        return count;
+    }
+    return count;
+}
+
 } // namespace
 
 bool TReportDesigner::Disenar(QWidget *parent, TReport &report)
@@ -72,7 +144,8 @@ TReportDesigner::TReportDesigner(TReport &report, QWidget *parent)
     : QDialog(parent), m_report(report), m_original(report.Definition().Clone())
 {
     setObjectName(QStringLiteral("TReportDesigner"));
-    setWindowTitle(report.Definition().name.isEmpty() ? kCaption : QStringLiteral("%1 - %2").arg(kCaption, report.Definition().name));
+    setWindowTitle((report.Definition().name.isEmpty() ? kCaption : QStringLiteral("%1 - %2").arg(kCaption, report.Definition().name)) +
+                   QStringLiteral("[*]"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     resize(1200, 800);
 
@@ -452,11 +525,7 @@ void TReportDesigner::AddBand(TBandKind kind)
         default:
             break;
         }
-        auto at = page.bands.end();
-        for (auto it = page.bands.begin(); it != page.bands.end(); ++it)
-            if ((*it)->name.compare(after, Qt::CaseInsensitive) == 0)
-                at = it + 1;
-        page.bands.insert(at, std::move(band));
+        page.bands.insert(page.bands.begin() + insertionIndex(page, *band, after), std::move(band));
     });
     m_document->SelectBand(name);
 }

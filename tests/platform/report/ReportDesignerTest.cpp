@@ -274,6 +274,10 @@ TEST_F(Designer, ReportDesignedFromAnEmptyPagePreviewsAsDesigned)
     EXPECT_EQ(memo(total).text, "Total [SUM(Qry.\"SUELDO\")]");
     EXPECT_DOUBLE_EQ(memo(total).left, 40.0);
 
+    QStringList order;
+    for (const auto &band : report.Definition().pages.front()->bands)
+        order << band->name;
+    EXPECT_EQ(order, (QStringList{"Header1", "GroupHeader1", "MasterData1", "GroupFooter1"})) << "listed as they print";
     std::unique_ptr<TPreparedReport> shown;
     {
         TReportPreviewHandlerScope preview([&](TReport &r, QWidget *) {
@@ -346,6 +350,47 @@ TEST_F(Designer, HandlesResizeAndTheMouseMovesBetweenBandsOnTheGrid)
     EXPECT_EQ(doc().BandOf("Memo1")->name, "Summary1");
     EXPECT_DOUBLE_EQ(memo("Memo1").top, 3.0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(Designer, WithoutTheGridElementsStillSnapToTheEdgesOfOthers)
+{
+    twoCells();
+    trigger("ActRejilla");
+    ASSERT_FALSE(scene().SnapToGrid());
+    click(scene().ObjectRect("Memo1").center());
+    const QRectF box = scene().ObjectRect("Memo1");
+    drag(box.center(), box.center() + QPointF(49.6, 3.3));
+    EXPECT_DOUBLE_EQ(memo("Memo1").left, 60.0) << "on Memo2's left edge";
+    EXPECT_NEAR(memo("Memo1").top, 5.3, 0.2) << "nothing near: where the mouse left it";
+    EXPECT_NE(memo("Memo1").top, 5.0);
+}
+
+TEST_F(Designer, BandsAreAddedUnderTheirMasterReorderedAndRemovedAndPagesAdded)
+{
+    twoCells();
+    doc().SelectBand("MasterData1");
+    trigger("ActBandaDetailData");
+    EXPECT_EQ(report.Definition().FindBand("DetailData1")->masterBandName, "MasterData1");
+    trigger("ActSubirBanda");
+    EXPECT_EQ(report.Definition().pages.front()->bands.front()->name, "DetailData1");
+    trigger("ActBajarBanda");
+    EXPECT_EQ(report.Definition().pages.front()->bands.back()->name, "DetailData1");
+    doc().SelectBand("MasterData1");
+    settle();
+    EXPECT_TRUE(designer->Properties().SetValue("NombreBanda", "Empleados"));
+    EXPECT_EQ(report.Definition().FindBand("DetailData1")->masterBandName, "Empleados") << "its detail follows the name";
+    doc().SelectBand("DetailData1");
+    trigger("ActEliminarBanda");
+    EXPECT_EQ(report.Definition().pages.front()->bands.size(), 1u);
+
+    trigger("ActAgregarPagina");
+    ASSERT_EQ(report.Definition().pages.size(), 2u);
+    EXPECT_EQ(doc().PageIndex(), 1);
+    EXPECT_TRUE(report.Definition().pages.back()->bands.empty());
+    EXPECT_TRUE(scene().BandRect("Empleados").isNull()) << "the second page is shown";
+    trigger("ActEliminarPagina");
+    EXPECT_EQ(report.Definition().pages.size(), 1u);
+    EXPECT_FALSE(scene().BandRect("Empleados").isNull());
 }
 
 TEST_F(Designer, BandHeightFollowsItsLowerEdgeButNotAboveItsLowestElement)

@@ -12,6 +12,7 @@
 #include "platform/report/designer/ReportElementTypes.h"
 #include "platform/report/designer/ReportExpressionEditor.h"
 #include "platform/report/designer/ReportPropertyModel.h"
+#include "platform/report/designer/ReportVariableDialog.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/TApplication.h"
@@ -161,7 +162,14 @@ TReportDesigner::TReportDesigner(TReport &report, QWidget *parent)
     connect(m_document, &TReportDesignDocument::Changed, this, [this] {
         updateActions();
         updatePages();
+        // Undo and redo may bring variables back or take them away.
+        if (m_shownVariables != m_report.Definition().variables) {
+            m_shownVariables = m_report.Definition().variables;
+            m_dataTree->Reload();
+            m_dataTreeView->expandToDepth(1);
+        }
     });
+    m_shownVariables = m_report.Definition().variables;
     connect(&m_document->UndoStack(), &QUndoStack::cleanChanged, this, [this](bool clean) {
         setWindowModified(!clean);
     });
@@ -273,6 +281,22 @@ void TReportDesigner::buildActions()
     makeAction(QStringLiteral("ActAgregarPagina"), QStringLiteral("Agregar página"), {}, [this] { AddPage(); });
     makeAction(QStringLiteral("ActEliminarPagina"), QStringLiteral("Eliminar la página"), {}, [this] { DeleteCurrentPage(); });
 
+    makeAction(QStringLiteral("ActAgregarVariable"), QStringLiteral("Agregar &variable..."), {}, [this] {
+        QStringList groups;
+        for (const TReportVariable &variable : m_report.Definition().variables)
+            if (!groups.contains(variable.category))
+                groups.append(variable.category);
+        TReportVariableDialog dialog(groups, this);
+        if (Application().ExecModal(dialog) == QDialog::Accepted)
+            DeclareVariable(dialog.Variable());
+    });
+    makeAction(QStringLiteral("ActEliminarVariable"), QStringLiteral("&Quitar la variable"), {}, [this] {
+        const QModelIndex index = m_dataTreeView->currentIndex();
+        const QModelIndex group = index.parent();
+        if (index.isValid() && group.isValid() && group.parent().isValid() &&
+            group.parent().data().toString() == QLatin1String("Variables"))
+            RemoveVariable(index.siblingAtColumn(0).data().toString());
+    });
     makeAction(QStringLiteral("ActZoomAncho"), QStringLiteral("Ajustar al ancho"), {}, [this] { m_view->ZoomToWidth(); });
     makeAction(QStringLiteral("ActZoom100"), QStringLiteral("Tamaño real (100 %)"), {}, [this] { m_view->ZoomToActualSize(); });
     QAction *grid = makeAction(QStringLiteral("ActRejilla"), QStringLiteral("Ajustar a la rejilla"), {}, [this] {
@@ -312,6 +336,7 @@ void TReportDesigner::buildLayout()
         newBand->addAction(Action(QStringLiteral("ActBanda") + QString::fromLatin1(entry.prefix)));
     add(bands, {"ActEliminarBanda", "ActSubirBanda", "ActBajarBanda"});
     add(menus->addMenu(QStringLiteral("&Página")), {"ActAgregarPagina", "ActEliminarPagina"});
+    add(menus->addMenu(QStringLiteral("Varia&bles")), {"ActAgregarVariable", "ActEliminarVariable"});
     add(menus->addMenu(QStringLiteral("&Ver")), {"ActZoomAncho", "ActZoom100", "", "ActRejilla"});
     layout->setMenuBar(menus);
 
@@ -476,6 +501,27 @@ void TReportDesigner::LoadPicture(const QString &fileName)
             picture->dataSetName.clear();
             picture->fieldName.clear();
         }
+    });
+}
+
+// ---- Variables ------------------------------------------------------------------------------------
+
+void TReportDesigner::DeclareVariable(const TReportVariable &variable)
+{
+    if (!TReportVariableDialog::IsValidName(variable.name))
+        throw EConvertError(QStringLiteral("\"%1\" no sirve como nombre de variable").arg(variable.name));
+    if (m_report.Definition().FindVariable(variable.name))
+        throw EConvertError(QStringLiteral("La variable \"%1\" ya existe").arg(variable.name));
+    m_document->Change(QStringLiteral("Agregar variable %1").arg(variable.name), [&](TReportDefinition &definition) {
+        definition.DeclareVariable(variable.category, variable.name, variable.value);
+    });
+}
+
+void TReportDesigner::RemoveVariable(const QString &name)
+{
+    m_document->Change(QStringLiteral("Quitar variable %1").arg(name), [&](TReportDefinition &definition) {
+        definition.variables.removeIf(
+            [&](const TReportVariable &variable) { return variable.name.compare(name, Qt::CaseInsensitive) == 0; });
     });
 }
 

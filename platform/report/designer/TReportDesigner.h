@@ -17,6 +17,7 @@
 //  - the system values PAGE#, TOTALPAGES#, LINE#, DATE and TIME.
 
 #include "platform/report/ReportTypes.h"
+#include "platform/report/ReportVariable.h"
 
 #include <QDialog>
 #include <functional>
@@ -88,6 +89,11 @@ public:
     void Paste();
     //! Puts an image file into the selected picture (it is kept in the definition).
     void LoadPicture(const QString &fileName);
+    //! Declares a variable (one step). A name already declared or not fit for an expression fails with
+    //! EConvertError.
+    void DeclareVariable(const TReportVariable &variable);
+    //! Removes a declared variable (one step).
+    void RemoveVariable(const QString &name);
 
 public slots:
     void reject() override;
@@ -115,6 +121,7 @@ private:
     QComboBox *m_pages = nullptr;
     QLabel *m_zoomLabel = nullptr;
     bool m_saved = false;
+    QVector<TReportVariable> m_shownVariables;  // what the data tree lists
 };
 
 } // namespace zelto

@@ -26,6 +26,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QTableView>
+#include <QLineEdit>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -498,6 +502,37 @@ TEST_F(Designer, PropertiesEditEverySelectedObjectAsOneStepAndRefuseBadValues)
     EXPECT_EQ(report.Definition().pages.front()->SizeMm(), QSizeF(279.4, 215.9));
 }
 
+TEST_F(Designer, PropertyTableEditsThroughItsListsAndSpinBoxes)
+{
+    twoCells();
+    doc().SelectObjects({"Memo1"});
+    settle();
+    TReportPropertyModel &properties = designer->Properties();
+    QTableView &table = designer->PropertiesView();
+    const QModelIndex align = properties.index(properties.RowOf("AlineacionHorizontal"), TReportPropertyModel::ColValue);
+    table.setCurrentIndex(align);
+    table.edit(align);
+    auto *combo = table.findChild<QComboBox *>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), "Izquierda");
+    combo->setCurrentText("Centro");
+    QTest::keyClick(combo, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(memo("Memo1").horzAlign, THorzAlign::Center);
+
+    const QModelIndex width = properties.index(properties.RowOf("Ancho"), TReportPropertyModel::ColValue);
+    EXPECT_EQ(width.data().toString(), "30.00");
+    table.setCurrentIndex(width);
+    table.edit(width);
+    auto *spin = table.findChild<QDoubleSpinBox *>();
+    ASSERT_NE(spin, nullptr);
+    spin->setValue(45.5);
+    QTest::keyClick(spin, Qt::Key_Return);
+    settle();
+    EXPECT_DOUBLE_EQ(memo("Memo1").width, 45.5);
+    EXPECT_EQ(doc().UndoStack().count(), 2);
+}
+
 TEST_F(Designer, ExpressionThatDoesNotParseShowsWhereAndTheReportStillSaves)
 {
     twoCells();
@@ -702,6 +737,40 @@ TEST_F(Designer, SavedDesignReopensAndLaysOutTheSamePages)
     }
     EXPECT_TRUE(first->pages[0].Texts().contains("Ana CIEN 100"));
     EXPECT_TRUE(first->pages[0].Texts().contains("Usuario: DEMO 1"));
+}
+
+TEST_F(Designer, VariablesAreDeclaredInTheirGroupAndTheTreeFollowsUndo)
+{
+    QTimer::singleShot(0, [this] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QComboBox *>("CmbGrupo")->setCurrentText(" Reporte");
+        dialog->findChild<QLineEdit *>("EdtNombre")->setText("1 malo");
+        dialog->accept();  // refused: the name cannot be written in an expression
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->findChild<QLineEdit *>("EdtNombre")->setText("gStNuevo");
+        dialog->findChild<QLineEdit *>("EdtValor")->setText("sin valor");
+        dialog->accept();
+    });
+    trigger("ActAgregarVariable");
+    EXPECT_EQ(dialogs->Messages().size(), 1);
+    const TReportVariable *declared = report.Definition().FindVariable("gStNuevo");
+    ASSERT_NE(declared, nullptr);
+    EXPECT_EQ(declared->category, " Reporte");
+    EXPECT_EQ(declared->value, "sin valor");
+    EXPECT_TRUE(entry({"Variables", " Reporte", "gStNuevo"}).isValid());
+    EXPECT_THROW(designer->DeclareVariable({" Globales", "GSTNUEVO", ""}), EConvertError) << "names match without case";
+
+    trigger("ActDeshacer");
+    EXPECT_FALSE(entry({"Variables", " Reporte", "gStNuevo"}).isValid());
+    designer->DataTreeView().setCurrentIndex(entry({"Variables", " Globales", "gStNomProg"}));
+    trigger("ActEliminarVariable");
+    EXPECT_EQ(report.Definition().FindVariable("gStNomProg"), nullptr);
+    EXPECT_FALSE(entry({"Variables", " Globales", "gStNomProg"}).isValid());
+    const QByteArray before = bytes();
+    designer->DataTreeView().setCurrentIndex(entry({"Datos", "Qry", "NOMBRE"}));
+    trigger("ActEliminarVariable");
+    EXPECT_EQ(bytes(), before) << "a field is no variable to remove";
 }
 
 // ---- Leaving -------------------------------------------------------------------------------------------

@@ -50,7 +50,8 @@ public:
     static bool Disenar(QWidget *parent, TReport &report);
 
     //! A designer on the report; the report must outlive it. Leaving without saving puts the definition
-    //! the report had back.
+    //! the report had back. Edits, undo and leaving replace the report's definition object: read
+    //! report.Definition() again afterwards rather than keeping a reference from before.
     explicit TReportDesigner(TReport &report, QWidget *parent = nullptr);
     ~TReportDesigner() override;
 

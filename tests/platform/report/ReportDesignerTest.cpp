@@ -397,6 +397,46 @@ TEST_F(Designer, BandsAreAddedUnderTheirMasterReorderedAndRemovedAndPagesAdded)
     EXPECT_FALSE(scene().BandRect("Empleados").isNull());
 }
 
+TEST_F(Designer, ToolboxPlacesLinesRectanglesAndPicturesFromAFileOrAField)
+{
+    twoCells();
+    const QRectF band = scene().BandRect("MasterData1");
+    trigger("ActInsertarLinea");
+    click(band.topLeft() + QPointF(100.2, 15.1));
+    trigger("ActInsertarRectangulo");
+    click(band.topLeft() + QPointF(120.2, 1.1));
+    trigger("ActInsertarImagen");
+    click(band.topLeft() + QPointF(150.2, 1.1));
+    const TReportBand &master = *report.Definition().FindBand("MasterData1");
+    ASSERT_EQ(master.objects.size(), 5u);
+    EXPECT_EQ(master.objects[2]->Kind(), TReportObjectKind::Line);
+    EXPECT_EQ(master.objects[2]->Rect(), QRectF(100, 15, 40, 0));
+    EXPECT_EQ(master.objects[3]->Kind(), TReportObjectKind::Shape);
+    EXPECT_EQ(master.objects[4]->Kind(), TReportObjectKind::Picture);
+    EXPECT_EQ(doc().SelectedObjects(), QStringList{"Imagen1"});
+
+    const QString png = QDir(privateRoot()).filePath("logo.png");
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(png));
+    dialogs->QueueFileName(png);
+    trigger("ActCargarImagen");
+    const auto &picture = static_cast<const TReportPicture &>(*report.Definition().FindObject("Imagen1"));
+    EXPECT_EQ(QImage::fromData(picture.imageData).size(), QSize(8, 4)) << "kept in the definition";
+    EXPECT_TRUE(picture.fileName.isEmpty());
+    dialogs->QueueFileName(QDir(privateRoot()).filePath("roto.zrp"));
+    QFile(QDir(privateRoot()).filePath("roto.zrp")).open(QIODevice::WriteOnly);
+    trigger("ActCargarImagen");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("no es una imagen")) << errors[0].toStdString();
+
+    settle();
+    EXPECT_TRUE(designer->Properties().SetValue("ConjuntoImagen", "Qry"));
+    EXPECT_TRUE(designer->Properties().SetValue("CampoImagen", "FOTO"));
+    EXPECT_FALSE(designer->Properties().SetValue("ConjuntoImagen", "NoExiste"));
+    EXPECT_EQ(static_cast<const TReportPicture &>(*report.Definition().FindObject("Imagen1")).dataSetName, "Qry");
+}
+
 TEST_F(Designer, BandHeightFollowsItsLowerEdgeButNotAboveItsLowestElement)
 {
     twoCells();

@@ -225,7 +225,11 @@ void TReportDesigner::buildActions()
     QDialog::addAction(undo);
     QAction *redo = m_document->UndoStack().createRedoAction(this, QStringLiteral("&Rehacer"));
     redo->setObjectName(QStringLiteral("ActRehacer"));
-    redo->setShortcuts({QKeySequence::Redo, QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    // Ctrl+Y beside the platform's own redo keys; some platforms have it already (twice would be ambiguous).
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo->setShortcuts(redoKeys);
     QDialog::addAction(redo);
 
     makeAction(QStringLiteral("ActCortar"), QStringLiteral("Cor&tar"), QKeySequence::Cut, [this] { Cut(); }, onView);

@@ -327,6 +327,20 @@ TEST_F(Designer, ArrowKeysMoveAndShiftResizesCtrlByATenth)
     for (int i = 0; i < 20; ++i)
         QTest::keyClick(&view(), Qt::Key_Left);
     EXPECT_DOUBLE_EQ(memo("Memo1").left, 0.0);
+
+    // The usual keys: Delete on the page, Ctrl+Z and Ctrl+Y anywhere in the window.
+    designer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(designer.get()));
+    view().setFocus();
+    QTest::keyClick(&view(), Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(report.Definition().FindObject("Memo1"), nullptr);
+    QTest::keyClick(&view(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_NE(report.Definition().FindObject("Memo1"), nullptr);
+    QTest::keyClick(&view(), Qt::Key_Y, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(report.Definition().FindObject("Memo1"), nullptr);
 }
 
 TEST_F(Designer, HandlesResizeAndTheMouseMovesBetweenBandsOnTheGrid)

@@ -201,11 +201,10 @@ void TReportDesignElementItem::paint(QPainter *painter, const QStyleOptionGraphi
         break;
     case TReportObjectKind::Picture: {
         const auto &picture = static_cast<const TReportPicture &>(*object);
-        QImage image;
-        if (!picture.imageData.isEmpty())
-            image.loadFromData(picture.imageData);
-        if (!image.isNull()) {
-            painter->drawImage(box, image);
+        if (!m_image)
+            m_image = picture.imageData.isEmpty() ? QImage() : QImage::fromData(picture.imageData);
+        if (!m_image->isNull()) {
+            painter->drawImage(box, *m_image);
         } else {
             painter->setPen(hairline(Qt::gray));
             painter->drawLine(box.topLeft(), box.bottomRight());

@@ -3,6 +3,8 @@
 // objects: what they show is read from the document each time the scene rebuilds.
 
 #include <QGraphicsItem>
+#include <QImage>
+#include <optional>
 #include <QString>
 
 namespace zelto {
@@ -75,6 +77,7 @@ private:
     QString m_objectName;
     QSizeF m_size;
     QString m_problem;
+    mutable std::optional<QImage> m_image;  // a picture's stored image, decoded on first paint
     QPointF m_dragStart;
     Handle m_resizing = Handle::None;
 };

@@ -133,20 +133,13 @@ TReportDesignBandItem *TReportDesignScene::BandItem(const QString &bandName) con
 
 QString TReportDesignScene::BandAt(const QPointF &scenePos) const
 {
-    QString found;
-    double bestTop = -1e9;
+    // A band reaches from its caption to the gap under its strip.
     for (const TReportDesignBandItem *band : m_bands) {
         const QRectF strip = band->Strip();
-        if (scenePos.y() >= strip.top() - TReportDesignBandItem::CaptionHeight && strip.top() > bestTop &&
-            scenePos.y() <= strip.bottom() + kBandGap + TReportDesignBandItem::CaptionHeight) {
-            // The band above the point whose strip (or the gap under it) holds the point.
-            if (scenePos.y() <= strip.bottom() + kBandGap || scenePos.y() < strip.top()) {
-                bestTop = strip.top();
-                found = band->BandName();
-            }
-        }
+        if (scenePos.y() >= strip.top() - TReportDesignBandItem::CaptionHeight && scenePos.y() <= strip.bottom() + kBandGap)
+            return band->BandName();
     }
-    return found;
+    return {};
 }
 
 double TReportDesignScene::SnapLength(double mm) const

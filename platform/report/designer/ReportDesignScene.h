@@ -36,7 +36,7 @@ public:
     QRectF ObjectRect(const QString &objectName) const;
     TReportDesignElementItem *ElementItem(const QString &objectName) const;
     TReportDesignBandItem *BandItem(const QString &bandName) const;
-    //! The band whose strip holds the point (or, below a strip and above the next, the band above).
+    //! The band whose caption, strip or the gap under it holds the point (empty: none).
     QString BandAt(const QPointF &scenePos) const;
 
     double GridStep() const { return m_grid; }

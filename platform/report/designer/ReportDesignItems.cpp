@@ -3,6 +3,7 @@
 #include "platform/report/ReportLine.h"
 #include "platform/report/ReportMemo.h"
 #include "platform/report/ReportPicture.h"
+#include "platform/report/ReportRichText.h"
 #include "platform/report/designer/ReportDesignDocument.h"
 #include "platform/report/designer/ReportDesignScene.h"
 
@@ -11,6 +12,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace zelto {
 
@@ -30,6 +33,36 @@ QPen hairline(const QColor &color, Qt::PenStyle style = Qt::SolidLine)
     QPen pen(color, 0, style);
     pen.setCosmetic(true);
     return pen;
+}
+
+//! A rich cell with its styles, the "[...]" parts as typed.
+void paintRich(QPainter &painter, const TReportMemo &memo, const QRectF &inner, Qt::Alignment align)
+{
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(fontInMm(memo.font, painter));
+    if (memo.wordWrap)
+        document.setTextWidth(inner.width());
+    QTextCursor cursor(&document);
+    QTextBlockFormat block;
+    block.setAlignment(align & Qt::AlignHorizontal_Mask);
+    cursor.setBlockFormat(block);
+    for (const TReportTextRun &run : ParseRichText(memo.text, memo.font)) {
+        QTextCharFormat format;
+        const TReportFont font = run.FontOver(memo.font);
+        format.setFont(fontInMm(font, painter));
+        format.setForeground(font.color);
+        const QStringList pieces = run.text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                cursor.insertBlock(block);
+            cursor.insertText(pieces[i], format);
+        }
+    }
+    painter.save();
+    painter.translate(inner.topLeft());
+    document.drawContents(&painter, QRectF(QPointF(0, 0), inner.size()));
+    painter.restore();
 }
 
 } // namespace
@@ -185,8 +218,11 @@ void TReportDesignElementItem::paint(QPainter *painter, const QStyleOptionGraphi
         align |= memo.vertAlign == TVertAlign::Center ? Qt::AlignVCenter
                  : memo.vertAlign == TVertAlign::Bottom ? Qt::AlignBottom
                                                         : Qt::AlignTop;
-        painter->drawText(box.adjusted(memo.gapX, memo.gapY, -memo.gapX, -memo.gapY),
-                          static_cast<int>(align) | (memo.wordWrap ? Qt::TextWordWrap : 0), memo.text);
+        const QRectF inner = box.adjusted(memo.gapX, memo.gapY, -memo.gapX, -memo.gapY);
+        if (memo.richText)
+            paintRich(*painter, memo, inner, align);
+        else
+            painter->drawText(inner, static_cast<int>(align) | (memo.wordWrap ? Qt::TextWordWrap : 0), memo.text);
         painter->restore();
         break;
     }

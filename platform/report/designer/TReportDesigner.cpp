@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -477,8 +478,9 @@ void TReportDesigner::OpenFile(const QString &fileName)
     for (const TReportVariable &variable : m_report.Definition().variables)
         if (!definition->FindVariable(variable.name))
             definition->variables.append(variable);
-    m_document->Replace(QStringLiteral("Abrir %1").arg(fileName), std::move(definition));
+    m_document->Replace(QStringLiteral("Abrir %1").arg(QFileInfo(fileName).fileName()), std::move(definition));
     m_dataTree->Reload();
+    m_dataTreeView->expandToDepth(1);
 }
 
 void TReportDesigner::Preview()

@@ -5,6 +5,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportExport.h"
 #include "platform/report/ReportLine.h"
 #include "platform/report/ReportPicture.h"
 #include "platform/report/ReportPreview.h"
@@ -295,6 +296,12 @@ TEST_F(Designer, ReportDesignedFromAnEmptyPagePreviewsAsDesigned)
     EXPECT_EQ(shown->pages[0].Texts(), (QStringList{"NOMBRE", "SUELDO", "Ventas", "Ana", "100.00", "Luis", "250.00",
                                                     "Total 350", "Compras", "Eva", "70.50", "Total 70.5"}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    // And on paper: the PDF the preview writes.
+    const QString pdf = QDir(privateRoot()).filePath("disenado.pdf");
+    TReportExport::ToPdf(*shown, pdf);
+    const QString printed = PdfText(pdf);
+    EXPECT_TRUE(printed.contains(QRegularExpression("Luis\\s+250.00"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Total 350")) << printed.toStdString();
 
     EXPECT_NE(bytes(), original);
     trigger("ActGuardar");

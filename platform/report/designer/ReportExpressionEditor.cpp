@@ -6,6 +6,7 @@
 #include "platform/report/designer/ReportDesignDocument.h"
 #include "platform/ui/Guarded.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +33,7 @@ TReportExpressionEditor::TReportExpressionEditor(TReportDesignDocument &document
     layout->addWidget(m_status);
     layout->addWidget(m_apply, 0, Qt::AlignRight);
     connect(m_edit, &QPlainTextEdit::textChanged, this, guarded([this] { check(); }, this));
+    m_edit->installEventFilter(this);
     connect(m_apply, &QPushButton::clicked, this, guarded([this] { Apply(); }, this));
     connect(&m_document, &TReportDesignDocument::SelectionChanged, this, &TReportExpressionEditor::reload, Qt::QueuedConnection);
     connect(&m_document, &TReportDesignDocument::Changed, this, &TReportExpressionEditor::reload, Qt::QueuedConnection);
@@ -64,10 +66,9 @@ void TReportExpressionEditor::reload()
         m_caption->setText(QStringLiteral("Seleccione un texto o un encabezado de grupo"));
     m_edit->setEnabled(editing);
     m_apply->setEnabled(editing);
-    m_loading = true;
+    m_loaded = text;
     if (m_edit->toPlainText() != text)
         m_edit->setPlainText(text);
-    m_loading = false;
     check();
 }
 
@@ -91,6 +92,20 @@ void TReportExpressionEditor::check()
     }
     m_status->setText(message);
     m_status->setStyleSheet(m_valid ? QString() : QStringLiteral("color: #b00020;"));
+}
+
+bool TReportExpressionEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    // Leaving the editor keeps what was typed, as leaving a cell of a grid does.
+    if (watched == m_edit && event->type() == QEvent::FocusOut)
+        runGuarded([this] { CommitPending(); }, this);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TReportExpressionEditor::CommitPending()
+{
+    if (m_edit->isEnabled() && m_edit->toPlainText() != m_loaded)
+        Apply();
 }
 
 QString TReportExpressionEditor::Status() const

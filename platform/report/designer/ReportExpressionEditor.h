@@ -26,8 +26,13 @@ public:
     bool TextIsValid() const { return m_valid; }
     //! Writes the text to the cell or band as one step.
     void Apply();
+    //! Applies what was typed when it differs from the definition (leaving the editor, saving, previewing).
+    void CommitPending();
     //! Puts a "[...]" text at the cursor (a double click on the data tree).
     void InsertAtCursor(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void reload();
@@ -40,8 +45,8 @@ private:
     QPushButton *m_apply = nullptr;
     QString m_object;  // the cell edited, or
     QString m_band;    // the group header whose condition is edited
+    QString m_loaded;  // the text as the definition holds it
     bool m_valid = true;
-    bool m_loading = false;
 };
 
 } // namespace zelto

@@ -442,6 +442,7 @@ QString TReportDesigner::currentBand() const
 
 void TReportDesigner::SaveToCaller()
 {
+    m_expressionEditor->CommitPending();
     m_saved = true;
     m_document->MarkSaved();
     accept();
@@ -449,6 +450,7 @@ void TReportDesigner::SaveToCaller()
 
 void TReportDesigner::reject()
 {
+    runGuarded([this] { m_expressionEditor->CommitPending(); }, this);
     if (m_document->IsModified()) {
         const int answer = MessageBox(QStringLiteral("El diseño del reporte tiene cambios. ¿Desea guardarlos?"), kCaption,
                                       MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -468,6 +470,7 @@ void TReportDesigner::reject()
 
 void TReportDesigner::SaveToFile(const QString &fileName)
 {
+    m_expressionEditor->CommitPending();
     TReportSerializer::SaveToFile(m_report.Definition(), fileName);
 }
 
@@ -485,6 +488,7 @@ void TReportDesigner::OpenFile(const QString &fileName)
 
 void TReportDesigner::Preview()
 {
+    m_expressionEditor->CommitPending();
     TReportPreview::Show(m_report, this);
 }
 

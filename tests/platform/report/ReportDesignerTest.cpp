@@ -608,11 +608,23 @@ TEST_F(Designer, ExpressionThatDoesNotParseShowsWhereAndTheReportStillSaves)
     settle();
     EXPECT_EQ(memo("Memo1").text, "Total [SUM(Qry.\"SUELDO\"]");
     EXPECT_FALSE(scene().ElementItem("Memo1")->toolTip().isEmpty()) << "the cell is marked on the page";
+    // Leaving the editor keeps what was typed.
+    doc().SelectObjects({"Memo2"});
+    settle();
+    designer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(designer.get()));
+    editor.Editor()->setFocus();
+    editor.Editor()->setPlainText("[Qry.\"SUELDO\"] pesos");
+    view().setFocus();
+    settle();
+    EXPECT_EQ(memo("Memo2").text, "[Qry.\"SUELDO\"] pesos");
+    editor.Editor()->setPlainText("[Qry.\"SUELDO\"] dólares");  // saved without leaving the editor
     const QString file = QDir(privateRoot()).filePath("malo.zrp");
     designer->SaveToFile(file);
     EXPECT_EQ(TReportSerializer::LoadFromFile(file)->FindObject("Memo1")->name, "Memo1");
     trigger("ActGuardar");
     EXPECT_TRUE(designer->Saved());
+    EXPECT_EQ(memo("Memo2").text, QString::fromUtf8("[Qry.\"SUELDO\"] dólares"));
 }
 
 // ---- Undo, files and round trips ---------------------------------------------------------------------

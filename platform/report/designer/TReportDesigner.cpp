@@ -438,11 +438,20 @@ QString TReportDesigner::currentBand() const
     return {};
 }
 
+void TReportDesigner::commitEdits()
+{
+    // An editor of the property table commits when it loses the focus; the expression editor also does.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && (m_propertiesView->isAncestorOf(focused) || m_expressionEditor->isAncestorOf(focused)))
+        m_view->setFocus();
+    m_expressionEditor->CommitPending();
+}
+
 // ---- Leaving --------------------------------------------------------------------------------------
 
 void TReportDesigner::SaveToCaller()
 {
-    m_expressionEditor->CommitPending();
+    commitEdits();
     m_saved = true;
     m_document->MarkSaved();
     accept();
@@ -450,7 +459,7 @@ void TReportDesigner::SaveToCaller()
 
 void TReportDesigner::reject()
 {
-    runGuarded([this] { m_expressionEditor->CommitPending(); }, this);
+    runGuarded([this] { commitEdits(); }, this);
     if (m_document->IsModified()) {
         const int answer = MessageBox(QStringLiteral("El diseño del reporte tiene cambios. ¿Desea guardarlos?"), kCaption,
                                       MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -470,7 +479,7 @@ void TReportDesigner::reject()
 
 void TReportDesigner::SaveToFile(const QString &fileName)
 {
-    m_expressionEditor->CommitPending();
+    commitEdits();
     TReportSerializer::SaveToFile(m_report.Definition(), fileName);
 }
 
@@ -488,7 +497,7 @@ void TReportDesigner::OpenFile(const QString &fileName)
 
 void TReportDesigner::Preview()
 {
-    m_expressionEditor->CommitPending();
+    commitEdits();
     TReportPreview::Show(m_report, this);
 }
 

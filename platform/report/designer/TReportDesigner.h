@@ -106,6 +106,8 @@ private:
     void updatePages();
     QAction *makeAction(const QString &objectName, const QString &text, const QKeySequence &key,
                        std::function<void()> slot, Qt::ShortcutContext context = Qt::WindowShortcut);
+    //! What the property table or the expression editor holds unsaved goes to the definition.
+    void commitEdits();
     //! The band new and pasted things go to: the selected band, or that of the first selected object.
     QString currentBand() const;
 

@@ -592,6 +592,20 @@ TEST_F(Designer, PropertyTableEditsThroughItsListsAndSpinBoxes)
     settle();
     EXPECT_DOUBLE_EQ(memo("Memo1").width, 45.5);
     EXPECT_EQ(doc().UndoStack().count(), 2);
+
+    // An editor still open when the user saves to a file: its value goes with it.
+    designer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(designer.get()));
+    const QModelIndex height = properties.index(properties.RowOf("Alto"), TReportPropertyModel::ColValue);
+    table.setCurrentIndex(height);
+    table.edit(height);
+    auto *open = table.findChild<QDoubleSpinBox *>();
+    ASSERT_NE(open, nullptr);
+    open->setFocus();
+    open->setValue(7.5);
+    const QString file = QDir(privateRoot()).filePath("abierto.zrp");
+    designer->SaveToFile(file);
+    EXPECT_DOUBLE_EQ(TReportSerializer::LoadFromFile(file)->FindObject("Memo1")->height, 7.5);
 }
 
 TEST_F(Designer, ExpressionThatDoesNotParseShowsWhereAndTheReportStillSaves)

@@ -430,7 +430,6 @@ QVariant TReportPropertyModel::commonValue(const Property &property) const
 {
     QVariant common;
     bool firstOne = true;
-    // A kind-specific row stays valid only while every target is of that kind.
     for (const Target &target : targets()) {
         const QVariant value = property.get(target);
         if (firstOne)

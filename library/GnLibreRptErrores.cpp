@@ -13,8 +13,6 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/TApplication.h"
 
-#include <QRegularExpression>
-
 namespace zelto {
 
 namespace {
@@ -42,8 +40,10 @@ TReportBand &bandaDeMensajes(TReportPage &page, const QString &nombre, const QSt
     band.dataSetName = dataSet;
     band.stretch = true;
     TReportMemo &linea = celda(band, celdaNombre, {0, 0, page.PrintableWidth(), 4.5},
-                               QStringLiteral("[TextoLog(%1.\"TXT_ERRO\")]").arg(dataSet), 8);
+                               QStringLiteral("[%1.\"TXT_ERRO\"]").arg(dataSet), 8);
     linea.stretchMode = TStretchMode::Stretch;
+    // The stored messages mark their codes with <b>...</b>: the cell prints them in bold.
+    linea.richText = true;
     return band;
 }
 
@@ -116,17 +116,6 @@ std::unique_ptr<TPreparedReport> TDtmGnLibre::PrepararRptErrores(TClientDataSet 
     reporte.SetDataSource(kCliente, std::make_unique<TDataSetReportSource>(CdsRptErrores));
     reporte.SetDataSource(kServidor, std::make_unique<TDataSetReportSource>(QryGnDloge));
     reporte.OnGetValue = [this](const QString &nombre, Variant &valor) { RptErroresGetValue(nombre, valor); };
-    // The codes are marked for bold in the stored text; the report prints the text without the marks.
-    reporte.RegisterFunction(
-        {QStringLiteral("TextoLog"),
-         [](const QVector<Variant> &argumentos) -> Variant {
-             static const QRegularExpression marcas(QStringLiteral("</?b>"), QRegularExpression::CaseInsensitiveOption);
-             QString texto = argumentos.isEmpty() ? QString() : argumentos.first().DisplayText();
-             texto.remove(marcas);
-             return texto;
-         },
-         QStringLiteral("Function TextoLog(pStTexto:String):string;"), QStringLiteral("Log"),
-         QStringLiteral("El texto de una línea del log sin las marcas de negrilla")});
     std::unique_ptr<TPreparedReport> preparado = reporte.Prepare();
     sombrearImpares(*preparado, kLineaCliente);
     sombrearImpares(*preparado, kLineaServidor);

@@ -3,6 +3,7 @@
 
 #include "platform/report/ReportFont.h"
 #include "platform/report/ReportFrame.h"
+#include "platform/report/ReportRichText.h"
 #include "platform/report/ReportTypes.h"
 
 #include <QColor>
@@ -28,6 +29,8 @@ struct TPreparedItem
     // Text
     QString text;          //!< the printed text, lines joined by "\n"
     QStringList lines;     //!< the text as broken into lines for the box's width
+    //! A rich cell's lines as styled runs, one entry per line of `lines`; empty: all in `font`.
+    QVector<TReportTextLine> richLines;
     TReportFont font;
     THorzAlign horzAlign = THorzAlign::Left;
     TVertAlign vertAlign = TVertAlign::Top;

@@ -365,7 +365,15 @@ TReportLayoutEngine::RenderedBand TReportLayoutEngine::renderBand(const TReportB
             if (bold)
                 item.font.bold = *bold;
             item.text = m_templates.value(&memo).Evaluate(*this, memo.displayFormat);
-            item.lines = TReportTextMeasure::BreakLines(item.text, item.font, memo.width - 2 * memo.gapX, memo.wordWrap);
+            if (memo.richText) {
+                item.richLines = TReportTextMeasure::BreakRichLines(ParseRichText(item.text, item.font), item.font,
+                                                                    memo.width - 2 * memo.gapX, memo.wordWrap);
+                item.lines.clear();
+                for (const TReportTextLine &line : item.richLines)
+                    item.lines.append(PlainTextOf(line));
+            } else {
+                item.lines = TReportTextMeasure::BreakLines(item.text, item.font, memo.width - 2 * memo.gapX, memo.wordWrap);
+            }
             item.text = item.lines.join(QLatin1Char('\n'));
             item.lineHeight = TReportTextMeasure::LineHeight(item.font);
             item.horzAlign = memo.horzAlign;
@@ -423,6 +431,9 @@ void TReportLayoutEngine::placeItems(const RenderedBand &rendered, double y)
             item.text.replace(kPageMark, page);
             for (QString &line : item.lines)
                 line.replace(kPageMark, page);
+            for (TReportTextLine &line : item.richLines)
+                for (TReportTextRun &run : line)
+                    run.text.replace(kPageMark, page);
         }
         m_page->items.append(std::move(item));
     }
@@ -455,6 +466,9 @@ void TReportLayoutEngine::resolvePageNumbers()
             item.text.replace(kTotalPagesMark, total);
             for (QString &line : item.lines)
                 line.replace(kTotalPagesMark, total);
+            for (TReportTextLine &line : item.richLines)
+                for (TReportTextRun &run : line)
+                    run.text.replace(kTotalPagesMark, total);
         }
 }
 

@@ -23,6 +23,9 @@ public:
     TVertAlign vertAlign = TVertAlign::Top;
     bool wordWrap = true;
     bool allowExpressions = true;  //!< off: brackets print as they stand
+    //! On: the printed text (expression values included) may style itself with <b>, <i>, <u>,
+    //! <font color=...> and break lines with <br> (see ReportRichText.h).
+    bool richText = false;
     TReportDisplayFormat displayFormat;
     double gapX = 0.5;  //!< inner margin left and right, mm
     double gapY = 0.3;  //!< inner margin top and bottom, mm

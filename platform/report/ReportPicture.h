@@ -23,7 +23,9 @@ public:
 
     QString dataSetName;   //!< with fieldName: the picture is the field's bytes on the current row
     QString fieldName;
-    QString fileName;      //!< an image file read when the report is prepared
+    //! An image file read when the report is prepared. Only for definitions built in code: the saved form
+    //! keeps no file names (a stored definition must not reach the machine's files), and refuses one.
+    QString fileName;
     QByteArray imageData;  //!< an image stored with the definition (PNG, JPEG, BMP...)
     TPictureSizing sizing = TPictureSizing::KeepAspect;
     bool center = true;

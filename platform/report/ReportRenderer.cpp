@@ -1,6 +1,7 @@
 #include "platform/report/ReportRenderer.h"
 
 #include <QPaintDevice>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
@@ -54,6 +55,31 @@ Qt::Alignment horizontal(THorzAlign align)
     return Qt::AlignLeft;
 }
 
+//! One line of styled runs, side by side, placed as a whole by the cell's alignment.
+void paintRuns(QPainter &painter, const TReportTextLine &runs, const TPreparedItem &item, const QRectF &lineRect)
+{
+    QVector<QFont> fonts;
+    QVector<double> widths;
+    double total = 0.0;
+    for (const TReportTextRun &run : runs) {
+        fonts.append(run.FontOver(item.font).ToQFont());
+        widths.append(QFontMetricsF(fonts.last(), painter.device()).horizontalAdvance(run.text));
+        total += widths.last();
+    }
+    double x = lineRect.left();
+    if (item.horzAlign == THorzAlign::Center)
+        x += (lineRect.width() - total) / 2;
+    else if (item.horzAlign == THorzAlign::Right)
+        x += lineRect.width() - total;
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        painter.setFont(fonts[i]);
+        painter.setPen(runs[i].FontOver(item.font).color);
+        painter.drawText(QRectF(x, lineRect.top(), widths[i], lineRect.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, runs[i].text);
+        x += widths[i];
+    }
+}
+
 void paintText(QPainter &painter, const TPreparedItem &item, const Scale &scale)
 {
     painter.save();
@@ -67,9 +93,13 @@ void paintText(QPainter &painter, const TPreparedItem &item, const Scale &scale)
         top += (inner - textHeight) / 2;
     else if (item.vertAlign == TVertAlign::Bottom)
         top += inner - textHeight;
-    for (const QString &line : item.lines) {
+    for (qsizetype i = 0; i < item.lines.size(); ++i) {
         const QRectF lineRect(item.rect.left() + item.gapX, top, item.rect.width() - 2 * item.gapX, item.lineHeight);
-        painter.drawText(scale.rect(lineRect), horizontal(item.horzAlign) | Qt::AlignVCenter | Qt::TextDontClip, line);
+        if (i < item.richLines.size())
+            paintRuns(painter, item.richLines[i], item, scale.rect(lineRect));
+        else
+            painter.drawText(scale.rect(lineRect), horizontal(item.horzAlign) | Qt::AlignVCenter | Qt::TextDontClip,
+                             item.lines[i]);
         top += item.lineHeight;
     }
     painter.restore();

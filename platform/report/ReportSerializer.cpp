@@ -71,6 +71,7 @@ QJsonObject objectToJson(const TReportObject &object)
         json["vertAlign"] = VertAlignName(memo.vertAlign);
         json["wordWrap"] = memo.wordWrap;
         json["allowExpressions"] = memo.allowExpressions;
+        json["richText"] = memo.richText;
         json["displayFormat"] = QJsonObject{{"kind", DisplayFormatKindName(memo.displayFormat.kind)},
                                             {"pattern", memo.displayFormat.pattern}};
         json["gapX"] = memo.gapX;
@@ -92,7 +93,6 @@ QJsonObject objectToJson(const TReportObject &object)
         json["type"] = QStringLiteral("Picture");
         json["dataSet"] = picture.dataSetName;
         json["field"] = picture.fieldName;
-        json["file"] = picture.fileName;
         json["data"] = QString::fromLatin1(picture.imageData.toBase64());
         json["sizing"] = PictureSizingName(picture.sizing);
         json["center"] = picture.center;
@@ -303,6 +303,7 @@ std::unique_ptr<TReportObject> objectFromJson(const Reader &json)
         memo->vertAlign = json.choice<TVertAlign, 3>("vertAlign", memo->vertAlign, VertAlignName);
         memo->wordWrap = json.boolean("wordWrap", memo->wordWrap);
         memo->allowExpressions = json.boolean("allowExpressions", memo->allowExpressions);
+        memo->richText = json.boolean("richText", memo->richText);
         const Reader format = json.child("displayFormat");
         memo->displayFormat.kind = format.choice<TDisplayFormatKind, 3>("kind", TDisplayFormatKind::None, DisplayFormatKindName);
         memo->displayFormat.pattern = format.text("pattern");
@@ -320,7 +321,9 @@ std::unique_ptr<TReportObject> objectFromJson(const Reader &json)
         auto picture = std::make_unique<TReportPicture>();
         picture->dataSetName = json.text("dataSet");
         picture->fieldName = json.text("field");
-        picture->fileName = json.text("file");
+        // A stored definition is outside input: it may not make the report read the machine's files.
+        if (!json.text("file").isEmpty())
+            json.wrong("file", QStringLiteral("vacío (las imágenes se guardan dentro de la definición)"));
         const auto decoded = QByteArray::fromBase64Encoding(json.text("data").toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             json.wrong("data", QStringLiteral("una imagen en base64"));

@@ -3,6 +3,7 @@
 // its lines the same way on screen, on paper and in a PDF, and in tests without a window.
 
 #include "platform/report/ReportFont.h"
+#include "platform/report/ReportRichText.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,10 @@ class TReportTextMeasure
 public:
     //! The text broken into the lines that fit the width (mm); without word wrap only at line feeds.
     static QStringList BreakLines(const QString &text, const TReportFont &font, double widthMm, bool wordWrap);
+    //! Styled runs broken the same way: each line its runs (an empty line: no runs). The styles change
+    //! the widths, so the breaks are those of the styled text.
+    static QVector<TReportTextLine> BreakRichLines(const QVector<TReportTextRun> &runs, const TReportFont &font,
+                                                   double widthMm, bool wordWrap);
     //! Distance between two baselines, mm.
     static double LineHeight(const TReportFont &font);
     //! Width of one line of text, mm.

@@ -271,6 +271,14 @@ TEST_F(Log, ReporteDeErroresConLasLineasDelCliente)
     const auto lineas = pagina.ItemsOf(QStringLiteral("MemErrorCliente"));
     ASSERT_EQ(lineas.size(), 3);
     EXPECT_EQ(lineas[0]->text, QStringLiteral("12  Empleado sin contrato"));
+    // The code prints in bold, the message in regular type.
+    ASSERT_EQ(lineas[0]->richLines.size(), 1);
+    const TReportTextLine &corrida = lineas[0]->richLines.first();
+    ASSERT_EQ(corrida.size(), 2);
+    EXPECT_EQ(corrida[0].text, QStringLiteral("12"));
+    EXPECT_TRUE(corrida[0].bold);
+    EXPECT_EQ(corrida[1].text, QStringLiteral("  Empleado sin contrato"));
+    EXPECT_FALSE(corrida[1].bold);
     EXPECT_EQ(lineas[1]->text, QStringLiteral("Segunda línea"));
     EXPECT_TRUE(lineas[0]->fill.isValid());
     EXPECT_FALSE(lineas[1]->fill.isValid());

@@ -519,3 +519,66 @@ TEST(ReportLayout, SourcesHearTheEndOfReadingAlsoWhenACallbackFails)
 }
 
 } // namespace
+
+// ---- Rich text cells -----------------------------------------------------------------------------
+
+struct RichCase
+{
+    const char *markup;
+    // Each run as "text|biu#color" (the style letters present, the colour when one is set).
+    QStringList runs;
+};
+
+class ReportRichText : public ::testing::TestWithParam<RichCase>
+{
+};
+
+QString describe(const TReportTextRun &run)
+{
+    QString styles = QString(run.bold ? "b" : "") + (run.italic ? "i" : "") + (run.underline ? "u" : "");
+    if (run.color.isValid())
+        styles += run.color.name();
+    return run.text + "|" + styles;
+}
+
+TEST_P(ReportRichText, TagsBecomeStyledRuns)
+{
+    QStringList runs;
+    for (const TReportTextRun &run : ParseRichText(QString::fromUtf8(GetParam().markup), TReportFont{}))
+        runs.append(describe(run));
+    EXPECT_EQ(runs, GetParam().runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, ReportRichText,
+    ::testing::Values(RichCase{"<b>12</b>  Empleado", {"12|b", "  Empleado|"}},
+                      RichCase{"<B>x</B><i>y</i><u>z</u>", {"x|b", "y|i", "z|u"}},
+                      RichCase{"<b>a<i>b</i>c</b>", {"a|b", "b|bi", "c|b"}},
+                      RichCase{"uno<br>dos", {"uno\ndos|"}},
+                      RichCase{"<font color=\"#ff0000\">rojo</font> y <font color=blue>azul</font>",
+                               {"rojo|#ff0000", " y |", "azul|#0000ff"}},
+                      // Signs that are no tags print as they stand; closing a tag never opened changes nothing.
+                      RichCase{"a < b </b> &lt;c&gt; <p>", {"a < b  <c> <p>|"}},
+                      RichCase{"<b>sin cerrar", {"sin cerrar|b"}},
+                      RichCase{"", {}}));
+
+TEST(ReportLayout, RichCellBreaksItsStyledTextAndKeepsTheRunsOfEachLine)
+{
+    TReport report;
+    TReportPage &page = report.Definition().AddPage();
+    TReportBand &band = page.AddBand(TBandKind::ReportTitle, "Title", 30);
+    band.stretch = true;
+    TReportMemo &rich = AddMemo(band, "Rico", {0, 0, 80, 5}, "<b>[CODIGO]</b>  primera<br>segunda <i>línea</i>");
+    rich.richText = true;
+    rich.stretchMode = TStretchMode::Stretch;
+    AddMemo(band, "Plano", {0, 20, 80, 5}, "<b>[CODIGO]</b>");
+    report.SetVariable("CODIGO", Variant(QStringLiteral("A-3")));
+    const auto prepared = report.Prepare();
+    const TPreparedItem &item = *prepared->pages[0].ItemsOf("Rico").first();
+    EXPECT_EQ(item.lines, (QStringList{"A-3  primera", "segunda línea"}));
+    ASSERT_EQ(item.richLines.size(), 2);
+    EXPECT_EQ(describe(item.richLines[0][0]), "A-3|b");
+    EXPECT_EQ(describe(item.richLines[1][1]), "línea|i");
+    EXPECT_GE(item.rect.height(), 2 * item.lineHeight) << "the break makes the cell two lines high";
+    EXPECT_EQ(prepared->pages[0].ItemsOf("Plano").first()->text, "<b>A-3</b>") << "a plain cell prints its tags";
+}

@@ -64,6 +64,23 @@ TEST(ReportOutput, PdfHoldsEveryPageWithItsWords)
     EXPECT_FALSE(pages[0].contains("TOTAL REGISTROS"));
 }
 
+TEST(ReportOutput, BoldRunOfARichCellIsBoldInThePdf)
+{
+    TReport report;
+    TReportPage &page = report.Definition().AddPage();
+    TReportBand &band = page.AddBand(TBandKind::ReportTitle, "Title", 20);
+    TReportMemo &cell = AddMemo(band, "Rico", {0, 0, 150, 6}, "Error <b>CODIGO77</b> mensaje normal");
+    cell.richText = true;
+    const auto prepared = report.Prepare();
+    const QString fileName = QDir(privateRoot()).filePath("rico.pdf");
+    TReportExport::ToPdf(*prepared, fileName);
+
+    const QString xml = PdfXml(fileName);
+    EXPECT_TRUE(xml.contains(QRegularExpression("<b>\\s*CODIGO77\\s*</b>"))) << xml.toStdString();
+    EXPECT_FALSE(xml.contains(QRegularExpression("<b>[^<]*mensaje"))) << xml.toStdString();
+    EXPECT_TRUE(PdfText(fileName).contains("Error CODIGO77 mensaje normal"));
+}
+
 TEST(ReportOutput, PdfThatCannotBeWrittenIsAnInOutError)
 {
     const auto prepared = threePages();

@@ -102,6 +102,7 @@ TEST(ReportSerializer, EverythingSavedReadsBackTheSame)
     EXPECT_EQ(detail->kind, TBandKind::DetailData);
     EXPECT_EQ(detail->detailFields, (QStringList{"CIA_H", "EMP_H"}));
     const auto *picture = dynamic_cast<const TReportPicture *>(loaded->FindObject("Foto"));
+    EXPECT_FALSE(TReportSerializer::ToBytes(*loaded).contains("\"file\"")) << "no file names in the saved form";
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->imageData, QByteArray("\x89PNG\r\n\x1a\n\0\1\2", 11));
     EXPECT_EQ(picture->fieldName, "FOTO");
@@ -126,6 +127,8 @@ TEST(ReportSerializer, BadBytesAreRefusedAndTheReportKeepsItsDefinition)
         edited([](QJsonObject &o) { o["pages"] = QStringLiteral("x"); }),
         // A length of a band that no sheet could hold.
         QByteArray(TReportSerializer::ToBytes(*fullDefinition())).replace("\"height\":8", "\"height\":-8"),
+        // A stored definition may not make the report read a file of the machine.
+        QByteArray(TReportSerializer::ToBytes(*fullDefinition())).replace("\"type\":\"Picture\"", "\"file\":\"/etc/passwd\",\"type\":\"Picture\""),
     };
     for (const QByteArray &bytes : cases) {
         TReport report(fullDefinition());

@@ -53,4 +53,15 @@ inline QString PdfText(const QString &pdfFileName)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+//! The PDF as pdftohtml's XML reads it: each piece of text with its font, bold pieces inside <b>.
+inline QString PdfXml(const QString &pdfFileName)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftohtml"),
+                  {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"), QStringLiteral("-q"), pdfFileName});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QStringLiteral("pdftohtml failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
 } // namespace zelto::test

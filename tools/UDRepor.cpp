@@ -1,4 +1,5 @@
 #include "tools/UDRepor.h"
+#include "platform/report/designer/TReportDesigner.h"
 #include "ui_UDRepor.h"
 
 #include "platform/core/Exceptions.h"
@@ -241,13 +242,9 @@ void TFrmUDRepor::BitBtnPreviewClick() { TReportPreview::Show(frxRptDesign, this
 
 bool TFrmUDRepor::AbrirDisenador(QWidget *parent, TReport &report)
 {
-    // The engine's designer (zelto::TReportDesigner::Disenar(parent, report), true when the user saved)
-    // is wired here once it is part of the build; until then the user is told it is not available.
-    (void)parent;
-    (void)report;
-    MessageBox(QStringLiteral("La opción \"Diseño\" todavía no está disponible en esta versión del programa."),
-               Application().Title, MB_OK | MB_ICONINFORMATION);
-    return false;
+    // The engine's designer, modal on the report: true when the user saved (the report then holds the
+    // edited definition).
+    return TReportDesigner::Disenar(parent, report);
 }
 
 void TFrmUDRepor::BitBtnDisenoClick()

@@ -18,6 +18,7 @@
 #include "tools/UEditarDRepo.h"
 #include "tools/UEliminarDRepo.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,25 @@
 using namespace zelto;
 
 namespace {
+
+//! Closes the report designer as soon as it opens (without changes it asks nothing) and keeps its class.
+struct CierreDisenador
+{
+    QString abierto;
+    QTimer timer;
+    CierreDisenador()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->objectName() == QLatin1String("TReportDesigner")) {
+                    abierto = QString::fromLatin1(w->metaObject()->className());
+                    timer.stop();
+                    w->close();
+                }
+        });
+        timer.start(10);
+    }
+};
 
 const QString kClave = QStringLiteral("clave-de-prueba");
 const QString kPrograma = QStringLiteral("ZNmDipre");
@@ -174,10 +194,11 @@ TEST_F(ReporteDinamicoDatos, AGeneratedReportIsSavedWithItsStampsAndRunsAgainFro
     EXPECT_TRUE(d.gBoGeneroReporte);
     for (QPushButton *b : {d.BitBtnPreview, d.BitBtnDiseno, d.BitBtnGuardar})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    // The designer is not part of this version yet: it says so and the layout stays as generated.
+    // "&Diseño" opens the engine's designer on the generated layout; leaving it unchanged keeps the layout.
     const QByteArray generado = d.frxRptDesign.SaveToBytes();
+    CierreDisenador cierre;
     d.BitBtnDiseno->click();
-    EXPECT_EQ(dialogs->Last().text, QStringLiteral("La opción \"Diseño\" todavía no está disponible en esta versión del programa."));
+    EXPECT_EQ(cierre.abierto, QStringLiteral("zelto::TReportDesigner"));
     EXPECT_EQ(d.frxRptDesign.SaveToBytes(), generado);
 
     // Answering No saves nothing.
@@ -318,7 +339,9 @@ TEST_F(ReporteDinamicoDatos, RenamingStampsTheRowAndTheDesignButtonFollowsThePla
     ASSERT_TRUE(d.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(1)));
     EXPECT_TRUE(d.BitBtnDiseno->isEnabled());
     // Without a design saved in the designer the row is left as it was.
+    CierreDisenador cierre;
     d.BitBtnDiseno->click();
+    EXPECT_EQ(cierre.abierto, QStringLiteral("zelto::TReportDesigner"));
     EXPECT_EQ(d.QrDRepo->State(), dsBrowse);
     EXPECT_EQ(d.QrDRepo->ChangeCount(), 0);
     ASSERT_TRUE(d.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(2)));

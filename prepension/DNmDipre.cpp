@@ -183,6 +183,8 @@ void TDtmNmDipre::crearDatasets()
                       {"DtfREF_AFIL", FT::ftString, 30, false, "Régimen Afiliación", nullptr, false, fkCalculated},
                   },
                   true);
+    // The workflow case is the framework's: hidden, so that no chooser offers it (its label is English).
+    QryNmDipre->FieldByName(QStringLiteral("CAS_CONT")).SetVisible(false);
 
     const QString textoHistorico = lineas({TextoHistorico[0], TextoHistorico[1], TextoHistorico[2], TextoHistorico[3]});
     QryNmDdipr = crear("QryNmDdipr", "DtsPNmDdipr", textoHistorico);

@@ -8,7 +8,7 @@ PACKAGES=(
   libsimpleini-dev libicu-dev libsodium-dev libxlsxwriter-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils postgresql sqlite3
-  xvfb
+  xvfb qt6-translations-l10n
 )
 
 missing=()

@@ -66,6 +66,10 @@ public:
     //! Where errors of the buttons go (print, export); unset: a warning box with the message.
     std::function<void(const Exception &error)> OnError;
 
+protected:
+    //! The first show opens at the page's width, once the window knows its size.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showPage();
     //! The file name the user picks for an export (empty: cancelled).
@@ -80,6 +84,7 @@ private:
     QWidget *m_toolBar = nullptr;
     int m_pageIndex = 0;
     double m_zoom = 1.0;
+    bool m_shown = false;
 };
 
 //! Puts a handler in place of the preview window for its lifetime, and the previous one back afterwards.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 #include <QColorDialog>
@@ -183,6 +184,9 @@ public:
         dialog.setWindowTitle(title.isEmpty() ? Application().Title : title);
         auto *calendar = new QCalendarWidget(&dialog);
         calendar->setObjectName(QStringLiteral("Calendario"));
+        // Month and day names in Spanish, the week from Monday, whatever the machine's locale.
+        calendar->setLocale(QLocale(QLocale::Spanish, QLocale::Colombia));
+        calendar->setFirstDayOfWeek(Qt::Monday);
         calendar->setSelectedDate(initial.isValid() ? initial : QDate::currentDate());
         calendar->setGridVisible(true);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

@@ -4,6 +4,7 @@
 #include "suite/host/DlgIngreso.h"
 #include "suite/host/FrmMenuZelto.h"
 #include "suite/host/SesionMenu.h"
+#include "platform/ui/TraduccionesQt.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zelto HCM"));
+    InstalarTraduccionesQt();
 
     TOpcionesMenu opciones;
     TDatosDemo demo;

@@ -12,10 +12,14 @@
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -123,7 +127,7 @@ TEST(ReportOutput, PreviewPagesZoomsAndExports)
     EXPECT_DOUBLE_EQ(preview.Zoom(), 8.0);
     preview.show();
     preview.ZoomToWidth();
-    EXPECT_LT(preview.PageView()->PageImage().width(), 800);
+    EXPECT_LT(preview.PageView()->PageImage().width(), preview.findChild<QScrollArea *>("ScrollArea")->viewport()->width());
 
     const QString fileName = QDir(privateRoot()).filePath("preview.pdf");
     preview.ExportToPdf(fileName);
@@ -149,6 +153,29 @@ TEST(ReportOutput, ShowingAReportLetsItsOwnerDressThePreviewWindow)
     TReportPreview::Show(report);
     EXPECT_EQ(caption, "Zelto");
     EXPECT_EQ(pages, 1);
+}
+
+TEST(ReportOutput, PreviewOpensAtPageWidthWithPrintAndExportInSight)
+{
+    TReportPreview preview(threePages());
+    preview.show();
+    QCoreApplication::processEvents();
+    // The whole width of the page, its right edge included, without scrolling.
+    const int room = preview.findChild<QScrollArea *>("ScrollArea")->viewport()->width();
+    const int page = preview.PageView()->PageImage().width();
+    EXPECT_LE(page, room);
+    EXPECT_GT(page, room - 80) << "page " << page << " in " << room;
+    EXPECT_NE(preview.Zoom(), 1.0);
+
+    auto *bar = preview.findChild<QToolBar *>("ToolBar");
+    ASSERT_NE(bar, nullptr);
+    for (const char *name : {"ActPrint", "ActExportPdf", "ActExportXlsx", "ActZoomWidth"}) {
+        QWidget *button = bar->widgetForAction(preview.findChild<QAction *>(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isVisible()) << name;
+    }
+    for (auto *more : bar->findChildren<QToolButton *>("qt_toolbar_ext_button"))
+        EXPECT_FALSE(more->isVisible());
 }
 
 TEST(ReportOutput, PreviewOfNoPagesDisablesOutput)

@@ -440,6 +440,8 @@ TEST(QtDialogs, TheRealMessageBoxAndCalendarAnswerWhatTheUserClicks)
         auto *cal = d->findChild<QCalendarWidget *>("Calendario");
         ASSERT_NE(cal, nullptr);
         EXPECT_EQ(cal->selectedDate(), QDate(2024, 2, 29));
+        // The months read in Spanish.
+        EXPECT_EQ(cal->locale().monthName(2), QStringLiteral("febrero"));
         cal->setSelectedDate(QDate(2024, 3, 1));
         d->accept();
     });

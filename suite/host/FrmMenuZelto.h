@@ -6,6 +6,7 @@
 #include "suite/host/ModuloZelto.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -41,6 +42,12 @@ public:
     TModuloZelto &Modulo() { return m_modulo; }
     TContenedorModulo *Contenedor() const { return m_contenedor; }
     QTreeWidget *ListaProgramas() const { return m_programas; }
+    //! Whether the program's library is on this machine.
+    bool Instalado(const QString &codigo) const;
+    //! The state column's text of a program that is not installed.
+    static QString NoInstalado();
+    //! The technical lines behind "Detalles": user, company, permission texts, application server.
+    QStringList Detalles() const;
     //! Where messages for the user go (a message box unless a test replaces it).
     std::function<void(const QString &texto)> MostrarMensaje;
 
@@ -50,6 +57,7 @@ protected:
 private:
     void LlenarProgramas();
     void AbrirSeleccionado();
+    void MostrarDetalles();
 
     TSesionMenu &m_sesion;
     QString m_carpetaProgramas;
@@ -61,6 +69,8 @@ private:
     TContenedorModulo *m_contenedor;
     QLabel *m_programaAbierto;
     QPushButton *m_abrir;
+    QStringList m_permisos;   // "program: permission text" of the chosen company
+    QString m_servidor;       // the open program's application server and its GUID
 };
 
 } // namespace zelto

@@ -115,12 +115,26 @@ TEST_F(Host, ALoggedInUserGetsHisCompaniesProgramsAndLaunchValues)
     EXPECT_THROW(sesion.Lanzamiento(QStringLiteral("ZNmDipre"), 9, QString()), Exception);
 }
 
-TEST_F(Host, AUserWithoutCompaniesLogsInWithNone)
+TEST_F(Host, AUserWithoutCompaniesIsRefusedAtLogin)
 {
     TSesionMenu sesion(baseDatos());
-    sesion.Ingresar(QStringLiteral("SINEMPR"), kClave);
-    EXPECT_TRUE(sesion.Empresas().isEmpty());
-    EXPECT_TRUE(sesion.Programas(1).isEmpty());
+    try {
+        sesion.Ingresar(QStringLiteral("SINEMPR"), kClave);
+        ADD_FAILURE() << "a user without companies reached the menu";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("El Usuario \"SINEMPR\" no tiene permisos para la(s) empresa(s) del sistema."));
+    }
+    EXPECT_FALSE(sesion.Ingresado());
+    EXPECT_THROW(sesion.Programas(1), Exception);
+
+    // The login window says so and stays.
+    TDlgIngreso dlg(sesion);
+    dlg.show();
+    dlg.EdtUsuario()->setText(QStringLiteral("sinempr"));
+    dlg.EdtClave()->setText(kClave);
+    dlg.BtnIngresar()->click();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.Mensaje().contains(QStringLiteral("no tiene permisos para la(s) empresa(s)")));
 }
 
 TEST_F(Host, TheHandOffIsTakenOnce)
@@ -184,12 +198,26 @@ TEST_F(MenuWindow, ListsTheProgramsOfTheCompanyWithTheirPermissionText)
 {
     QTreeWidget *lista = menu->ListaProgramas();
     QStringList filas;
-    for (int i = 0; i < lista->topLevelItemCount(); ++i)
-        filas << lista->topLevelItem(i)->text(0) + QLatin1Char('=') + lista->topLevelItem(i)->text(2);
-    EXPECT_TRUE(filas.contains(QStringLiteral("ZNmDipre=1DSSSSSSSSS"))) << filas.join(QLatin1Char(' ')).toStdString();
+    for (int i = 0; i < lista->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = lista->topLevelItem(i);
+        filas << item->text(0) + QLatin1Char('=') + item->text(2) + (item->flags() & Qt::ItemIsEnabled ? "" : "(inactivo)");
+    }
+    // The demo's other programs have no library here: listed as not installed, and not offered.
+    EXPECT_EQ(filas, (QStringList{"ZBiEmple=No instalado(inactivo)", "ZNmContr=No instalado(inactivo)", "ZNmDipre="}));
+    EXPECT_EQ(lista->currentItem()->text(0), QStringLiteral("ZNmDipre"));
+    EXPECT_FALSE(menu->AbrirPrograma(QStringLiteral("ZNmContr")));
+    EXPECT_EQ(mensajes.value(0), QStringLiteral("El programa ZNmContr no está instalado en este equipo."));
+    // Permission texts are technical: behind "Detalles", never in the list.
+    const QString detalles = menu->Detalles().join(QLatin1Char('\n'));
+    EXPECT_TRUE(detalles.contains(QStringLiteral("ZNmDipre: 1DSSSSSSSSS"))) << detalles.toStdString();
     ASSERT_TRUE(menu->SeleccionarEmpresa(3));
-    EXPECT_EQ(lista->topLevelItem(0)->text(2).left(2), QStringLiteral("3D"));
+    EXPECT_TRUE(menu->Detalles().join(QLatin1Char('\n')).contains(QStringLiteral("ZNmDipre: 3D")));
     EXPECT_FALSE(menu->SeleccionarEmpresa(77));
+    // The desktop adds the application's name to a title: the menu's names it once.
+    const QString nombre = QStringLiteral("Zelto HCM");
+    const QString titulo = menu->windowTitle();
+    const QString visto = titulo.endsWith(nombre) ? titulo : titulo + QStringLiteral(" \u2014 ") + nombre;
+    EXPECT_EQ(visto.count(nombre), 1) << visto.toStdString();
 }
 
 TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose)
@@ -204,7 +232,9 @@ TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose
     EXPECT_EQ(estado(u"Usuario"), QStringLiteral("DEMO"));
     EXPECT_EQ(estado(u"Permisos"), QStringLiteral("1DSSSSSSSSS"));
     EXPECT_EQ(estado(u"Arranque"), QStringLiteral("Listo"));
-    EXPECT_TRUE(menu->statusBar()->currentMessage().contains(QStringLiteral("ZNmDipreBD.ZNmDipre")));
+    // The program's application server is for the details, not the clerk's status bar.
+    EXPECT_TRUE(menu->Detalles().join(QLatin1Char(' ')).contains(QStringLiteral("ZNmDipreBD.ZNmDipre")));
+    EXPECT_FALSE(menu->statusBar()->currentMessage().contains(QStringLiteral("ZNmDipreBD")));
     // The module's start-up took the menu's hand-off.
     EXPECT_EQ(tomarEntrega(), std::nullopt);
 
@@ -229,7 +259,7 @@ TEST_F(MenuWindow, AMissingLibraryOrExportIsNamedAndTheMenuStays)
 {
     EXPECT_FALSE(menu->AbrirPrograma(QStringLiteral("ZBiEmple")));
     ASSERT_EQ(mensajes.size(), 1);
-    EXPECT_TRUE(mensajes.at(0).contains(QStringLiteral("libZBiEmple.so"))) << mensajes.at(0).toStdString();
+    EXPECT_TRUE(mensajes.at(0).contains(QStringLiteral("no está instalado"))) << mensajes.at(0).toStdString();
     EXPECT_TRUE(menu->isVisible());
     EXPECT_FALSE(menu->Modulo().Abierto());
 

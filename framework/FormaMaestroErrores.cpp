@@ -12,7 +12,9 @@
 #include "platform/ui/maker/TZNotas.h"
 #include "suite/siblings/ZOpError.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace zelto {
@@ -91,11 +93,30 @@ void TfrmFormaMaestro::Ayuda1Click()
         EscribirPaginaErrorAyuda(QString());
         return;
     }
-    const QString documento = carpeta + QStringLiteral("\\") + archivo;
+    const QString documento = DocumentoAyuda(carpeta, archivo);
     if (Shell::Execute(QStringLiteral("open"), documento) != Shell::TResult::Ok)
         // On this desktop nobody else reports a missing document.
         MessageBox(QStringLiteral("No fue posible abrir el documento de ayuda: ") + documento, Application().Title,
                    MB_OK | MB_ICONWARNING);
+}
+
+QString TfrmFormaMaestro::DocumentoAyuda(const QString &carpeta, const QString &archivo)
+{
+    const QString sistema = carpeta + QStringLiteral("\\") + archivo;
+    // A network folder (\\servidor\docs\Ayudas) is the desktop's to reach.
+    if (sistema.startsWith(QLatin1String("\\\\")))
+        return sistema;
+    QString local;
+    try {
+        local = ZeltoPaths::Resolve(sistema);
+    } catch (const EInOutError &) {
+        return sistema;  // outside the Zelto root: the shell refuses it and the user is told
+    }
+    if (QFileInfo::exists(local))
+        return local;
+    // The installation has no copy of its own: the document that ships with the module.
+    const QString incluido = QDir(DynLib::OwnFolder()).filePath(QStringLiteral("Ayuda/") + QFileInfo(local).fileName());
+    return QFileInfo::exists(incluido) ? incluido : local;
 }
 
 void TfrmFormaMaestro::EscribirPaginaErrorAyuda(const QString &detalle)

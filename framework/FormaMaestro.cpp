@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -413,7 +414,14 @@ void TfrmFormaMaestro::crearVistas(QGridLayout *raiz)
     DBEdtActHora->SetDataSource(dtsFrm);
     DBEdtActHora->SetDataField(QStringLiteral("act_hora"));
     DBEdtActHora->SetReadOnly(true);
-    DBEdtActHora->setFixedWidth(140);
+    // Shown, selectable, never typed in: it looks as read-only as it is.
+    {
+        QPalette soloLectura = DBEdtActHora->palette();
+        soloLectura.setBrush(QPalette::Base, soloLectura.brush(QPalette::Window));
+        DBEdtActHora->setPalette(soloLectura);
+        DBEdtActHora->setFocusPolicy(Qt::ClickFocus);
+    }
+    DBEdtActHora->setMinimumWidth(DBEdtActHora->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 16);
     fila->addWidget(DBEdtActHora);
     DBRGActEsta = new TDBRadioGroup(pnlAuditor);
     DBRGActEsta->setObjectName(QStringLiteral("DBRGActEsta"));

@@ -12,6 +12,9 @@
 #include "platform/ui/maker/TZNotas.h"
 #include "suite/siblings/ZOpError.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +71,21 @@ void TfrmFormaMaestro::cambiarEstadoGrillas(bool habilitado)
 
 void TfrmFormaMaestro::ApplicationEventsModalBegin() { cambiarEstadoGrillas(false); }
 
-void TfrmFormaMaestro::ApplicationEventsModalEnd() { cambiarEstadoGrillas(true); }
+void TfrmFormaMaestro::ApplicationEventsModalEnd()
+{
+    cambiarEstadoGrillas(true);
+    // While the dialog was up the form got no leave events: a button the mouse left meanwhile would
+    // keep its hover frame until the mouse came back to it.
+    const QPoint cursor = QCursor::pos();
+    for (QAbstractButton *b : findChildren<QAbstractButton *>()) {
+        if (!b->testAttribute(Qt::WA_UnderMouse) || (b->isVisible() && b->rect().contains(b->mapFromGlobal(cursor))))
+            continue;
+        b->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent salida(QEvent::Leave);
+        QCoreApplication::sendEvent(b, &salida);
+        b->update();
+    }
+}
 
 void TfrmFormaMaestro::Ayuda1Click()
 {

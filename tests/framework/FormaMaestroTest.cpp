@@ -16,6 +16,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/TDBEdit.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/maker/TFrmGnAcerc.h"
 #include "platform/ui/maker/TZDatasetLog.h"
@@ -600,6 +601,26 @@ TEST_F(FormaMaestroTest, ModalDialogsDisableTheFormAndItsGrids)
     EXPECT_TRUE(acercaDe.contains(QStringLiteral("Menú 5.2")));
     EXPECT_TRUE(f.isEnabled());
     EXPECT_TRUE(f.DBGFrm->isEnabled());
+}
+
+TEST_F(FormaMaestroTest, AfterADialogNoButtonKeepsAHoverFrameAndTheAuditTimeLooksReadOnly)
+{
+    ASSERT_TRUE(demoListo());
+    TfrmFormaMaestro &f = *forma;
+    f.show();
+    // The mouse was over a toolbar button when a dialog came up, and left it meanwhile.
+    QToolButton *boton = f.SpeedButton2;
+    ASSERT_NE(boton, nullptr);
+    QCursor::setPos(f.mapToGlobal(QPoint(f.width() - 5, f.height() - 5)));
+    boton->setAttribute(Qt::WA_UnderMouse, true);
+    Application().ModalBegin();
+    Application().ModalEnd();
+    EXPECT_FALSE(boton->underMouse());
+
+    // "Fecha/Hora" is shown, never typed in, and looks so.
+    ASSERT_NE(f.DBEdtActHora, nullptr);
+    EXPECT_TRUE(f.DBEdtActHora->isReadOnly());
+    EXPECT_EQ(f.DBEdtActHora->palette().color(QPalette::Base), f.DBEdtActHora->palette().color(QPalette::Window));
 }
 
 // ---- Help -----------------------------------------------------------------------------------------

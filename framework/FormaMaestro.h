@@ -406,6 +406,7 @@ private:
     QString gStSvrVersion;
     QString gStSvrDate;
     QPageLayout m_disenoGrilla;  // the grid's page, as "Preparar Página ..." left it
+    QPointer<QWidget> m_focoModal; // the control that had the focus when a dialog came up
     int gInElemento12 = 0;
     bool gBoTraza = false;
     int gSmCantHilos = 1;

@@ -69,11 +69,21 @@ void TfrmFormaMaestro::cambiarEstadoGrillas(bool habilitado)
     Application().ProcessMessages();
 }
 
-void TfrmFormaMaestro::ApplicationEventsModalBegin() { cambiarEstadoGrillas(false); }
+void TfrmFormaMaestro::ApplicationEventsModalBegin()
+{
+    // Disabling the focused control would hand the focus to the next one of the window, which in the
+    // menu application is the menu's own company box: the control is remembered and gets it back.
+    QWidget *foco = window() ? window()->focusWidget() : nullptr;
+    m_focoModal = foco && isAncestorOf(foco) ? foco : nullptr;
+    cambiarEstadoGrillas(false);
+}
 
 void TfrmFormaMaestro::ApplicationEventsModalEnd()
 {
     cambiarEstadoGrillas(true);
+    if (m_focoModal && m_focoModal->isVisible() && m_focoModal->isEnabled())
+        m_focoModal->setFocus(Qt::OtherFocusReason);
+    m_focoModal = nullptr;
     // While the dialog was up the form got no leave events: a button the mouse left meanwhile would
     // keep its hover frame until the mouse came back to it.
     const QPoint cursor = QCursor::pos();

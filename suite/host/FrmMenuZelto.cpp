@@ -40,6 +40,8 @@ TFrmMenuZelto::TFrmMenuZelto(TSesionMenu &sesion, QString carpetaProgramas, QWid
     barra->addWidget(new QLabel(QStringLiteral("Usuario: %1").arg(m_sesion.Usuario()), central));
     barra->addSpacing(16);
     auto *etiquetaEmpresa = new QLabel(QStringLiteral("&Empresa:"), central);
+    etiquetaEmpresa->setObjectName(QStringLiteral("LblEmpresa"));
+    m_etiquetaEmpresa = etiquetaEmpresa;
     barra->addWidget(etiquetaEmpresa);
     m_empresas = new QComboBox(central);
     etiquetaEmpresa->setBuddy(m_empresas);
@@ -205,6 +207,7 @@ bool TFrmMenuZelto::AbrirPrograma(const QString &codigo)
         const std::uint32_t handle = m_modulo.Lanzar(valores);
         valores.Limpiar();
         m_paginas->setCurrentIndex(1);
+        MostrarEmpresaMenu(false);
         // Which application server the program works with, as the program itself says: for the details.
         const QString guid = m_modulo.ServidorGuid();
         m_servidor = m_modulo.ServidorNombre() + (guid.isEmpty() ? QString() : QStringLiteral(" ") + guid);
@@ -224,6 +227,7 @@ bool TFrmMenuZelto::AbrirPrograma(const QString &codigo)
         valores.Limpiar();
         m_modulo.Cerrar();
         m_paginas->setCurrentIndex(0);
+        MostrarEmpresaMenu(true);
         MostrarMensaje(e.Message());
         return false;
     }
@@ -243,6 +247,15 @@ void TFrmMenuZelto::CerrarPrograma()
     }
     m_servidor.clear();
     m_paginas->setCurrentIndex(0);
+    MostrarEmpresaMenu(true);
+}
+
+void TFrmMenuZelto::MostrarEmpresaMenu(bool visible)
+{
+    // While a program is open its own company selector rules: the menu has none that could drift
+    // from it (nor take the focus or the arrow keys from the program).
+    m_empresas->setVisible(visible);
+    m_etiquetaEmpresa->setVisible(visible);
 }
 
 void TFrmMenuZelto::closeEvent(QCloseEvent *event)

@@ -42,6 +42,7 @@ public:
     TModuloZelto &Modulo() { return m_modulo; }
     TContenedorModulo *Contenedor() const { return m_contenedor; }
     QTreeWidget *ListaProgramas() const { return m_programas; }
+    QComboBox *Empresas() const { return m_empresas; }
     //! Whether the program's library is on this machine.
     bool Instalado(const QString &codigo) const;
     //! The state column's text of a program that is not installed.
@@ -58,12 +59,14 @@ private:
     void LlenarProgramas();
     void AbrirSeleccionado();
     void MostrarDetalles();
+    void MostrarEmpresaMenu(bool visible);
 
     TSesionMenu &m_sesion;
     QString m_carpetaProgramas;
     QString m_condiciones;
     TModuloZelto m_modulo;
     QComboBox *m_empresas;
+    QLabel *m_etiquetaEmpresa;
     QTreeWidget *m_programas;
     QStackedWidget *m_paginas;
     TContenedorModulo *m_contenedor;

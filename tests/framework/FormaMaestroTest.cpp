@@ -32,6 +32,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QVBoxLayout>
+#include <QComboBox>
 #include <QFile>
 #include <QProcess>
 #include <QLabel>
@@ -621,6 +623,30 @@ TEST_F(FormaMaestroTest, AfterADialogNoButtonKeepsAHoverFrameAndTheAuditTimeLook
     ASSERT_NE(f.DBEdtActHora, nullptr);
     EXPECT_TRUE(f.DBEdtActHora->isReadOnly());
     EXPECT_EQ(f.DBEdtActHora->palette().color(QPalette::Base), f.DBEdtActHora->palette().color(QPalette::Window));
+}
+
+TEST_F(FormaMaestroTest, AfterADialogTheFocusReturnsToTheControlThatHadItNotToTheHostsBox)
+{
+    ASSERT_TRUE(demoListo(true));
+    // The form embedded as the menu application does, after the menu's own company box.
+    QWidget anfitrion;
+    auto *capa = new QVBoxLayout(&anfitrion);
+    auto *empresa = new QComboBox(&anfitrion);
+    empresa->addItems({QStringLiteral("1"), QStringLiteral("2")});
+    capa->addWidget(empresa);
+    forma->setParent(&anfitrion, Qt::Widget);
+    capa->addWidget(forma.get());
+    anfitrion.show();
+    QApplication::setActiveWindow(&anfitrion);
+    forma->DBGFrm->setFocus();
+    ASSERT_EQ(anfitrion.focusWidget(), forma->DBGFrm);
+    Application().ModalBegin();   // the lookup or the report options come up ...
+    Application().ModalEnd();     // ... and go
+    EXPECT_EQ(anfitrion.focusWidget(), forma->DBGFrm)
+        << (anfitrion.focusWidget() ? anfitrion.focusWidget()->metaObject()->className() : "none");
+    EXPECT_EQ(empresa->currentIndex(), 0);
+    capa->removeWidget(forma.get());
+    forma->setParent(nullptr);
 }
 
 // ---- Help -----------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "suite/siblings/ZOpParams.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -232,6 +233,8 @@ TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose
     EXPECT_EQ(estado(u"Usuario"), QStringLiteral("DEMO"));
     EXPECT_EQ(estado(u"Permisos"), QStringLiteral("1DSSSSSSSSS"));
     EXPECT_EQ(estado(u"Arranque"), QStringLiteral("Listo"));
+    // The program's company rules while it is open: the menu shows no company box of its own.
+    EXPECT_FALSE(menu->Empresas()->isVisible());
     // The program's application server is for the details, not the clerk's status bar.
     EXPECT_TRUE(menu->Detalles().join(QLatin1Char(' ')).contains(QStringLiteral("ZNmDipreBD.ZNmDipre")));
     EXPECT_FALSE(menu->statusBar()->currentMessage().contains(QStringLiteral("ZNmDipreBD")));
@@ -246,6 +249,10 @@ TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose
     EXPECT_FALSE(menu->AbrirPrograma(QStringLiteral("ZNmDipre")));
     EXPECT_EQ(mensajes.size(), 1);
 
+    menu->CerrarPrograma();
+    EXPECT_TRUE(menu->Empresas()->isVisible());
+    ASSERT_TRUE(menu->AbrirPrograma(QStringLiteral("ZNmDipre")));
+    ventana = area->Ventana();
     QPointer<QWidget> vigilada = ventana;
     menu->close();
     EXPECT_TRUE(vigilada.isNull());

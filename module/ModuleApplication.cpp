@@ -129,7 +129,8 @@ std::uint32_t ModuleApplication::Cargar(const ParametrosCarga &llegada, const QS
 {
     if (m_cargado) {
         Reportar(QStringLiteral("El módulo ya está cargado; la nueva carga no cambia nada."));
-        return m_formaExportada ? static_cast<std::uint32_t>(m_formaExportada->winId()) : 0;
+        // Embedded, the form has no window of its own, and must not be given one now.
+        return m_formaExportada ? static_cast<std::uint32_t>(m_formaExportada->internalWinId()) : 0;
     }
     AsegurarAplicacion();
     m_cargado = true;

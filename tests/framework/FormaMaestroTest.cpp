@@ -645,6 +645,16 @@ TEST_F(FormaMaestroTest, AfterADialogTheFocusReturnsToTheControlThatHadItNotToTh
     EXPECT_EQ(anfitrion.focusWidget(), forma->DBGFrm)
         << (anfitrion.focusWidget() ? anfitrion.focusWidget()->metaObject()->className() : "none");
     EXPECT_EQ(empresa->currentIndex(), 0);
+
+    // An error shown while embedded leaves the form and the host without windows of their own: a
+    // native window left in the host outlived the program and was drawn over the next one.
+    const int mostrados = erroresMostrados();
+    forma->AppException(nullptr, Exception(QStringLiteral("Ingrese Fecha Corte")));
+    EXPECT_EQ(erroresMostrados(), mostrados + 1);
+    EXPECT_EQ(forma->internalWinId(), WId(0));
+    EXPECT_FALSE(forma->testAttribute(Qt::WA_NativeWindow));
+    for (QWidget *w : anfitrion.findChildren<QWidget *>())
+        EXPECT_EQ(w->internalWinId(), WId(0)) << w->objectName().toStdString() << " " << w->metaObject()->className();
     capa->removeWidget(forma.get());
     forma->setParent(nullptr);
 }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -260,6 +261,36 @@ TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose
     EXPECT_EQ(area->Ventana(), nullptr);
     // A hand-off the module did not take is not left for the next program.
     EXPECT_EQ(tomarEntrega(), std::nullopt);
+}
+
+TEST_F(MenuWindow, AProgramClosedAndOpenedAgainWhileMaximizedIsTheOnlyWindowInTheArea)
+{
+    menu->showMaximized();
+    ASSERT_TRUE(menu->AbrirPrograma(QStringLiteral("ZNmDipre"))) << mensajes.join(QLatin1Char('\n')).toStdString();
+    QCoreApplication::processEvents();
+    TContenedorModulo *area = menu->Contenedor();
+    QPointer<QWidget> primera = area->Ventana();
+    menu->CerrarPrograma();
+    EXPECT_TRUE(primera.isNull());
+
+    ASSERT_TRUE(menu->AbrirPrograma(QStringLiteral("ZNmDipre"))) << mensajes.join(QLatin1Char('\n')).toStdString();
+    QCoreApplication::processEvents();
+    QWidget *segunda = area->Ventana();
+    ASSERT_NE(segunda, nullptr);
+    EXPECT_EQ(estado(u"Arranque"), QStringLiteral("Listo"));
+    // One program window in the area, as large as the area lets it, and no window of its own left in the menu.
+    const QList<QWidget *> hijos = area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(hijos, QList<QWidget *>{segunda});
+    EXPECT_TRUE(segunda->isVisible());
+    QCoreApplication::processEvents();
+    // (the program keeps within the area less its frame: 2 across, 18 down)
+    EXPECT_EQ(segunda->size(), area->size() - QSize(2, 18)) << area->width() << "x" << area->height();
+    for (QWidget *w : menu->findChildren<QWidget *>())
+        if (!w->isWindow())
+            EXPECT_EQ(w->internalWinId(), WId(0)) << w->objectName().toStdString() << " " << w->metaObject()->className();
+    // The area follows the maximized menu, and the program follows the area.
+    EXPECT_EQ(estado(u"AnchoMaximo"), QString::number(area->width() - 2));
+    menu->CerrarPrograma();
 }
 
 TEST_F(MenuWindow, AMissingLibraryOrExportIsNamedAndTheMenuStays)

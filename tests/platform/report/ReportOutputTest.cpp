@@ -10,6 +10,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TextosRecortados.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -176,6 +177,8 @@ TEST(ReportOutput, PreviewOpensAtPageWidthWithPrintAndExportInSight)
     }
     for (auto *more : bar->findChildren<QToolButton *>("qt_toolbar_ext_button"))
         EXPECT_FALSE(more->isVisible());
+    const QStringList recortados = TextosRecortados(preview);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ReportOutput, PreviewOfNoPagesDisablesOutput)

@@ -10,6 +10,7 @@
 #include "suite/host/SesionMenu.h"
 #include "suite/siblings/BstrText.h"
 #include "suite/siblings/ZOpParams.h"
+#include "support/TextosRecortados.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -164,6 +165,15 @@ TEST_F(Host, TheLoginWindowStaysOnARefusalAndClosesOnSuccess)
     EXPECT_TRUE(dlg.EdtClave()->text().isEmpty());
     EXPECT_EQ(dlg.EdtClave()->echoMode(), QLineEdit::Password);
 
+    // A blocked user's long refusal wraps inside the window, whole.
+    dlg.EdtUsuario()->setText(QStringLiteral("BLOQUEO"));
+    dlg.EdtClave()->setText(kClave);
+    dlg.BtnIngresar()->click();
+    EXPECT_FALSE(dlg.Mensaje().isEmpty());
+    const QStringList recortados = test::TextosRecortados(dlg);
+    EXPECT_TRUE(recortados.isEmpty()) << dlg.Mensaje().toStdString() << "\n" << recortados.join(QLatin1Char('\n')).toStdString();
+
+    dlg.EdtUsuario()->setText(QStringLiteral("DEMO"));
     dlg.EdtClave()->setText(kClave);
     dlg.BtnIngresar()->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -220,6 +230,8 @@ TEST_F(MenuWindow, ListsTheProgramsOfTheCompanyWithTheirPermissionText)
     const QString titulo = menu->windowTitle();
     const QString visto = titulo.endsWith(nombre) ? titulo : titulo + QStringLiteral(" \u2014 ") + nombre;
     EXPECT_EQ(visto.count(nombre), 1) << visto.toStdString();
+    const QStringList recortados = test::TextosRecortados(*menu);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose)

@@ -1,5 +1,6 @@
 #include "platform/io/DynLib.h"
 #include "suite/siblings/ZOpError.h"
+#include "support/TextosRecortados.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -21,6 +22,7 @@ struct Caja
     QString titulo, texto, detalle, icono;
     bool vista = false;
     bool detalleOculto = false; //!< the details were hidden until "Detalles" was pressed
+    QStringList recortados;     //!< texts of the display that did not fit
 };
 
 //! Reads the display while it is up, presses "Detalles", and closes it with "Aceptar".
@@ -36,6 +38,7 @@ bool leerYCerrar(Caja &c)
     auto *aceptar = d->findChild<QPushButton *>(QStringLiteral("BtnAceptar"));
     if (!mensaje || !icono || !detalle || !verDetalles || !aceptar)
         return false;
+    c.recortados = zelto::test::TextosRecortados(*d);
     c.titulo = d->windowTitle();
     c.texto = mensaje->text();
     c.icono = icono->property("icono").toString();
@@ -127,6 +130,7 @@ TEST_F(ZOpErrorTest, ARuleMessageReadsAsItselfUnderAWarningAndFaultsUnderTheErro
         EXPECT_TRUE(c.detalleOculto) << caso.clase;
         EXPECT_EQ(c.icono, QString::fromLatin1(caso.icono)) << caso.clase;
         EXPECT_TRUE(c.detalle.contains(QStringLiteral("Clase: ") + QString::fromLatin1(caso.clase))) << c.detalle.toStdString();
+        EXPECT_TRUE(c.recortados.isEmpty()) << c.recortados.join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -28,6 +28,7 @@
 #include "suite/db/DemoFixture.h"
 #include "suite/siblings/BstrText.h"
 #include "support/TestEnv.h"
+#include "support/TextosRecortados.h"
 
 #include <QAction>
 #include <QApplication>
@@ -657,6 +658,20 @@ TEST_F(FormaMaestroTest, AfterADialogTheFocusReturnsToTheControlThatHadItNotToTh
         EXPECT_EQ(w->internalWinId(), WId(0)) << w->objectName().toStdString() << " " << w->metaObject()->className();
     capa->removeWidget(forma.get());
     forma->setParent(nullptr);
+}
+
+TEST_F(FormaMaestroTest, EveryTextOfTheFormFitsInBothViews)
+{
+    ASSERT_TRUE(demoListo(true));
+    TfrmFormaMaestro &f = *forma;
+    f.resize(1000, 700);
+    f.show();
+    QStringList recortados = test::TextosRecortados(f);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+    f.ScBFrm->show();
+    f.ScBFrm->raise();
+    recortados = test::TextosRecortados(f);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
 }
 
 // ---- Help -----------------------------------------------------------------------------------------

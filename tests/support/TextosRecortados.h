@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QWidget>
 
@@ -38,11 +39,16 @@ inline QStringList TextosRecortados(QWidget &ventana)
         return QStringLiteral("%1(%2)").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
     };
     for (QLabel *l : ventana.findChildren<QLabel *>()) {
-        if (!l->isVisible() || l->text().isEmpty() || l->textFormat() == Qt::RichText || !l->pixmap().isNull())
+        if (!l->isVisible() || l->text().isEmpty() || !l->pixmap().isNull())
             continue;
         const QRect caja = l->contentsRect();
         const QString texto = sinAceleradores(l->text());
-        if (l->wordWrap()) {
+        const bool rico = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+        if (rico && !l->wordWrap()) {
+            // Marked-up text: the label's own measure of it.
+            if (l->sizeHint().width() > l->width() + 1)
+                recortados << QStringLiteral("%1 \"%2\": necesita %3 de ancho, tiene %4").arg(nombre(l), texto).arg(l->sizeHint().width()).arg(l->width());
+        } else if (l->wordWrap()) {
             const int alto = l->heightForWidth(l->width());
             if (alto > l->height() + 1)
                 recortados << QStringLiteral("%1 \"%2\": necesita %3 de alto, tiene %4").arg(nombre(l), texto).arg(alto).arg(l->height());

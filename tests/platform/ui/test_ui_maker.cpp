@@ -16,6 +16,7 @@
 #include "platform/ui/maker/TZDatasetLog.h"
 #include "platform/ui/maker/TZInfoAyuda.h"
 #include "platform/ui/maker/TZNotas.h"
+#include "support/TextosRecortados.h"
 #include "platform/ui/maker/TZPField.h"
 #include "platform/ui/maker/TZPQuery.h"
 #include "platform/ui/maker/TZSDBQbe.h"
@@ -410,6 +411,11 @@ TEST_F(MakerTest, FlagsAndAboutDialogsShowWhatTheyAreGiven)
     TFrmGnAcerc acerca(&forma);
     acerca.PGn_Acercade("Pre Pensionados", "ZNmDipre", "24.0", "15/03/2024", "24.1", "01/03/2024");
     EXPECT_EQ(acerca.Textos(), QStringList({"Pre Pensionados", "ZNmDipre", "24.0", "15/03/2024", "24.1", "01/03/2024"}));
+    for (QWidget *ventana : std::initializer_list<QWidget *>{&acerca, &flags}) {
+        const QStringList recortados = test::TextosRecortados(*ventana);
+        EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+        ventana->hide();
+    }
     for (const char *name : {"NOTAS", "NOTASB", "ZPFIELD", "Fecha", "ZPQUERY", "QBE", "EJECFILTRO", "FECHA1"})
         EXPECT_FALSE(ZeltoBitmap(name).isNull()) << name;
 }

@@ -208,6 +208,13 @@ TEST_F(MakerTest, NotesAreStoredPerRecordAndTheButtonShowsWhetherThereAreAny)
     ds->Next();
     EXPECT_FALSE(notas.HayNotas()) << "another record has its own notes";
     EnDialogo([](QDialog &d) {
+        const QStringList recortados = test::TextosRecortados(d);
+        EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+        // The record's key is for support: in the tip, not in the clerk's sight.
+        const QLabel *registro = d.findChild<QLabel *>("LblRegistro");
+        ASSERT_NE(registro, nullptr);
+        EXPECT_FALSE(registro->text().contains("COD_EMPL="));
+        EXPECT_TRUE(registro->toolTip().contains("COD_EMPL="));
         QTest::keyClicks(d.findChild<QPlainTextEdit *>("MemNota"), "Segunda nota");
         QTest::mouseClick(d.findChild<QPushButton *>("BtnAgregar"), Qt::LeftButton);
         EXPECT_EQ(d.findChild<QListWidget *>("LstNotas")->count(), 1);

@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -232,6 +235,21 @@ TEST_F(MenuWindow, ListsTheProgramsOfTheCompanyWithTheirPermissionText)
     EXPECT_EQ(visto.count(nombre), 1) << visto.toStdString();
     const QStringList recortados = test::TextosRecortados(*menu);
     EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+
+    // "Detalles" shows the technical lines in a window of their own.
+    QString detallesVistos;
+    QStringList recortadosDetalles;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            if (auto *t = d->findChild<QPlainTextEdit *>(QStringLiteral("MemDetalles")))
+                detallesVistos = t->toPlainText();
+            recortadosDetalles = test::TextosRecortados(*d);
+            d->reject();
+        }
+    });
+    menu->findChild<QPushButton *>(QStringLiteral("BtnDetalles"))->click();
+    EXPECT_TRUE(detallesVistos.contains(QStringLiteral("ZNmDipre: 3D"))) << detallesVistos.toStdString();
+    EXPECT_TRUE(recortadosDetalles.isEmpty()) << recortadosDetalles.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose)

@@ -66,8 +66,17 @@ inline QStringList TextosRecortados(QWidget &ventana)
             continue;
         if (auto *t = qobject_cast<QToolButton *>(b); t && t->toolButtonStyle() == Qt::ToolButtonIconOnly && !t->icon().isNull())
             continue;
-        const QSize necesita = b->sizeHint();
-        if (necesita.width() > b->width() + 1 || (!qobject_cast<QPushButton *>(b) && necesita.height() > b->height() + 1))
+        QSize necesita = b->sizeHint();
+        const int texto = b->fontMetrics().horizontalAdvance(sinAceleradores(b->text()));
+        const int icono = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        if (qobject_cast<QToolButton *>(b)) {
+            // A tool button's frame takes a couple of pixels a side.
+            necesita = QSize(texto + icono + 4, b->fontMetrics().height());
+        } else if (qobject_cast<QPushButton *>(b)) {
+            // The style's measure of a push button, unless it is only the styles' 80-pixel floor.
+            necesita = QSize(necesita.width() > 80 ? necesita.width() : texto + icono + 8, b->fontMetrics().height());
+        }
+        if (necesita.width() > b->width() + 1 || necesita.height() > b->height() + 1)
             recortados << QStringLiteral("%1 \"%2\": necesita %3x%4, tiene %5x%6")
                               .arg(nombre(b), sinAceleradores(b->text()))
                               .arg(necesita.width()).arg(necesita.height()).arg(b->width()).arg(b->height());

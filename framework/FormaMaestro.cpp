@@ -1,6 +1,7 @@
 // The form definition of the master form: top band and toolbar, main menu, the two views of the
 // master dataset, the audit panel and the status panels; and the run-time "&Parámetros" menu.
 #include "framework/FormaMaestro.h"
+#include "framework/FormaMaestroImprimir.h"
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -22,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -75,7 +77,7 @@ QMenu *submenu(QWidget *owner, const QString &name, const QString &caption)
 
 } // namespace
 
-TfrmFormaMaestro::TfrmFormaMaestro(QWidget *owner) : TFrmCliAncestro(owner)
+TfrmFormaMaestro::TfrmFormaMaestro(QWidget *owner) : TFrmCliAncestro(owner), m_disenoGrilla(DisenoPaginaGrilla())
 {
     setObjectName(QStringLiteral("frmFormaMaestro"));
     setWindowFlag(Qt::FramelessWindowHint);
@@ -283,6 +285,9 @@ void TfrmFormaMaestro::crearMenuPrincipal()
     Imprimir1 = accion(MnuArchivo, QStringLiteral("Imprimir1"), QStringLiteral("Imprimir ..."));
     GenerarReportes1 = accion(MnuArchivo, QStringLiteral("GenerarReportes1"), QStringLiteral("Generar Reportes"));
     al(GenerarReportes1, &TfrmFormaMaestro::GenerarReportes1Click);
+    al(PresentacionPreliminar1, &TfrmFormaMaestro::PresentacionPreliminar1Click);
+    al(PrepararPagina1, &TfrmFormaMaestro::PrepararPagina1Click);
+    al(Imprimir1, &TfrmFormaMaestro::Imprimir1Click);
 
     MnuEdicion = menu(QStringLiteral("MnuEdicion"), QStringLiteral("&Edición"));
     CortarRegistro1 = accion(MnuEdicion, QStringLiteral("CortarRegistro1"), QStringLiteral("Cortar Registro"));
@@ -409,7 +414,14 @@ void TfrmFormaMaestro::crearVistas(QGridLayout *raiz)
     DBEdtActHora->SetDataSource(dtsFrm);
     DBEdtActHora->SetDataField(QStringLiteral("act_hora"));
     DBEdtActHora->SetReadOnly(true);
-    DBEdtActHora->setFixedWidth(140);
+    // Shown, selectable, never typed in: it looks as read-only as it is.
+    {
+        QPalette soloLectura = DBEdtActHora->palette();
+        soloLectura.setBrush(QPalette::Base, soloLectura.brush(QPalette::Window));
+        DBEdtActHora->setPalette(soloLectura);
+        DBEdtActHora->setFocusPolicy(Qt::ClickFocus);
+    }
+    DBEdtActHora->setMinimumWidth(DBEdtActHora->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 16);
     fila->addWidget(DBEdtActHora);
     DBRGActEsta = new TDBRadioGroup(pnlAuditor);
     DBRGActEsta->setObjectName(QStringLiteral("DBRGActEsta"));

@@ -24,6 +24,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QList>
+#include <QPageLayout>
 #include <QPointer>
 #include <QString>
 #include <QVector>
@@ -37,6 +38,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
+class QTableView;
 class QToolButton;
 class QWidget;
 
@@ -249,6 +251,11 @@ public:
     void AcercadeZelto1Click();
     void zzz1Click();
     void GenerarReportes1Click();
+    //! "Archivo": the grid in use (GrillaActual) previewed, its page set up, printed.
+    void PresentacionPreliminar1Click();
+    void PrepararPagina1Click();
+    void Imprimir1Click();
+    QTableView *GrillaActual() const;
     void MnuIGnNexofClick();
     //! Gives a widget the form's hover handlers (the hint line follows it).
     void EngancharHover(QWidget *widget);
@@ -278,6 +285,9 @@ public:
     void ApplicationEventsModalBegin();
     void ApplicationEventsModalEnd();
     void Ayuda1Click();
+    //! The help document `archivo` of the help folder as this machine names it: under the Zelto root,
+    //! else the copy shipped beside the module ("Ayuda" folder); a network folder is kept as it is.
+    static QString DocumentoAyuda(const QString &carpeta, const QString &archivo);
     //! Writes the local error page (errors of the file propagate as EInOutError).
     void EscribirPaginaErrorAyuda(const QString &detalle);
 
@@ -442,6 +452,8 @@ private:
            *gHZOpUpdate = nullptr;
     QString gStSvrVersion;
     QString gStSvrDate;
+    QPageLayout m_disenoGrilla;  // the grid's page, as "Preparar Página ..." left it
+    QPointer<QWidget> m_focoModal; // the control that had the focus when a dialog came up
     int gInElemento12 = 0;
     bool gBoTraza = false;
     int gSmCantHilos = 1;

@@ -12,7 +12,12 @@
 #include "platform/ui/maker/TZNotas.h"
 #include "suite/siblings/ZOpError.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace zelto {
@@ -49,7 +54,11 @@ void TfrmFormaMaestro::AppException(QObject *sender, const Exception &e)
     const QString clase = e.ClassName();
     const ZOpErrorExcepcion excepcion{utf16(mensaje), utf16(clase)};
     const QByteArray tipo = letra.toLatin1();
-    mostrar(static_cast<uint32_t>(winId()), utf16(titulo), tipo.constData(), &excepcion, 0);
+    // The form's own window id when it has one; embedded in the menu it is a child widget, and asking
+    // for its id would turn it (and every ancestor in the menu) into a native window, which the menu
+    // then kept after the program closed: a stale copy of the grid drawn over the next program's.
+    const WId ventana = internalWinId() ? internalWinId() : window()->winId();
+    mostrar(static_cast<uint32_t>(ventana), utf16(titulo), tipo.constData(), &excepcion, 0);
 }
 
 void TfrmFormaMaestro::cambiarEstadoGrillas(bool habilitado)
@@ -64,9 +73,33 @@ void TfrmFormaMaestro::cambiarEstadoGrillas(bool habilitado)
     Application().ProcessMessages();
 }
 
-void TfrmFormaMaestro::ApplicationEventsModalBegin() { cambiarEstadoGrillas(false); }
+void TfrmFormaMaestro::ApplicationEventsModalBegin()
+{
+    // Disabling the focused control would hand the focus to the next one of the window, which in the
+    // menu application is the menu's own company box: the control is remembered and gets it back.
+    QWidget *foco = window() ? window()->focusWidget() : nullptr;
+    m_focoModal = foco && isAncestorOf(foco) ? foco : nullptr;
+    cambiarEstadoGrillas(false);
+}
 
-void TfrmFormaMaestro::ApplicationEventsModalEnd() { cambiarEstadoGrillas(true); }
+void TfrmFormaMaestro::ApplicationEventsModalEnd()
+{
+    cambiarEstadoGrillas(true);
+    if (m_focoModal && m_focoModal->isVisible() && m_focoModal->isEnabled())
+        m_focoModal->setFocus(Qt::OtherFocusReason);
+    m_focoModal = nullptr;
+    // While the dialog was up the form got no leave events: a button the mouse left meanwhile would
+    // keep its hover frame until the mouse came back to it.
+    const QPoint cursor = QCursor::pos();
+    for (QAbstractButton *b : findChildren<QAbstractButton *>()) {
+        if (!b->testAttribute(Qt::WA_UnderMouse) || (b->isVisible() && b->rect().contains(b->mapFromGlobal(cursor))))
+            continue;
+        b->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent salida(QEvent::Leave);
+        QCoreApplication::sendEvent(b, &salida);
+        b->update();
+    }
+}
 
 void TfrmFormaMaestro::Ayuda1Click()
 {
@@ -91,11 +124,30 @@ void TfrmFormaMaestro::Ayuda1Click()
         EscribirPaginaErrorAyuda(QString());
         return;
     }
-    const QString documento = carpeta + QStringLiteral("\\") + archivo;
+    const QString documento = DocumentoAyuda(carpeta, archivo);
     if (Shell::Execute(QStringLiteral("open"), documento) != Shell::TResult::Ok)
         // On this desktop nobody else reports a missing document.
         MessageBox(QStringLiteral("No fue posible abrir el documento de ayuda: ") + documento, Application().Title,
                    MB_OK | MB_ICONWARNING);
+}
+
+QString TfrmFormaMaestro::DocumentoAyuda(const QString &carpeta, const QString &archivo)
+{
+    const QString sistema = carpeta + QStringLiteral("\\") + archivo;
+    // A network folder (\\servidor\docs\Ayudas) is the desktop's to reach.
+    if (sistema.startsWith(QLatin1String("\\\\")))
+        return sistema;
+    QString local;
+    try {
+        local = ZeltoPaths::Resolve(sistema);
+    } catch (const EInOutError &) {
+        return sistema;  // outside the Zelto root: the shell refuses it and the user is told
+    }
+    if (QFileInfo::exists(local))
+        return local;
+    // The installation has no copy of its own: the document that ships with the module.
+    const QString incluido = QDir(DynLib::OwnFolder()).filePath(QStringLiteral("Ayuda/") + QFileInfo(local).fileName());
+    return QFileInfo::exists(incluido) ? incluido : local;
 }
 
 void TfrmFormaMaestro::EscribirPaginaErrorAyuda(const QString &detalle)

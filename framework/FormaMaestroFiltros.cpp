@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QTimer>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -122,13 +123,17 @@ protected:
     {
         if (watched == m_edit && event->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(event);
-            // Navigation and edit keys carry no character; they go through as they are.
-            if (k->text().isEmpty())
+            // Navigation and edit keys carry no character; they go through as they are, and so do the
+            // edit's shortcuts (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+Z): what they leave is checked on exit.
+            if (k->text().isEmpty() || (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
                 return false;
             QChar key = k->text().at(0);
             TfrmFormaMaestro::EdtFecFiltKeyPress(key);
             return key.isNull();
         }
+        // Entering the box selects its date, so that typing replaces it even when the box is full.
+        if (watched == m_edit && event->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, m_edit, [edit = m_edit] { edit->selectAll(); });
         // Leaving for another window (the error message itself) is no exit from the edit.
         if (watched == m_edit && event->type() == QEvent::FocusOut && m_forma->isVisible() &&
             static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason &&
@@ -415,7 +420,11 @@ void TfrmFormaMaestro::CrearFiltroFecha()
         return;
     ImageList1 = {ZeltoIcon(QStringLiteral("EJECFILTRO"))};
     TBtnFiltro->setIcon(ImageList1.first());
-    connect(PpFiltro, &QMenu::aboutToShow, this, guarded([this] { PpFiltroPopup(); }, PpFiltro));
+    connect(PpFiltro, &QMenu::aboutToShow, this, guarded([this] {
+                // The drop-down lists the saved queries even before the funnel was ever clicked.
+                TBtnFiltroClick();
+                PpFiltroPopup();
+            }, PpFiltro));
 
     SpFecFiltr = new QToolButton(this);
     SpFecFiltr->setObjectName(QStringLiteral("SpFecFiltr"));

@@ -245,9 +245,21 @@ void TfrmFormaMaestro::AcercadeZelto1Click() { ImgZeltoClick(); }
 
 void TfrmFormaMaestro::zzz1Click()
 {
-    if (Shell::Execute(QStringLiteral("open"), QStringLiteral("Calc.exe")) != Shell::TResult::Ok)
-        throw Exception(QStringLiteral("No fue posible iniciar la calculadora (Calc.exe). Revise la sección \"Programas\" de ")
-                        + Shell::SettingsFile() + QStringLiteral("."));
+    // Not a fault of the program: the user is told what is missing, not shown an error.
+    switch (Shell::Execute(QStringLiteral("open"), QStringLiteral("Calc.exe"))) {
+    case Shell::TResult::Ok:
+        return;
+    case Shell::TResult::NotFound:
+        MessageBox(QStringLiteral("No hay una calculadora instalada en este equipo. Instale la calculadora del escritorio "
+                                  "o indique cuál usar en %1 (sección \"%2\", clave \"Calc.exe\").")
+                       .arg(Shell::SettingsFile(), Shell::SettingsSection()),
+                   Application().Title, MB_OK | MB_ICONINFORMATION);
+        return;
+    case Shell::TResult::Failed:
+        MessageBox(QStringLiteral("No fue posible iniciar la calculadora del escritorio."), Application().Title,
+                   MB_OK | MB_ICONWARNING);
+        return;
+    }
 }
 
 void TfrmFormaMaestro::GenerarReportes1Click()

@@ -8,6 +8,8 @@
 #include "platform/ui/TApplication.h"
 #include "suite/appserver/InProcessServer.h"
 
+#include "platform/ui/TraduccionesQt.h"
+
 #include <QApplication>
 #include <QWidget>
 #include <new>
@@ -57,13 +59,15 @@ bool ModuleApplication::Proteger(const std::function<void()> &accion)
 void ModuleApplication::AsegurarAplicacion()
 {
     // The host owns the application; a host without one still gets working windows.
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "ZNmDipre";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    m_creoQApplication = true;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "ZNmDipre";
+        static char *argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        m_creoQApplication = true;
+    }
+    // Whoever made the application, the module's dialogs speak Spanish.
+    InstalarTraduccionesQt();
 }
 
 const RegistroServidor &ModuleApplication::Registro()
@@ -125,7 +129,8 @@ std::uint32_t ModuleApplication::Cargar(const ParametrosCarga &llegada, const QS
 {
     if (m_cargado) {
         Reportar(QStringLiteral("El módulo ya está cargado; la nueva carga no cambia nada."));
-        return m_formaExportada ? static_cast<std::uint32_t>(m_formaExportada->winId()) : 0;
+        // Embedded, the form has no window of its own, and must not be given one now.
+        return m_formaExportada ? static_cast<std::uint32_t>(m_formaExportada->internalWinId()) : 0;
     }
     AsegurarAplicacion();
     m_cargado = true;

@@ -186,6 +186,8 @@ void TDtmNmDipre::crearDatasets()
                       {"DtfAnosFalta", FT::ftFloat, 0, false, "Años Faltantes", "0.0", false, fkCalculated},
                   },
                   true);
+    // The workflow case is the framework's: hidden, so that no chooser offers it (its label is English).
+    QryNmDipre->FieldByName(QStringLiteral("CAS_CONT")).SetVisible(false);
 
     const QString textoHistorico = lineas({TextoHistorico[0], TextoHistorico[1], TextoHistorico[2], TextoHistorico[3]});
     QryNmDdipr = crear("QryNmDdipr", "DtsPNmDdipr", textoHistorico);

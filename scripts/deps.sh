@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils postgresql sqlite3
-  xvfb
+  xvfb qt6-translations-l10n
   dpkg-dev file lintian desktop-file-utils
 )
 

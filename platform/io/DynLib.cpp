@@ -47,6 +47,8 @@ QString ownFolder()
 
 DynLib::DynLib(QString windowsName) : m_name(std::move(windowsName)) {}
 
+QString DynLib::OwnFolder() { return ownFolder(); }
+
 DynLib::~DynLib() { Release(); }
 
 QString DynLib::LibraryFileName(const QString &windowsName)

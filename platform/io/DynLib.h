@@ -25,6 +25,9 @@ public:
     static QString LibraryFileName(const QString &windowsName);
     //! The files tried, in order; the last one is the bare file name, for the library path.
     static QStringList SearchPaths(const QString &windowsName);
+    //! The folder of the library (or program) that carries this code: where what ships with the
+    //! module lies (its siblings, its help document).
+    static QString OwnFolder();
 
     const QString &Name() const { return m_name; }
     //! Loads once; false when no candidate loads (ErrorString() says why).

@@ -43,7 +43,7 @@ bool isWordProcessor(const QString &program) { return program.compare(QLatin1Str
 QStringList defaultProgram(const QString &windowsProgram)
 {
     if (windowsProgram.compare(QLatin1String("calc.exe"), Qt::CaseInsensitive) == 0) {
-        for (const char *calculator : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"}) {
+        for (const char *calculator : {"gnome-calculator", "kcalc", "qalculate-gtk", "galculator", "mate-calc", "speedcrunch", "xcalc"}) {
             const QString found = QStandardPaths::findExecutable(QString::fromLatin1(calculator));
             if (!found.isEmpty())
                 return {found};

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -81,8 +82,24 @@ TReportPreview::TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget 
     layout->setSpacing(0);
     layout->addWidget(toolBar);
     layout->addWidget(m_scroll, 1);
-    resize(900, 700);
     showPage();
+    // Print and export stay in sight: the window is never narrower than its whole tool bar, so
+    // nothing goes behind the overflow button (the page label is measured at its widest).
+    m_pageLabel->setMinimumWidth(m_pageLabel->fontMetrics().horizontalAdvance(QStringLiteral("Página 9999 de 9999"))
+                                 + m_pageLabel->contentsMargins().left() + m_pageLabel->contentsMargins().right());
+    toolBar->updateGeometry();
+    setMinimumWidth(toolBar->sizeHint().width() + 8);
+    resize(std::max(900, minimumWidth()), 700);
+}
+
+void TReportPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        // The right edge of the header (page, date, time) is in sight without scrolling.
+        ZoomToWidth();
+    }
 }
 
 TReportPreview::~TReportPreview() = default;

@@ -78,6 +78,10 @@ public:
     //! Where errors of the buttons go (print, export); unset: a warning box with the message.
     std::function<void(const Exception &error)> OnError;
 
+protected:
+    //! The first show opens at the page's width, once the window knows its size.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showPage();
     //! The file name the user picks for an export (empty: cancelled).
@@ -96,6 +100,7 @@ private:
     int m_foundPage = -1;  //!< the item last found: page and index among the page's items
     int m_foundItem = -1;
     TReport *m_source = nullptr;  //!< the report Show() prepared, for a new page setup
+    bool m_shown = false;
 };
 
 //! Puts a handler in place of the preview window for its lifetime, and the previous one back afterwards.

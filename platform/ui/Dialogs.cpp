@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QLocale>
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 #include <QColorDialog>
@@ -177,12 +181,28 @@ public:
         return dialog.selectedColor();
     }
 
+    bool ChoosePrinter(QPrinter &printer, int lastPage) override
+    {
+        QPrintDialog dialog(&printer, QApplication::activeWindow());
+        dialog.setMinMax(1, std::max(1, lastPage));
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+    bool PageSetup(QPrinter &printer) override
+    {
+        QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+        return dialog.exec() == QDialog::Accepted;
+    }
+
     std::optional<QDate> ChooseDate(const QDate &initial, const QString &title) override
     {
         QDialog dialog(QApplication::activeWindow());
         dialog.setWindowTitle(title.isEmpty() ? Application().Title : title);
         auto *calendar = new QCalendarWidget(&dialog);
         calendar->setObjectName(QStringLiteral("Calendario"));
+        // Month and day names in Spanish, the week from Monday, whatever the machine's locale.
+        calendar->setLocale(QLocale(QLocale::Spanish, QLocale::Colombia));
+        calendar->setFirstDayOfWeek(Qt::Monday);
         calendar->setSelectedDate(initial.isValid() ? initial : QDate::currentDate());
         calendar->setGridVisible(true);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -262,6 +282,10 @@ QString SelectDirectory(const QString &title, const QString &initialDir)
     return DialogService().FolderName(title, initialDir);
 }
 std::optional<QColor> ChooseColor(const QColor &initial) { return DialogService().ChooseColor(initial); }
+
+bool ChoosePrinter(QPrinter &printer, int lastPage) { return DialogService().ChoosePrinter(printer, lastPage); }
+
+bool PageSetup(QPrinter &printer) { return DialogService().PageSetup(printer); }
 
 std::optional<QDate> ChooseDate(const QDate &initial, const QString &title)
 {

@@ -8,6 +8,8 @@
 #include <QFlags>
 #include <QString>
 #include <memory>
+
+class QPrinter;
 #include <optional>
 
 namespace zelto {
@@ -113,6 +115,11 @@ public:
     virtual std::optional<QColor> ChooseColor(const QColor &initial) = 0;
     //! The date picked on a calendar, none when the user cancelled.
     virtual std::optional<QDate> ChooseDate(const QDate &initial, const QString &title) = 0;
+    //! The printer, copies and page range for a document of `lastPage` pages, set on `printer`
+    //! (the print dialog); false when the user cancelled.
+    virtual bool ChoosePrinter(QPrinter &printer, int lastPage) = 0;
+    //! Paper, orientation and margins, set on `printer` (the page set-up dialog); false when cancelled.
+    virtual bool PageSetup(QPrinter &printer) = 0;
 };
 
 //! The service in force (the Qt one unless a test installed another).
@@ -142,6 +149,8 @@ QString OpenFileName(const TFileDialogOptions &options);
 QString SelectDirectory(const QString &title, const QString &initialDir = QString());
 std::optional<QColor> ChooseColor(const QColor &initial);
 std::optional<QDate> ChooseDate(const QDate &initial, const QString &title = QString());
+bool ChoosePrinter(QPrinter &printer, int lastPage);
+bool PageSetup(QPrinter &printer);
 
 //! The data controls' delete question ("¿Eliminar el registro?", OK and Cancel); true for OK.
 bool ConfirmDeleteRecord();

@@ -18,6 +18,8 @@ void ScriptedDialogs::Clear()
     m_colors.clear();
     m_dates.clear();
     m_datesAsked = 0;
+    m_printers.clear();
+    m_printersAsked = m_pageSetupsAsked = m_lastPageOffered = 0;
     m_fileDialogs.clear();
     m_unanswered = 0;
 }
@@ -101,6 +103,27 @@ std::optional<QColor> ScriptedDialogs::ChooseColor(const QColor &)
     if (!c.isValid())
         return std::nullopt;
     return c;
+}
+
+bool ScriptedDialogs::ChoosePrinter(QPrinter &printer, int lastPage)
+{
+    ++m_printersAsked;
+    m_lastPageOffered = lastPage;
+    if (m_printers.empty())
+        return false;
+    const auto answer = std::move(m_printers.front());
+    m_printers.pop_front();
+    return answer && answer(printer);
+}
+
+bool ScriptedDialogs::PageSetup(QPrinter &printer)
+{
+    ++m_pageSetupsAsked;
+    if (m_printers.empty())
+        return false;
+    const auto answer = std::move(m_printers.front());
+    m_printers.pop_front();
+    return answer && answer(printer);
 }
 
 std::optional<QDate> ScriptedDialogs::ChooseDate(const QDate &, const QString &)

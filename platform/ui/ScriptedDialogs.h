@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 namespace zelto {
 
@@ -41,6 +42,13 @@ public:
     int Unanswered() const { return m_unanswered; }
     //! Options of every file dialog asked for (open and save), in order.
     const QList<TFileDialogOptions> &FileDialogs() const { return m_fileDialogs; }
+    //! Answers of the print and page set-up dialogs, in order: each sets what the user would on the
+    //! printer and says whether he accepted. An empty queue answers "cancelled".
+    void QueuePrinter(std::function<bool(QPrinter &printer)> answer) { m_printers.push_back(std::move(answer)); }
+    int PrintersAsked() const { return m_printersAsked; }
+    int PageSetupsAsked() const { return m_pageSetupsAsked; }
+    //! The last page the last print dialog was offered.
+    int LastPageOffered() const { return m_lastPageOffered; }
     void Clear();
 
     int MessageBox(const QString &text, const QString &caption, int flags) override;
@@ -50,6 +58,8 @@ public:
     QString FolderName(const QString &title, const QString &initialDir) override;
     std::optional<QColor> ChooseColor(const QColor &initial) override;
     std::optional<QDate> ChooseDate(const QDate &initial, const QString &title) override;
+    bool ChoosePrinter(QPrinter &printer, int lastPage) override;
+    bool PageSetup(QPrinter &printer) override;
 
 private:
     int answer(Shown shown, int firstButtonAnswer);
@@ -61,6 +71,10 @@ private:
     std::deque<QColor> m_colors;
     std::deque<QDate> m_dates;
     int m_datesAsked = 0;
+    std::deque<std::function<bool(QPrinter &)>> m_printers;
+    int m_printersAsked = 0;
+    int m_pageSetupsAsked = 0;
+    int m_lastPageOffered = 0;
     QList<TFileDialogOptions> m_fileDialogs;
     int m_unanswered = 0;
 };

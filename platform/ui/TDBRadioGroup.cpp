@@ -9,6 +9,9 @@ namespace zelto {
 
 TDBRadioGroup::TDBRadioGroup(QWidget *parent) : QGroupBox(parent), m_layout(new QGridLayout(this))
 {
+    // Items sit close under the title, as on the forms they were designed for.
+    m_layout->setContentsMargins(6, 2, 6, 2);
+    m_layout->setVerticalSpacing(2);
     m_group.setExclusive(true);
     m_link.OnDataChange = [this] { showField(); };
     m_link.OnActiveChange = [this] { showField(); };
@@ -65,6 +68,8 @@ void TDBRadioGroup::rebuild()
         // Items run down each column first, as the forms lay them out.
         m_layout->addWidget(button, rows ? i % rows : 0, rows ? i / rows : i);
     }
+    // A group placed at a fixed size on a form still grows to show its items whole.
+    setMinimumSize(minimumSizeHint());
     showField();
 }
 

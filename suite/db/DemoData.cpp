@@ -5,9 +5,14 @@
 #include "suite/db/PasswordHash.h"
 #include "suite/db/Schema.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -81,6 +86,36 @@ struct Company
     QString name;
     double nit;
 };
+
+//! A small logo of the company for the report headers: a PNG drawn here, so the tree holds no picture
+//! files. Shapes only: no font is needed, which a program without a screen may not have.
+QByteArray companyLogo(int code)
+{
+    static const QColor colours[] = {QColor(0x5b, 0x6b, 0x7b), QColor(0x1f, 0x5f, 0x9f), QColor(0x2e, 0x8b, 0x57),
+                                     QColor(0xc0, 0x6a, 0x1a)};
+    const QColor colour = colours[std::abs(code) % 4];
+    QImage image(150, 90, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(4, 4, 142, 82), 14, 14);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(18, 17, 56, 56));
+        p.setBrush(colour.darker(140));
+        p.drawEllipse(QRectF(30, 29, 32, 32));
+        p.setBrush(Qt::white);
+        for (int i = 0; i <= code % 4; ++i)
+            p.drawRect(QRectF(86 + i * 12, 60 - i * 12, 8, 14 + i * 12));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
 
 const QList<Company> &companies()
 {
@@ -195,8 +230,7 @@ private:
         RowWriter w(m_db, QStringLiteral("GN_EMPRE"), withAudit({"COD_EMPR", "INI_EMPR", "NOM_EMPR", "NIT_EMPR", "PAI_EMPR", "BMP_REPO", "EMP_DEFA"}));
         // The first operating company is the default one (reports made on the consolidated code show it).
         for (const Company &c : companies())
-            w.add(row({c.code, c.initials, c.name, c.nit, 1, QVariant(QMetaType(QMetaType::QByteArray)),
-                       c.code == 1 ? "S" : "N"}));
+            w.add(row({c.code, c.initials, c.name, c.nit, 1, companyLogo(c.code), c.code == 1 ? "S" : "N"}));
     }
 
     void writePrograms()

@@ -18,7 +18,7 @@ TDlgIngreso::TDlgIngreso(TSesionMenu &sesion, QWidget *parent)
       m_mensaje(new QLabel(this)), m_ingresar(nullptr)
 {
     setObjectName(QStringLiteral("DlgIngreso"));
-    setWindowTitle(QStringLiteral("Zelto HCM - Ingreso"));
+    setWindowTitle(QStringLiteral("Ingreso"));
     m_usuario->setObjectName(QStringLiteral("EdtUsuario"));
     m_usuario->setMaxLength(8);
     m_clave->setObjectName(QStringLiteral("EdtClave"));
@@ -47,6 +47,9 @@ TDlgIngreso::TDlgIngreso(TSesionMenu &sesion, QWidget *parent)
     principal->addLayout(formulario);
     principal->addWidget(m_mensaje);
     principal->addWidget(botones);
+    // A long refusal (a blocked user) wraps inside the window and the window grows to hold it.
+    principal->setSizeConstraint(QLayout::SetMinimumSize);
+    m_mensaje->setMinimumWidth(340);
 }
 
 QString TDlgIngreso::Mensaje() const { return m_mensaje->text(); }
@@ -66,6 +69,7 @@ void TDlgIngreso::Ingresar()
     } catch (const std::exception &e) {
         m_mensaje->setText(QString::fromLocal8Bit(e.what()));
     }
+    adjustSize();
     QApplication::restoreOverrideCursor();
     m_clave->clear();
     m_clave->setFocus();

@@ -6,6 +6,7 @@
 #include "suite/host/ModuloZelto.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -41,6 +42,13 @@ public:
     TModuloZelto &Modulo() { return m_modulo; }
     TContenedorModulo *Contenedor() const { return m_contenedor; }
     QTreeWidget *ListaProgramas() const { return m_programas; }
+    QComboBox *Empresas() const { return m_empresas; }
+    //! Whether the program's library is on this machine.
+    bool Instalado(const QString &codigo) const;
+    //! The state column's text of a program that is not installed.
+    static QString NoInstalado();
+    //! The technical lines behind "Detalles": user, company, permission texts, application server.
+    QStringList Detalles() const;
     //! Where messages for the user go (a message box unless a test replaces it).
     std::function<void(const QString &texto)> MostrarMensaje;
 
@@ -50,17 +58,22 @@ protected:
 private:
     void LlenarProgramas();
     void AbrirSeleccionado();
+    void MostrarDetalles();
+    void MostrarEmpresaMenu(bool visible);
 
     TSesionMenu &m_sesion;
     QString m_carpetaProgramas;
     QString m_condiciones;
     TModuloZelto m_modulo;
     QComboBox *m_empresas;
+    QLabel *m_etiquetaEmpresa;
     QTreeWidget *m_programas;
     QStackedWidget *m_paginas;
     TContenedorModulo *m_contenedor;
     QLabel *m_programaAbierto;
     QPushButton *m_abrir;
+    QStringList m_permisos;   // "program: permission text" of the chosen company
+    QString m_servidor;       // the open program's application server and its GUID
 };
 
 } // namespace zelto

@@ -88,10 +88,18 @@ void TSesionMenu::Ingresar(const QString &usuario, const QString &clave)
                 empresas.push_back({c, i < nombres.size() ? nombres.at(i).trimmed() : QString()});
         }
     }
+    // A user without a company could open nothing: he is told at the door, not by an empty menu.
+    if (empresas.isEmpty())
+        throw Exception(SinEmpresas(codigo));
     m_empresas = empresas;
     m_usuario = codigo;
     m_clave = clave;
     m_ingresado = true;
+}
+
+QString TSesionMenu::SinEmpresas(const QString &usuario)
+{
+    return QStringLiteral("El Usuario \"%1\" no tiene permisos para la(s) empresa(s) del sistema.").arg(usuario);
 }
 
 QVector<TSesionMenu::TPrograma> TSesionMenu::Programas(int empresa)

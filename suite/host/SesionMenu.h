@@ -40,9 +40,12 @@ public:
     static QString VersionMenu();
 
     //! Checks the user and password with the server. Fails with Exception carrying the server's
-    //! reason; the session is then not logged in and keeps no password.
+    //! reason, or SinEmpresas() for a user with no company; the session is then not logged in and
+    //! keeps no password.
     void Ingresar(const QString &usuario, const QString &clave);
     bool Ingresado() const { return m_ingresado; }
+    //! The refusal of a user who may work on no company.
+    static QString SinEmpresas(const QString &usuario);
     QString Usuario() const { return m_usuario; }
     QString BaseDatos() const { return m_baseDatos; }
     //! The companies the user may work on (empty: he has none).

@@ -6,6 +6,7 @@
 #include "suite/host/DlgIngreso.h"
 #include "suite/host/FrmMenuZelto.h"
 #include "suite/host/SesionMenu.h"
+#include "platform/ui/TraduccionesQt.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zelto HCM"));
+    InstalarTraduccionesQt();
 
     TOpcionesMenu opciones;
     TDatosDemo demo;

@@ -1,7 +1,8 @@
 #pragma once
 /* ZOpError: the suite's error display. A module hands it every error that no handler dealt with; it
- * shows the module's title, the kind of error, the message and the error's class in a dialog of the
- * suite and returns once the user closed it. */
+ * shows the message under the module's title with the sign its kind deserves (a warning for a refused
+ * rule or a bad value, an error for a fault), keeps the kind and the error's class behind its
+ * "Detalles" button, and returns once the user closed it. */
 
 #include <stdint.h>
 

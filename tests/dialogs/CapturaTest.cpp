@@ -2,6 +2,7 @@
 // from the event loop, then reads what the lookup button and the target record received.
 
 #include "dialogs/DLLUFORM.h"
+#include "support/TextosRecortados.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/data/ClientDataSet.h"
@@ -104,13 +105,16 @@ TEST_F(CapturaTest, TagZeroListsEveryRowAndAcceptingWritesTheTargetRecord)
     destino.Append();
     int filas = -1;
     bool aceptarHabilitado = false;
+    QStringList recortados;
     const bool aceptado = Ejecutar([&] {
+        recortados = test::TextosRecortados(captura);
         filas = captura.CdsTmp()->RecordCount();
         aceptarHabilitado = captura.BitBtnAceptar()->isEnabled();
         captura.CdsTmp()->Next();
         QTest::mouseClick(captura.BitBtnAceptar(), Qt::LeftButton);
     });
     EXPECT_TRUE(aceptado);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(filas, 3);
     EXPECT_TRUE(aceptarHabilitado);
     EXPECT_EQ(destino.FieldByName(QStringLiteral("COD_EMPL")).AsInteger, 102);

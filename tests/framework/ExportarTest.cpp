@@ -4,6 +4,7 @@
 #include "support/EntradaZip.h"
 
 #include "framework/FormaMaestroExportar.h"
+#include "support/TextosRecortados.h"
 #include "platform/core/DateTime.h"
 #include "platform/data/DataPacketXml.h"
 #include "platform/data/Field.h"
@@ -188,6 +189,7 @@ protected:
                 return false;
             auto *datos = w.findChild<TZsListCodigo *>(QStringLiteral("LstCdgDatos"));
             tituloSelector = w.windowTitle();
+            recortadosSelector = test::TextosRecortados(w);
             ofrecidos = datos->Codigos();
             EXPECT_TRUE(w.findChild<TZsListCodigo *>(QStringLiteral("LstCdgSeleccion"))->Codigos().isEmpty());
             if (elegir)
@@ -210,6 +212,7 @@ protected:
     bool aceptarSelector = true;
     QString tituloSelector;
     QStringList ofrecidos;
+    QStringList recortadosSelector;  //!< texts of the chooser that did not fit
 };
 
 TEST_F(ExportarTest, ExcelThroughTheChooserInTheOrderOfTheClicks)
@@ -233,6 +236,7 @@ TEST_F(ExportarTest, ExcelThroughTheChooserInTheOrderOfTheClicks)
     EXPECT_EQ(tituloSelector, QStringLiteral("Zelto HCM - Exportar Excel"));
     // A type "D" user is not offered the audit fields.
     EXPECT_EQ(ofrecidos, (QStringList{"COD_EMPR", "COD_EMPL", "NRO_CONT", "COD_INTE", "REG_AFIL", "SEM_COTO", "CAS_CONT"}));
+    EXPECT_TRUE(recortadosSelector.isEmpty()) << recortadosSelector.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(dialogs->FileDialogs().size(), 1);
     EXPECT_EQ(dialogs->FileDialogs()[0].DefaultExt, QStringLiteral("xlsx"));
     const QString textos = QString::fromUtf8(entradaZip(archivo, "xl/sharedStrings.xml"));

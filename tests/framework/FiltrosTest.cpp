@@ -362,5 +362,36 @@ TEST_F(FiltrosTest, TheDateEditsFilterTypedKeysAndCheckTheDateOnLeaving)
     EXPECT_EQ(forma->focusWidget(), inicio) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "-");
 }
 
-} // namespace
+TEST_F(FiltrosTest, TheDropDownListsTheSavedQueriesBeforeTheFunnelWasEverClicked)
+{
+    ASSERT_TRUE(listo()) << forma->MotivoArranque().toStdString();
+    guardar(QStringLiteral("Afiliados C.zqb"), QStringLiteral("[SQL]\n"));
+    ASSERT_TRUE(menu().isEmpty());
+    forma->PpFiltro->popup(QPoint(0, 0));
+    EXPECT_EQ(menu(), QStringList{"Afiliados C"});
+    forma->PpFiltro->hide();
+}
 
+TEST_F(FiltrosTest, TheDateEditsTakeTheirShortcutsAndAFullBoxTakesANewDate)
+{
+    ASSERT_TRUE(listo()) << forma->MotivoArranque().toStdString();
+    forma->SpFiltroFechaClick();
+    QApplication::setActiveWindow(forma.get());
+    QLineEdit *inicio = forma->EdtFecIfil;
+    const QString sep(FormatSettings().DateSeparator);
+    const QString lleno = QStringLiteral("01") + sep + QStringLiteral("02") + sep + QStringLiteral("2025");
+    inicio->setText(lleno);
+    inicio->setCursorPosition(3);
+    QTest::keyClick(inicio, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(inicio->selectedText(), lleno) << "Ctrl+A selects the box";
+    // A full box entered anew: what is typed replaces the date instead of being refused.
+    forma->EdtFecFfil->setFocus();
+    inicio->setText(lleno);
+    inicio->setCursorPosition(lleno.size());
+    inicio->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(inicio, QStringLiteral("15"));
+    EXPECT_EQ(inicio->text(), QStringLiteral("15"));
+}
+
+} // namespace

@@ -11,8 +11,12 @@
 #include "platform/io/Shell.h"
 #include "platform/io/ZeltoPaths.h"
 #include "platform/remote/SDCOMConnection.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/TDBEdit.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/maker/TFrmGnAcerc.h"
 #include "platform/ui/maker/TZDatasetLog.h"
@@ -24,16 +28,21 @@
 #include "suite/db/DemoFixture.h"
 #include "suite/siblings/BstrText.h"
 #include "support/TestEnv.h"
+#include "support/TextosRecortados.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QVBoxLayout>
+#include <QComboBox>
 #include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QScrollArea>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -633,6 +642,74 @@ TEST_F(FormaMaestroTest, ModalDialogsDisableTheFormAndItsGrids)
     EXPECT_TRUE(f.DBGFrm->isEnabled());
 }
 
+TEST_F(FormaMaestroTest, AfterADialogNoButtonKeepsAHoverFrameAndTheAuditTimeLooksReadOnly)
+{
+    ASSERT_TRUE(demoListo());
+    TfrmFormaMaestro &f = *forma;
+    f.show();
+    // The mouse was over a toolbar button when a dialog came up, and left it meanwhile.
+    QToolButton *boton = f.SpeedButton2;
+    ASSERT_NE(boton, nullptr);
+    QCursor::setPos(f.mapToGlobal(QPoint(f.width() - 5, f.height() - 5)));
+    boton->setAttribute(Qt::WA_UnderMouse, true);
+    Application().ModalBegin();
+    Application().ModalEnd();
+    EXPECT_FALSE(boton->underMouse());
+
+    // "Fecha/Hora" is shown, never typed in, and looks so.
+    ASSERT_NE(f.DBEdtActHora, nullptr);
+    EXPECT_TRUE(f.DBEdtActHora->isReadOnly());
+    EXPECT_EQ(f.DBEdtActHora->palette().color(QPalette::Base), f.DBEdtActHora->palette().color(QPalette::Window));
+}
+
+TEST_F(FormaMaestroTest, AfterADialogTheFocusReturnsToTheControlThatHadItNotToTheHostsBox)
+{
+    ASSERT_TRUE(demoListo(true));
+    // The form embedded as the menu application does, after the menu's own company box.
+    QWidget anfitrion;
+    auto *capa = new QVBoxLayout(&anfitrion);
+    auto *empresa = new QComboBox(&anfitrion);
+    empresa->addItems({QStringLiteral("1"), QStringLiteral("2")});
+    capa->addWidget(empresa);
+    forma->setParent(&anfitrion, Qt::Widget);
+    capa->addWidget(forma.get());
+    anfitrion.show();
+    QApplication::setActiveWindow(&anfitrion);
+    forma->DBGFrm->setFocus();
+    ASSERT_EQ(anfitrion.focusWidget(), forma->DBGFrm);
+    Application().ModalBegin();   // the lookup or the report options come up ...
+    Application().ModalEnd();     // ... and go
+    EXPECT_EQ(anfitrion.focusWidget(), forma->DBGFrm)
+        << (anfitrion.focusWidget() ? anfitrion.focusWidget()->metaObject()->className() : "none");
+    EXPECT_EQ(empresa->currentIndex(), 0);
+
+    // An error shown while embedded leaves the form and the host without windows of their own: a
+    // native window left in the host outlived the program and was drawn over the next one.
+    const int mostrados = erroresMostrados();
+    forma->AppException(nullptr, Exception(QStringLiteral("Ingrese Fecha Corte")));
+    EXPECT_EQ(erroresMostrados(), mostrados + 1);
+    EXPECT_EQ(forma->internalWinId(), WId(0));
+    EXPECT_FALSE(forma->testAttribute(Qt::WA_NativeWindow));
+    for (QWidget *w : anfitrion.findChildren<QWidget *>())
+        EXPECT_EQ(w->internalWinId(), WId(0)) << w->objectName().toStdString() << " " << w->metaObject()->className();
+    capa->removeWidget(forma.get());
+    forma->setParent(nullptr);
+}
+
+TEST_F(FormaMaestroTest, EveryTextOfTheFormFitsInBothViews)
+{
+    ASSERT_TRUE(demoListo(true));
+    TfrmFormaMaestro &f = *forma;
+    f.resize(1000, 700);
+    f.show();
+    QStringList recortados = test::TextosRecortados(f);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+    f.ScBFrm->show();
+    f.ScBFrm->raise();
+    recortados = test::TextosRecortados(f);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+}
+
 // ---- Help -----------------------------------------------------------------------------------------
 
 TEST_F(FormaMaestroTest, HelpOpensTheProgramsDocumentUnderTheConfiguredFolder)
@@ -649,6 +726,46 @@ TEST_F(FormaMaestroTest, HelpOpensTheProgramsDocumentUnderTheConfiguredFolder)
     EXPECT_EQ(urls.first().toString(), QStringLiteral("smb://srv/docs/Ayudas/ZNmDipre.pdf"));
     EXPECT_FALSE(f.CdsTemporal->Active());
     QFile::remove(ZeltoPaths::Map(QStringLiteral("C:\\Zelto\\Version\\help.ini")));
+}
+
+TEST_F(FormaMaestroTest, HelpOpensADocumentOfThisMachineTheInstallationsOwnFirstElseTheShippedOne)
+{
+    ASSERT_TRUE(demoListo());
+    TfrmFormaMaestro &f = *forma;
+    QFile::remove(ZeltoPaths::Map(QStringLiteral("C:\\Zelto\\Version\\help.ini")));
+    // Without settings and without a copy of the installation: the document built with the module.
+    const QString propia = ZeltoPaths::Map(QStringLiteral("C:\\Zelto\\Ayuda\\ZNmDipre.pdf"));
+    QFile::remove(propia);
+    urls.clear();
+    f.Ayuda1Click();
+    ASSERT_EQ(urls.size(), 1);
+    const QString incluida = urls.first().toLocalFile();
+    EXPECT_TRUE(incluida.endsWith(QStringLiteral("/Ayuda/ZNmDipre.pdf"))) << incluida.toStdString();
+    EXPECT_FALSE(incluida.contains(QLatin1Char('\\')));
+    QFile pdf(incluida);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << "the help document is not built beside the module";
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    pdf.close();
+    // In Spanish, with the rules of the decision.
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {incluida, QStringLiteral("-")});
+    ASSERT_TRUE(texto.waitForFinished(30000));
+    const QString palabras = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(palabras.contains(QStringLiteral("Cumple requisitos"))) << palabras.left(300).toStdString();
+    EXPECT_TRUE(palabras.contains(QStringLiteral("Fecha Corte")));
+
+    // The installation's own copy under the Zelto root comes first.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(propia).path()));
+    ASSERT_TRUE(QFile::copy(incluida, propia));
+    urls.clear();
+    f.Ayuda1Click();
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(urls.first().toLocalFile(), propia);
+    QFile::remove(propia);
+
+    // A document that is nowhere: the message names the file of this machine, not a Windows path.
+    EXPECT_EQ(TfrmFormaMaestro::DocumentoAyuda(QStringLiteral("C:\\Zelto\\Ayuda"), QStringLiteral("NoExiste.pdf")),
+              ZeltoPaths::Map(QStringLiteral("C:\\Zelto\\Ayuda\\NoExiste.pdf")));
 }
 
 TEST_F(FormaMaestroTest, HelpWithoutADocumentWritesTheLocalErrorPage)
@@ -671,6 +788,87 @@ TEST_F(FormaMaestroTest, HelpWithoutADocumentWritesTheLocalErrorPage)
     EXPECT_EQ(lineas, PaginaErrorAyuda(CaptionFabricante(), QString()));
     ASSERT_EQ(urls.size(), 1);
     EXPECT_EQ(urls.first().toLocalFile(), pagina);
+}
+
+// ---- Archivo: preview, page set-up and print of the grid ---------------------------------------
+
+TEST_F(FormaMaestroTest, ArchivoPreviewsSetsUpAndPrintsTheGridAsItShows)
+{
+    ASSERT_TRUE(demoListo(true));
+    TfrmFormaMaestro &f = *forma;
+    const QAbstractItemModel *modelo = f.DBGFrm->model();
+    QStringList titulos, ocultos, primeraFila;
+    for (int c = 0; c < modelo->columnCount(); ++c) {
+        const QString t = modelo->headerData(c, Qt::Horizontal).toString();
+        (f.DBGFrm->isColumnHidden(c) ? ocultos : titulos) << t;
+        if (!f.DBGFrm->isColumnHidden(c))
+            primeraFila << modelo->data(modelo->index(0, c)).toString();
+    }
+    ASSERT_FALSE(titulos.isEmpty());
+    const auto vistaPrevia = [&f] {
+        std::unique_ptr<TPreparedReport> visto;
+        TReportPreviewHandlerScope preview([&](TReport &report, QWidget *) {
+            visto = report.Prepare();
+            return 1;
+        });
+        f.PresentacionPreliminar1->trigger();
+        return visto;
+    };
+    const auto textos = [](const TPreparedReport &r) {
+        QStringList t;
+        for (const TPreparedPage &page : r.pages)
+            for (const TPreparedItem &item : page.items)
+                if (item.kind == TPreparedItem::Kind::Text)
+                    t << item.text;
+        return t;
+    };
+
+    std::unique_ptr<TPreparedReport> visto = vistaPrevia();
+    ASSERT_TRUE(visto);
+    const QStringList impresos = textos(*visto);
+    for (const QString &t : titulos)
+        EXPECT_TRUE(impresos.contains(t)) << t.toStdString();
+    for (const QString &t : ocultos) {
+        if (!titulos.contains(t)) {
+            EXPECT_FALSE(impresos.contains(t)) << "hidden column printed: " << t.toStdString();
+        }
+    }
+    // A cell may wrap over lines in its narrower paper column: compared without the breaks.
+    const QString seguido = impresos.join(QString()).remove(QLatin1Char(' '));
+    for (const QString &v : primeraFila) {
+        if (!v.isEmpty()) {
+            EXPECT_TRUE(seguido.contains(QString(v).remove(QLatin1Char(' ')))) << v.toStdString();
+        }
+    }
+    EXPECT_TRUE(impresos.contains(QStringLiteral("TOTAL REGISTROS : %1").arg(modelo->rowCount())));
+    const QSizeF hoja = visto->pages.front().size;
+    EXPECT_GT(hoja.width(), hoja.height()) << "the grid prints across a landscape page";
+
+    // "Preparar Página ..." asks through the dialog service and the next preview follows it.
+    dialogs->QueuePrinter([](QPrinter &p) { return p.setPageOrientation(QPageLayout::Portrait); });
+    f.PrepararPagina1->trigger();
+    EXPECT_EQ(dialogs->PageSetupsAsked(), 1);
+    visto = vistaPrevia();
+    ASSERT_TRUE(visto);
+    EXPECT_LT(visto->pages.front().size.width(), visto->pages.front().size.height());
+
+    // "Imprimir ...": the print dialog is offered the pages, and the printer gets them.
+    const QString pdf = QDir(test::privateRoot()).filePath(QStringLiteral("grilla.pdf"));
+    QFile::remove(pdf);
+    dialogs->QueuePrinter([&pdf](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    f.Imprimir1->trigger();
+    EXPECT_EQ(dialogs->PrintersAsked(), 1);
+    EXPECT_EQ(dialogs->LastPageOffered(), static_cast<int>(visto->pages.size()));
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    // Cancelled: nothing is printed.
+    QFile::remove(pdf);
+    f.Imprimir1->trigger();
+    EXPECT_EQ(dialogs->PrintersAsked(), 2);
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 // ---- Menus, toolbar and keys ----------------------------------------------------------------------
@@ -735,8 +933,14 @@ TEST_F(FormaMaestroTest, CommandsNotBuiltYetSaySoAndTheReportManagerIsMissing)
     f.GenerarReportes1->trigger();
     EXPECT_EQ(errorMostrado(QStringLiteral("Mensaje")), QStringLiteral("No se ha sido posible cargar la librería de Reportes: ZOpManRepo.dll."));
     EXPECT_EQ(f.LibreriaReportes(), nullptr);
-    // The calculator: the program the settings name, or a clear error when there is none.
-    EXPECT_THROW(f.zzz1Click(), Exception);
+    // The calculator: the program the settings name, or a clear message when there is none.
+    {
+        TIniFile ini(Shell::SettingsFile());
+        ini.WriteString(Shell::SettingsSection(), QStringLiteral("Calc.exe"), QStringLiteral("calculadora-que-no-existe"));
+    }
+    EXPECT_NO_THROW(f.zzz1Click());
+    EXPECT_TRUE(dialogs->Last().text.startsWith(QStringLiteral("No hay una calculadora instalada en este equipo."))) << dialogs->Last().text.toStdString();
+    EXPECT_TRUE(programas.isEmpty());
     {
         TIniFile ini(Shell::SettingsFile());
         ini.WriteString(Shell::SettingsSection(), QStringLiteral("Calc.exe"), QStringLiteral("/bin/true"));

@@ -5,6 +5,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/maker/TZsFecha.h"
 #include "prepension/UMenuReporte.h"
+#include "support/TextosRecortados.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,7 +35,9 @@ TEST(MenuReporte, OffersTheThreeReportsAndShowsTheCutOffOnlyForItemsOneAndTwo)
 {
     TFrmMenuReporte f;
     EXPECT_EQ(f.windowTitle(), "Menu Informes");
-    EXPECT_EQ(f.size(), QSize(273, 298));
+    // The designed size is the least it has: the texts decide the rest.
+    EXPECT_GE(f.width(), 273);
+    EXPECT_GE(f.height(), 298);
     EXPECT_EQ(f.Label4->text(), "Informes");
     EXPECT_EQ(f.ChkActualizar->text(), "Actualizar Históricos");
     EXPECT_EQ(f.Label1->text(), "Fecha Corte");
@@ -60,6 +63,17 @@ TEST(MenuReporte, OffersTheThreeReportsAndShowsTheCutOffOnlyForItemsOneAndTwo)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(f.ItemIndex(), 0);
     EXPECT_FALSE(cutOffShown(f));
+}
+
+TEST(MenuReporte, EveryTextFitsWhicheverReportIsChosen)
+{
+    TFrmMenuReporte f;
+    const QList<QRadioButton *> items = f.RdGrpOpcMenu->findChildren<QRadioButton *>();
+    for (int item : {0, 1, 2}) {
+        items[item]->click();
+        const QStringList recortados = test::TextosRecortados(f);
+        EXPECT_TRUE(recortados.isEmpty()) << item << ": " << recortados.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST(MenuReporte, ShowingPutsTodayInTheEditAndThePickerAndAPickedDateGoesIntoTheEdit)

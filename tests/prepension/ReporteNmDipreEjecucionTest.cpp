@@ -124,6 +124,10 @@ TEST_F(ReporteEjecucion, PrepensionListsActiveContractsWithARegimeAndDecidesOnEx
     ASSERT_TRUE(si && no);
     EXPECT_TRUE(si->font.bold);
     EXPECT_FALSE(no->font.bold);
+    // The header carries the company's logo (the demo companies have one).
+    const TPreparedItem *logo = report->pages[0].ItemsOf("ImgLogo").value(0);
+    ASSERT_TRUE(logo);
+    EXPECT_FALSE(logo->image.isNull());
 
     // Item 2 reads the contracts of pensioners, retirees and beneficiaries instead.
     m_dialogo.opcion = 2;

@@ -10,6 +10,9 @@
 #include "platform/ui/maker/TZPField.h"
 #include "platform/ui/maker/TZeltoDBgrid.h"
 #include "prepension/UNmDipre.h"
+#include "support/TextosRecortados.h"
+
+#include <QScrollArea>
 
 #include <QApplication>
 #include <QMenu>
@@ -61,6 +64,21 @@ protected:
     std::unique_ptr<ScopedDialogService> m_servicio;
     std::unique_ptr<TFrmNmDipre> m_forma;
 };
+
+TEST_F(FormaNmDipreTest, EveryTextOfTheRecordViewFits)
+{
+    // The record view measured as a window of its own (showing the whole form would start a session),
+    // at the width the form gives it.
+    QScrollArea *vista = m_forma->ScBFrm;
+    QWidget *contenido = vista->takeWidget();
+    ASSERT_NE(contenido, nullptr);
+    contenido->setParent(nullptr);
+    contenido->resize(std::max(contenido->sizeHint().width(), 600), contenido->sizeHint().height());
+    const QStringList recortados = TextosRecortados(*contenido);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+    contenido->hide();
+    vista->setWidget(contenido);
+}
 
 TEST_F(FormaNmDipreTest, TheCalendarOpensOnlyOnTheConsultationDate)
 {

@@ -1,6 +1,7 @@
 // Entry point of every test binary: an offscreen QApplication, and a private Zelto root, settings folder
 // and runtime folder so that no test reads or writes the developer's own files.
 #include "support/TestEnv.h"
+#include "platform/ui/TraduccionesQt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     qputenv("HOME", root.toUtf8());
 
     QApplication app(argc, argv);
+    // As the programs do: Qt's own buttons and dialogs in Spanish.
+    zelto::InstalarTraduccionesQt();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -40,7 +40,11 @@ public:
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         auto *layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral("Registro: ") + m_boton.Llave(), this));
+        // The record's key ("COD_EMPR=1;...") is for support: behind the label's tip, not in the clerk's sight.
+        auto *encabezado = new QLabel(QStringLiteral("Notas del registro actual"), this);
+        encabezado->setObjectName(QStringLiteral("LblRegistro"));
+        encabezado->setToolTip(QStringLiteral("Registro: ") + m_boton.Llave());
+        layout->addWidget(encabezado);
         layout->addWidget(m_lista, 1);
         layout->addWidget(m_texto);
         layout->addWidget(agregar, 0, Qt::AlignRight);

@@ -10,13 +10,18 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TextosRecortados.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
 #include <QPageLayout>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -141,7 +146,7 @@ TEST(ReportOutput, PreviewPagesZoomsAndExports)
     EXPECT_DOUBLE_EQ(preview.Zoom(), 8.0);
     preview.show();
     preview.ZoomToWidth();
-    EXPECT_LT(preview.PageView()->PageImage().width(), 800);
+    EXPECT_LT(preview.PageView()->PageImage().width(), preview.findChild<QScrollArea *>("ScrollArea")->viewport()->width());
 
     const QString fileName = QDir(privateRoot()).filePath("preview.pdf");
     preview.ExportToPdf(fileName);
@@ -225,6 +230,31 @@ TEST(ReportOutput, ShowingAReportLetsItsOwnerDressThePreviewWindow)
     TReportPreview::Show(report);
     EXPECT_EQ(caption, "Zelto");
     EXPECT_EQ(pages, 1);
+}
+
+TEST(ReportOutput, PreviewOpensAtPageWidthWithPrintAndExportInSight)
+{
+    TReportPreview preview(threePages());
+    preview.show();
+    QCoreApplication::processEvents();
+    // The whole width of the page, its right edge included, without scrolling.
+    const int room = preview.findChild<QScrollArea *>("ScrollArea")->viewport()->width();
+    const int page = preview.PageView()->PageImage().width();
+    EXPECT_LE(page, room);
+    EXPECT_GT(page, room - 80) << "page " << page << " in " << room;
+    EXPECT_NE(preview.Zoom(), 1.0);
+
+    auto *bar = preview.findChild<QToolBar *>("ToolBar");
+    ASSERT_NE(bar, nullptr);
+    for (const char *name : {"ActPrint", "ActExportPdf", "ActExportXlsx", "ActZoomWidth"}) {
+        QWidget *button = bar->widgetForAction(preview.findChild<QAction *>(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isVisible()) << name;
+    }
+    for (auto *more : bar->findChildren<QToolButton *>("qt_toolbar_ext_button"))
+        EXPECT_FALSE(more->isVisible());
+    const QStringList recortados = TextosRecortados(preview);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ReportOutput, PreviewOfNoPagesDisablesOutput)

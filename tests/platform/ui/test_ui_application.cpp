@@ -4,9 +4,13 @@
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/TApplication.h"
+#include "platform/ui/TraduccionesQt.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -205,4 +209,22 @@ TEST(UiBitmaps, EveryNamedBitmapExistsWhateverItsCase)
     }
     EXPECT_FALSE(HasBitmap("noexiste"));
     EXPECT_TRUE(ZeltoBitmap("noexiste").isNull());
+}
+
+TEST(TraduccionesQt, QtsOwnButtonsAndMenusSpeakSpanish)
+{
+    // The test programs load them as the host and the module do; a second call changes nothing.
+    ASSERT_TRUE(InstalarTraduccionesQt()) << "no qtbase_es in " << CarpetaTraduccionesQt().toStdString();
+    EXPECT_TRUE(InstalarTraduccionesQt());
+    QDialogButtonBox botones(QDialogButtonBox::Close | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_EQ(botones.button(QDialogButtonBox::Close)->text().remove(QLatin1Char('&')), QStringLiteral("Cerrar"));
+    EXPECT_EQ(botones.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Cancelar"));
+    EXPECT_EQ(botones.button(QDialogButtonBox::Save)->text().remove(QLatin1Char('&')), QStringLiteral("Guardar"));
+    // The edit boxes' context menu: no "Copy" or "Paste" in a Spanish screen.
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList textos;
+    for (QAction *a : menu->actions())
+        textos << a->text();
+    EXPECT_FALSE(textos.join(QLatin1Char(' ')).contains(QStringLiteral("Copy"))) << textos.join(QLatin1Char('|')).toStdString();
 }

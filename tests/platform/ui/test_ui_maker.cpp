@@ -16,6 +16,7 @@
 #include "platform/ui/maker/TZDatasetLog.h"
 #include "platform/ui/maker/TZInfoAyuda.h"
 #include "platform/ui/maker/TZNotas.h"
+#include "support/TextosRecortados.h"
 #include "platform/ui/maker/TZPField.h"
 #include "platform/ui/maker/TZPQuery.h"
 #include "platform/ui/maker/TZSDBQbe.h"
@@ -207,6 +208,13 @@ TEST_F(MakerTest, NotesAreStoredPerRecordAndTheButtonShowsWhetherThereAreAny)
     ds->Next();
     EXPECT_FALSE(notas.HayNotas()) << "another record has its own notes";
     EnDialogo([](QDialog &d) {
+        const QStringList recortados = test::TextosRecortados(d);
+        EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+        // The record's key is for support: in the tip, not in the clerk's sight.
+        const QLabel *registro = d.findChild<QLabel *>("LblRegistro");
+        ASSERT_NE(registro, nullptr);
+        EXPECT_FALSE(registro->text().contains("COD_EMPL="));
+        EXPECT_TRUE(registro->toolTip().contains("COD_EMPL="));
         QTest::keyClicks(d.findChild<QPlainTextEdit *>("MemNota"), "Segunda nota");
         QTest::mouseClick(d.findChild<QPushButton *>("BtnAgregar"), Qt::LeftButton);
         EXPECT_EQ(d.findChild<QListWidget *>("LstNotas")->count(), 1);
@@ -410,6 +418,11 @@ TEST_F(MakerTest, FlagsAndAboutDialogsShowWhatTheyAreGiven)
     TFrmGnAcerc acerca(&forma);
     acerca.PGn_Acercade("Pre Pensionados", "ZNmDipre", "24.0", "15/03/2024", "24.1", "01/03/2024");
     EXPECT_EQ(acerca.Textos(), QStringList({"Pre Pensionados", "ZNmDipre", "24.0", "15/03/2024", "24.1", "01/03/2024"}));
+    for (QWidget *ventana : std::initializer_list<QWidget *>{&acerca, &flags}) {
+        const QStringList recortados = test::TextosRecortados(*ventana);
+        EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+        ventana->hide();
+    }
     for (const char *name : {"NOTAS", "NOTASB", "ZPFIELD", "Fecha", "ZPQUERY", "QBE", "EJECFILTRO", "FECHA1"})
         EXPECT_FALSE(ZeltoBitmap(name).isNull()) << name;
 }
@@ -440,6 +453,8 @@ TEST(QtDialogs, TheRealMessageBoxAndCalendarAnswerWhatTheUserClicks)
         auto *cal = d->findChild<QCalendarWidget *>("Calendario");
         ASSERT_NE(cal, nullptr);
         EXPECT_EQ(cal->selectedDate(), QDate(2024, 2, 29));
+        // The months read in Spanish.
+        EXPECT_EQ(cal->locale().monthName(2), QStringLiteral("febrero"));
         cal->setSelectedDate(QDate(2024, 3, 1));
         d->accept();
     });

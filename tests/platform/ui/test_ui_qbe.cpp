@@ -9,6 +9,7 @@
 #include "platform/ui/TApplication.h"
 #include "platform/ui/maker/TZQbeDialog.h"
 #include "platform/ui/maker/TZSDBQbe.h"
+#include "support/TextosRecortados.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -215,6 +216,8 @@ TEST_F(QbeTest, TheDialogOffersTheFieldsAndItsCriteriaRebuildTheQuery)
     int clics = 0;
     qbe->OnClick = [&](QObject *) { ++clics; };
     ClicConDialogo([](TZQbeDialog &d) {
+        const QStringList recortados = test::TextosRecortados(d);
+        EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
         const QComboBox *op = d.findChild<QComboBox *>("CmbOperador_NOM_EMPL");
         EXPECT_FALSE(op->isEditable()) << "no other operator can be typed";
         QStringList items;

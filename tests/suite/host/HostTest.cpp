@@ -10,13 +10,19 @@
 #include "suite/host/SesionMenu.h"
 #include "suite/siblings/BstrText.h"
 #include "suite/siblings/ZOpParams.h"
+#include "support/TextosRecortados.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -115,12 +121,26 @@ TEST_F(Host, ALoggedInUserGetsHisCompaniesProgramsAndLaunchValues)
     EXPECT_THROW(sesion.Lanzamiento(QStringLiteral("ZNmDipre"), 9, QString()), Exception);
 }
 
-TEST_F(Host, AUserWithoutCompaniesLogsInWithNone)
+TEST_F(Host, AUserWithoutCompaniesIsRefusedAtLogin)
 {
     TSesionMenu sesion(baseDatos());
-    sesion.Ingresar(QStringLiteral("SINEMPR"), kClave);
-    EXPECT_TRUE(sesion.Empresas().isEmpty());
-    EXPECT_TRUE(sesion.Programas(1).isEmpty());
+    try {
+        sesion.Ingresar(QStringLiteral("SINEMPR"), kClave);
+        ADD_FAILURE() << "a user without companies reached the menu";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("El Usuario \"SINEMPR\" no tiene permisos para la(s) empresa(s) del sistema."));
+    }
+    EXPECT_FALSE(sesion.Ingresado());
+    EXPECT_THROW(sesion.Programas(1), Exception);
+
+    // The login window says so and stays.
+    TDlgIngreso dlg(sesion);
+    dlg.show();
+    dlg.EdtUsuario()->setText(QStringLiteral("sinempr"));
+    dlg.EdtClave()->setText(kClave);
+    dlg.BtnIngresar()->click();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.Mensaje().contains(QStringLiteral("no tiene permisos para la(s) empresa(s)")));
 }
 
 TEST_F(Host, TheHandOffIsTakenOnce)
@@ -148,6 +168,15 @@ TEST_F(Host, TheLoginWindowStaysOnARefusalAndClosesOnSuccess)
     EXPECT_TRUE(dlg.EdtClave()->text().isEmpty());
     EXPECT_EQ(dlg.EdtClave()->echoMode(), QLineEdit::Password);
 
+    // A blocked user's long refusal wraps inside the window, whole.
+    dlg.EdtUsuario()->setText(QStringLiteral("BLOQUEO"));
+    dlg.EdtClave()->setText(kClave);
+    dlg.BtnIngresar()->click();
+    EXPECT_FALSE(dlg.Mensaje().isEmpty());
+    const QStringList recortados = test::TextosRecortados(dlg);
+    EXPECT_TRUE(recortados.isEmpty()) << dlg.Mensaje().toStdString() << "\n" << recortados.join(QLatin1Char('\n')).toStdString();
+
+    dlg.EdtUsuario()->setText(QStringLiteral("DEMO"));
     dlg.EdtClave()->setText(kClave);
     dlg.BtnIngresar()->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -184,12 +213,43 @@ TEST_F(MenuWindow, ListsTheProgramsOfTheCompanyWithTheirPermissionText)
 {
     QTreeWidget *lista = menu->ListaProgramas();
     QStringList filas;
-    for (int i = 0; i < lista->topLevelItemCount(); ++i)
-        filas << lista->topLevelItem(i)->text(0) + QLatin1Char('=') + lista->topLevelItem(i)->text(2);
-    EXPECT_TRUE(filas.contains(QStringLiteral("ZNmDipre=1DSSSSSSSSS"))) << filas.join(QLatin1Char(' ')).toStdString();
+    for (int i = 0; i < lista->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = lista->topLevelItem(i);
+        filas << item->text(0) + QLatin1Char('=') + item->text(2) + (item->flags() & Qt::ItemIsEnabled ? "" : "(inactivo)");
+    }
+    // The demo's other programs have no library here: listed as not installed, and not offered.
+    EXPECT_EQ(filas, (QStringList{"ZBiEmple=No instalado(inactivo)", "ZNmContr=No instalado(inactivo)", "ZNmDipre="}));
+    EXPECT_EQ(lista->currentItem()->text(0), QStringLiteral("ZNmDipre"));
+    EXPECT_FALSE(menu->AbrirPrograma(QStringLiteral("ZNmContr")));
+    EXPECT_EQ(mensajes.value(0), QStringLiteral("El programa ZNmContr no está instalado en este equipo."));
+    // Permission texts are technical: behind "Detalles", never in the list.
+    const QString detalles = menu->Detalles().join(QLatin1Char('\n'));
+    EXPECT_TRUE(detalles.contains(QStringLiteral("ZNmDipre: 1DSSSSSSSSS"))) << detalles.toStdString();
     ASSERT_TRUE(menu->SeleccionarEmpresa(3));
-    EXPECT_EQ(lista->topLevelItem(0)->text(2).left(2), QStringLiteral("3D"));
+    EXPECT_TRUE(menu->Detalles().join(QLatin1Char('\n')).contains(QStringLiteral("ZNmDipre: 3D")));
     EXPECT_FALSE(menu->SeleccionarEmpresa(77));
+    // The desktop adds the application's name to a title: the menu's names it once.
+    const QString nombre = QStringLiteral("Zelto HCM");
+    const QString titulo = menu->windowTitle();
+    const QString visto = titulo.endsWith(nombre) ? titulo : titulo + QStringLiteral(" \u2014 ") + nombre;
+    EXPECT_EQ(visto.count(nombre), 1) << visto.toStdString();
+    const QStringList recortados = test::TextosRecortados(*menu);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+
+    // "Detalles" shows the technical lines in a window of their own.
+    QString detallesVistos;
+    QStringList recortadosDetalles;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            if (auto *t = d->findChild<QPlainTextEdit *>(QStringLiteral("MemDetalles")))
+                detallesVistos = t->toPlainText();
+            recortadosDetalles = test::TextosRecortados(*d);
+            d->reject();
+        }
+    });
+    menu->findChild<QPushButton *>(QStringLiteral("BtnDetalles"))->click();
+    EXPECT_TRUE(detallesVistos.contains(QStringLiteral("ZNmDipre: 3D"))) << detallesVistos.toStdString();
+    EXPECT_TRUE(recortadosDetalles.isEmpty()) << recortadosDetalles.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose)
@@ -204,7 +264,11 @@ TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose
     EXPECT_EQ(estado(u"Usuario"), QStringLiteral("DEMO"));
     EXPECT_EQ(estado(u"Permisos"), QStringLiteral("1DSSSSSSSSS"));
     EXPECT_EQ(estado(u"Arranque"), QStringLiteral("Listo"));
-    EXPECT_TRUE(menu->statusBar()->currentMessage().contains(QStringLiteral("ZNmDipreBD.ZNmDipre")));
+    // The program's company rules while it is open: the menu shows no company box of its own.
+    EXPECT_FALSE(menu->Empresas()->isVisible());
+    // The program's application server is for the details, not the clerk's status bar.
+    EXPECT_TRUE(menu->Detalles().join(QLatin1Char(' ')).contains(QStringLiteral("ZNmDipreBD.ZNmDipre")));
+    EXPECT_FALSE(menu->statusBar()->currentMessage().contains(QStringLiteral("ZNmDipreBD")));
     // The module's start-up took the menu's hand-off.
     EXPECT_EQ(tomarEntrega(), std::nullopt);
 
@@ -216,6 +280,10 @@ TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose
     EXPECT_FALSE(menu->AbrirPrograma(QStringLiteral("ZNmDipre")));
     EXPECT_EQ(mensajes.size(), 1);
 
+    menu->CerrarPrograma();
+    EXPECT_TRUE(menu->Empresas()->isVisible());
+    ASSERT_TRUE(menu->AbrirPrograma(QStringLiteral("ZNmDipre")));
+    ventana = area->Ventana();
     QPointer<QWidget> vigilada = ventana;
     menu->close();
     EXPECT_TRUE(vigilada.isNull());
@@ -225,11 +293,43 @@ TEST_F(MenuWindow, OpensTheModuleEmbedsItsWindowForwardsResizesAndUnloadsOnClose
     EXPECT_EQ(tomarEntrega(), std::nullopt);
 }
 
+TEST_F(MenuWindow, AProgramClosedAndOpenedAgainWhileMaximizedIsTheOnlyWindowInTheArea)
+{
+    menu->showMaximized();
+    ASSERT_TRUE(menu->AbrirPrograma(QStringLiteral("ZNmDipre"))) << mensajes.join(QLatin1Char('\n')).toStdString();
+    QCoreApplication::processEvents();
+    TContenedorModulo *area = menu->Contenedor();
+    QPointer<QWidget> primera = area->Ventana();
+    menu->CerrarPrograma();
+    EXPECT_TRUE(primera.isNull());
+
+    ASSERT_TRUE(menu->AbrirPrograma(QStringLiteral("ZNmDipre"))) << mensajes.join(QLatin1Char('\n')).toStdString();
+    QCoreApplication::processEvents();
+    QWidget *segunda = area->Ventana();
+    ASSERT_NE(segunda, nullptr);
+    EXPECT_EQ(estado(u"Arranque"), QStringLiteral("Listo"));
+    // One program window in the area, as large as the area lets it, and no window of its own left in the menu.
+    const QList<QWidget *> hijos = area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(hijos, QList<QWidget *>{segunda});
+    EXPECT_TRUE(segunda->isVisible());
+    QCoreApplication::processEvents();
+    // (the program keeps within the area less its frame: 2 across, 18 down)
+    EXPECT_EQ(segunda->size(), area->size() - QSize(2, 18)) << area->width() << "x" << area->height();
+    for (QWidget *w : menu->findChildren<QWidget *>()) {
+        if (!w->isWindow()) {
+            EXPECT_EQ(w->internalWinId(), WId(0)) << w->objectName().toStdString() << " " << w->metaObject()->className();
+        }
+    }
+    // The area follows the maximized menu, and the program follows the area.
+    EXPECT_EQ(estado(u"AnchoMaximo"), QString::number(area->width() - 2));
+    menu->CerrarPrograma();
+}
+
 TEST_F(MenuWindow, AMissingLibraryOrExportIsNamedAndTheMenuStays)
 {
     EXPECT_FALSE(menu->AbrirPrograma(QStringLiteral("ZBiEmple")));
     ASSERT_EQ(mensajes.size(), 1);
-    EXPECT_TRUE(mensajes.at(0).contains(QStringLiteral("libZBiEmple.so"))) << mensajes.at(0).toStdString();
+    EXPECT_TRUE(mensajes.at(0).contains(QStringLiteral("no está instalado"))) << mensajes.at(0).toStdString();
     EXPECT_TRUE(menu->isVisible());
     EXPECT_FALSE(menu->Modulo().Abierto());
 

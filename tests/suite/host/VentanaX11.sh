@@ -30,6 +30,14 @@ fi
 dibujo=$?
 cp "$work/pantalla.png" "$bin/VentanaX11.png" 2>/dev/null
 kill "$zpid"; wait "$zpid" 2>/dev/null
+
+# The menu's window cases on the same real X server: a program closed and opened again while the menu
+# is maximized, the menu's company box, and the focus after a dialog of the program.
+casos=0
+QT_QPA_PLATFORM=xcb "$bin/test_suite_host" --gtest_filter='MenuWindow.*' >"$work/casos.log" 2>&1 </dev/null || casos=1
+QT_QPA_PLATFORM=xcb "$bin/test_framework_formamaestro" --gtest_filter='*Focus*:*Hover*' >>"$work/casos.log" 2>&1 </dev/null || casos=1
+grep -h "PASSED\|FAILED" "$work/casos.log"
+if [ "$casos" != 0 ]; then cat "$work/casos.log"; echo "las pruebas de ventanas fallaron en X11"; exit 1; fi
 cat "$work/zelto.log"
 if grep -q "ZNmDipre: " "$work/zelto.log"; then echo "el módulo informó un error"; exit 1; fi
 [ "$dibujo" = 0 ] || { echo "la pantalla quedó sin dibujar"; exit 1; }

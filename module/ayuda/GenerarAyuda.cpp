@@ -1,0 +1,61 @@
+// zelto-ayuda: turns a help text written in Markdown into the PDF the help command opens. It runs at
+// build time, so a fresh build carries the help document beside the module.
+// Usage: zelto-ayuda <entrada.md> <salida.pdf> [título]
+#include <QFile>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    // No screen is needed to lay out text; the build machine may have none.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = QGuiApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "uso: zelto-ayuda <entrada.md> <salida.pdf> [título]\n");
+        return 2;
+    }
+    QFile entrada(args.at(1));
+    if (!entrada.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "zelto-ayuda: no se pudo leer %s: %s\n", qUtf8Printable(args.at(1)),
+                     qUtf8Printable(entrada.errorString()));
+        return 1;
+    }
+    QTextDocument documento;
+    documento.setMarkdown(QString::fromUtf8(entrada.readAll()));
+    if (documento.isEmpty()) {
+        std::fprintf(stderr, "zelto-ayuda: %s está vacío\n", qUtf8Printable(args.at(1)));
+        return 1;
+    }
+    QFont letra(QStringLiteral("Sans Serif"), 10);
+    documento.setDefaultFont(letra);
+
+    // Whole or absent: the PDF is written aside and put in place only when complete.
+    QSaveFile salida(args.at(2));
+    if (!salida.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "zelto-ayuda: no se pudo escribir %s: %s\n", qUtf8Printable(args.at(2)),
+                     qUtf8Printable(salida.errorString()));
+        return 1;
+    }
+    {
+        QPdfWriter pdf(&salida);
+        pdf.setTitle(args.size() > 3 ? args.at(3) : QStringLiteral("Ayuda"));
+        pdf.setCreator(QStringLiteral("Zelto HCM"));
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
+                                      QPageLayout::Millimeter));
+        documento.print(&pdf);
+    }
+    if (!salida.commit()) {
+        std::fprintf(stderr, "zelto-ayuda: no se pudo escribir %s: %s\n", qUtf8Printable(args.at(2)),
+                     qUtf8Printable(salida.errorString()));
+        return 1;
+    }
+    return 0;
+}

@@ -36,6 +36,9 @@ foreach(entry IN LISTS ZELTO_SHIPPED_ROOT_FILES)
 endforeach()
 install(DIRECTORY ${ZELTO_BUILD_SHARE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zelto COMPONENT zelto)
 
+# The module's help document, beside the module as the help command looks for it.
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Ayuda/ZNmDipre.pdf DESTINATION ${ZELTO_PRIVATE_LIBDIR}/Ayuda COMPONENT zelto)
+
 install(FILES packaging/zelto.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT zelto)
 install(FILES packaging/zelto.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT zelto)
 

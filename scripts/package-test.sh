@@ -37,7 +37,7 @@ fi
 installed=1
 dpkg -s zelto >/dev/null || fail "zelto is not installed after dpkg -i"
 for f in /usr/bin/zelto /usr/bin/zelto-report /usr/bin/zelto-demodb /usr/lib/zelto/libZNmDipre.so \
-         /usr/share/applications/zelto.desktop /usr/share/zelto/raiz/Version/Servidores.ini; do
+         /usr/lib/zelto/Ayuda/ZNmDipre.pdf /usr/share/applications/zelto.desktop /usr/share/zelto/raiz/Version/Servidores.ini; do
   [ -e "$f" ] || fail "$f is missing"
 done
 case "$(readelf -d /usr/bin/zelto-report | grep -E 'RUNPATH|RPATH')" in

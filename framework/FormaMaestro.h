@@ -57,6 +57,7 @@ class TZNotas;
 class TZSDBQbe;
 class TZeltoDBgrid;
 class TZsCmbCodigo;
+class TFrmCrearWord;
 
 //! How the start-up ended.
 enum class TEstadoArranque {
@@ -390,6 +391,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    //! The session values a Word merge dialog works with (company, user, program, master dataset).
+    void prepararCombinacionWord(TFrmCrearWord &dlg);
     //! Returns the screen cursor to the arrow when the scope ends, also on error.
     struct CursorNormalAlSalir
     {

@@ -108,8 +108,7 @@ TEST_F(HerramientasTest, TheFirstQueryListsTheProgramsReportsInAnyCaseAndOnlyIts
     entrada(f.findChild<QMenu *>(QStringLiteral("MnuIGraficas")), QStringLiteral("&2 Semanas por fondo"))->trigger();
     EXPECT_EQ(dialogs->Last().text, QStringLiteral("La opción \"Graficas\" todavía no está disponible en esta versión del programa."));
     entrada(f.findChild<QMenu *>(QStringLiteral("MnuIWord")), QStringLiteral("&Eliminar"))->trigger();
-    EXPECT_EQ(dialogs->Last().text,
-              QStringLiteral("La opción \"Combinacion con Word - Eliminar\" todavía no está disponible en esta versión del programa."));
+    EXPECT_TRUE(dialogos.contains(QStringLiteral("FrmEliminarWord")));
 }
 
 TEST_F(HerramientasTest, AProgramWithoutReportsShowsTheThreeCommandsWithoutASeparator)

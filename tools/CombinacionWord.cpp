@@ -620,6 +620,27 @@ TDatosCombinacion LeerArchivoPlano(const QByteArray &contenido)
     return datos;
 }
 
+void VerificarLargosCombinacion(const QString &nombre, const QString &rutaPlantilla, const QString &rutaDatos,
+                                const QString &camGene)
+{
+    if (nombre.size() > 50)
+        throw Exception(QStringLiteral("El nombre de la combinación supera los 50 caracteres."));
+    if (rutaDatos.size() > 150)
+        throw Exception(QStringLiteral("La ruta del archivo de datos supera los 150 caracteres."));
+    if (rutaPlantilla.size() > 150)
+        throw Exception(QStringLiteral("La ruta de la plantilla de Word supera los 150 caracteres."));
+    if (camGene.size() > 255)
+        throw Exception(QStringLiteral("La lista de campos seleccionados supera los 255 caracteres. Seleccione menos campos."));
+}
+
+void VerificarArchivosCombinacion(const QString &plantilla, const QString &datos)
+{
+    if (!QFileInfo::exists(plantilla))
+        throw Exception(QStringLiteral("Archivo de Plantilla de Word ") + plantilla + QStringLiteral(" no Encontrato."));
+    if (!QFileInfo::exists(datos))
+        throw Exception(QStringLiteral("Archivo de Datos para Combinación ") + datos + QStringLiteral(" no Encontrato."));
+}
+
 void EscribirArchivoCompleto(const QString &ruta, const QByteArray &contenido)
 {
     const QFileInfo info(ruta);

@@ -46,6 +46,14 @@ struct TDatosCombinacion
 };
 TDatosCombinacion LeerArchivoPlano(const QByteArray &contenido);
 
+//! The stored sizes of GN_CWORD (name 50, paths 150, columns 255): a longer value fails with a message
+//! that says which, before the server would cut or refuse it. An empty `camGene` is not checked.
+void VerificarLargosCombinacion(const QString &nombre, const QString &rutaPlantilla, const QString &rutaDatos,
+                                const QString &camGene);
+
+//! A saved merge's two files must be there; the message names the one that is not.
+void VerificarArchivosCombinacion(const QString &plantilla, const QString &datos);
+
 //! Writes the whole file or nothing (QSaveFile); fails with EInOutError and the system's reason. An
 //! existing path that is not a regular file is refused.
 void EscribirArchivoCompleto(const QString &ruta, const QByteArray &contenido);

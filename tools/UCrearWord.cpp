@@ -345,6 +345,8 @@ void TFrmCrearWord::GuardarReporte()
     if (!QFileInfo::exists(RutaPlantilla().trimmed()))
         throw Exception(QStringLiteral("Archivo de Plantilla de Word no Existe o no ha sido Creado."));
     try {
+        VerificarLargosCombinacion(EdtNomRepo->text().trimmed(), RutaPlantilla().trimmed(), RutaDatos().trimmed(),
+                                   ListaCamposGenerados());
         const int numero = MaximoForma(gStNombProg);
         AbrirCombinaciones();
         CdsCWord->Append();
@@ -383,9 +385,14 @@ void TFrmCrearWord::BitBtnCombinarClick()
         throw Exception(QStringLiteral("Archivo de Datos no Existe o no ha sido Generado."));
     if (!QFileInfo::exists(plantilla))
         CrearPlantillaWord(plantilla, datos, titulosSeleccionados());
-    const QString docx = RutaCombinada(plantilla, QStringLiteral(".docx"));
-    const QString pdf = RutaCombinada(plantilla, QStringLiteral(".pdf"));
-    const int cartas = CombinarCorrespondencia(plantilla, datos, docx, pdf);
+    CombinarArchivos(plantilla, datos);
+}
+
+void CombinarArchivos(const QString &pStArchivoPlantilla, const QString &pStArchivoDatos)
+{
+    const QString docx = RutaCombinada(pStArchivoPlantilla, QStringLiteral(".docx"));
+    const QString pdf = RutaCombinada(pStArchivoPlantilla, QStringLiteral(".pdf"));
+    const int cartas = CombinarCorrespondencia(pStArchivoPlantilla, pStArchivoDatos, docx, pdf);
     MessageBox(QStringLiteral("Se generaron ") + QString::number(cartas) + QStringLiteral(" cartas en:") + QLatin1Char('\r')
                    + docx + QLatin1Char('\r') + pdf,
                Application().Title, MB_OK | MB_ICONINFORMATION);
@@ -398,10 +405,7 @@ void TFrmCrearWord::AbrirCombinacion(int pInRmt)
         return;
     const QString plantilla = CdsCWord->FieldByName(QStringLiteral("RUT_PLAN")).GetAsString().trimmed();
     const QString datos = CdsCWord->FieldByName(QStringLiteral("RUT_DATA")).GetAsString().trimmed();
-    if (!QFileInfo::exists(plantilla))
-        throw Exception(QStringLiteral("Archivo de Plantilla de Word ") + plantilla + QStringLiteral(" no Encontrato."));
-    if (!QFileInfo::exists(datos))
-        throw Exception(QStringLiteral("Archivo de Datos para Combinación ") + datos + QStringLiteral(" no Encontrato."));
+    VerificarArchivosCombinacion(plantilla, datos);
     QStringList codigos;
     QStringList titulos;
     GenerarListas(codigos, titulos, CdsCWord->FieldByName(QStringLiteral("CAM_GENE")).AsString);

@@ -8,6 +8,7 @@
 #include "platform/ui/Guarded.h"
 #include "platform/ui/TApplication.h"
 #include "platform/ui/maker/TZsListCodigo.h"
+#include "tools/CombinacionWord.h"
 #include "tools/UCrearWord.h"
 #include "tools/UEliminarWord.h"
 
@@ -46,6 +47,7 @@ TFrmEditarWord::TFrmEditarWord(QWidget *owner, IRemoteServer *pDCServidor)
     LblDirePlantilla = ui->LblDirePlantilla;
     EdtFilePlantilla = ui->EdtFilePlantilla;
     SBFilePlantilla = ui->SBFilePlantilla;
+    BitBtnCombinar = ui->BitBtnCombinar;
     BitBtnAceptar = ui->BitBtnAceptar;
     BitBtnCancelar = ui->BitBtnCancelar;
     ZLC->SetMultiSelect(false);
@@ -57,6 +59,7 @@ TFrmEditarWord::TFrmEditarWord(QWidget *owner, IRemoteServer *pDCServidor)
     connect(SBFileData, &QToolButton::clicked, this, guarded([this] { SBFileDataClick(); }, SBFileData));
     connect(SBFilePlantilla, &QToolButton::clicked, this, guarded([this] { SBFilePlantillaClick(); }, SBFilePlantilla));
     connect(BitBtnAceptar, &QPushButton::clicked, this, guarded([this] { BitBtnAceptarClick(); }, BitBtnAceptar));
+    connect(BitBtnCombinar, &QPushButton::clicked, this, guarded([this] { BitBtnCombinarClick(); }, BitBtnCombinar));
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -71,6 +74,7 @@ void TFrmEditarWord::CargarCombinaciones(const QString &pStCodiProg)
     LblDireDatos->clear();
     LblDirePlantilla->clear();
     ZLC->Clear();
+    BitBtnCombinar->setEnabled(false);
     AbrirCombinacionesPrograma(*CdsCWord, pStCodiProg);
     LlenarListaCombinaciones(*CdsCWord, *ZLC);
     gBoEnabled = true;
@@ -94,6 +98,7 @@ void TFrmEditarWord::ZLCClick()
         ~Reponer() { habilitado = valor; }
     } reponer{gBoEnabled, true};
     EdtNomRepo->setText(ZLC->ItemText(ZLC->currentRow()));
+    BitBtnCombinar->setEnabled(true);
     if (!CdsCWord->Locate(QStringLiteral("RMT_CWOR"), Variant(ZLC->Codigo().toInt())))
         return;
     PartirRuta(CdsCWord->FieldByName(QStringLiteral("RUT_DATA")).AsString, LblDireDatos, EdtFileDatos);
@@ -121,6 +126,8 @@ void TFrmEditarWord::BitBtnAceptarClick()
             throw Exception(QStringLiteral("Nombre Archivo de Datos Inválido."));
         if (EdtFilePlantilla->text().trimmed().isEmpty())
             throw Exception(QStringLiteral("Nombre Archivo de Plantilla de Word Inválido."));
+        VerificarLargosCombinacion(EdtNomRepo->text(), LblDirePlantilla->text() + EdtFilePlantilla->text(),
+                                   LblDireDatos->text() + EdtFileDatos->text(), QString());
         if (CdsCWord->Locate(QStringLiteral("RMT_CWOR"), Variant(ZLC->Codigo().toInt()))) {
             CdsCWord->Edit();
             try {
@@ -137,6 +144,17 @@ void TFrmEditarWord::BitBtnAceptarClick()
         }
     }
     BitBtnAceptar->setEnabled(false);
+}
+
+void TFrmEditarWord::BitBtnCombinarClick()
+{
+    if (ZLC->currentRow() < 0 || !CdsCWord->Locate(QStringLiteral("RMT_CWOR"), Variant(ZLC->Codigo().toInt())))
+        return;
+    TCursorGuard cursor(crHourGlass);
+    const QString plantilla = CdsCWord->FieldByName(QStringLiteral("RUT_PLAN")).GetAsString().trimmed();
+    const QString datos = CdsCWord->FieldByName(QStringLiteral("RUT_DATA")).GetAsString().trimmed();
+    VerificarArchivosCombinacion(plantilla, datos);
+    CombinarArchivos(plantilla, datos);
 }
 
 } // namespace zelto

@@ -37,6 +37,7 @@ public:
     QLabel *LblDirePlantilla = nullptr;
     QLineEdit *EdtFilePlantilla = nullptr;
     QToolButton *SBFilePlantilla = nullptr;
+    QPushButton *BitBtnCombinar = nullptr;
     QPushButton *BitBtnAceptar = nullptr;
     QPushButton *BitBtnCancelar = nullptr;
     SClientDataSet *CdsCWord = nullptr;
@@ -51,6 +52,8 @@ public:
     void SBFileDataClick();
     void SBFilePlantillaClick();
     void BitBtnAceptarClick();
+    //! The chosen merge's letters from its stored template and data file, without a word processor.
+    void BitBtnCombinarClick();
 
     bool gBoEnabled = false;
 

@@ -12,6 +12,7 @@
 #include "suite/appserver/InProcessServer.h"
 #include "suite/db/DemoFixture.h"
 #include "support/TestEnv.h"
+#include "dialogs/UINFOP50.h"
 #include "tools/CombinacionWord.h"
 #include "tools/UCrearWord.h"
 #include "tools/UEditarWord.h"
@@ -31,6 +32,8 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -321,6 +324,28 @@ TEST_F(CombinacionWordTest, NoToTheOverwriteKeepsTheOldFileAndYesKeepsItsEncodin
     const QByteArray nuevo = leer(ruta);
     EXPECT_TRUE(nuevo.contains("C\xC3\xB3" "digo Interno\t")) << nuevo.toStdString();
     EXPECT_TRUE(nuevo.contains("A\xC3\xB1o \xE2\x82\xAC"));
+}
+
+TEST_F(CombinacionWordTest, TheStopButtonOfTheProgressWindowEndsTheRecords)
+{
+    abrirMaestro(3);
+    auto d = preparado();
+    bool visto = false;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto *info = d->findChild<TFrmInfoP50 *>();
+        if (info && info->isVisible() && !visto) {
+            visto = true;
+            info->BDetenerProceso()->click();
+        }
+    });
+    vigia.start(0);
+    d->BitBtn5Click();
+    EXPECT_TRUE(visto);
+    const QByteArray bytes = leer(carpeta + QStringLiteral("CW_Data01_FrmNmDipre.txt"));
+    EXPECT_GE(bytes.count('\n'), 1);
+    EXPECT_LT(bytes.count('\n'), 4) << bytes.toStdString();
+    EXPECT_EQ(maestro->RecNo(), 1);
 }
 
 TEST_F(CombinacionWordTest, AFileThatCannotBeWrittenGivesTheMessageWithTheReasonAndLeavesTheOldOne)
@@ -627,6 +652,11 @@ TEST_F(CombinacionWordTest, ChoosingAMergeFillsTheBoxesWithoutEnablingUpdateAndT
     EXPECT_EQ(fila[2].toString().trimmed(), QStringLiteral("/srv/cartas/plan.docx"));
     EXPECT_EQ(fila[3].toString().trimmed(), QStringLiteral("COD_EMPL,NRO_CONT"));
     EXPECT_EQ(fila[4].toString().trimmed(), QStringLiteral("OTRO"));
+    // A path longer than the column holds is refused with its reason, the row as it was.
+    d.EdtFilePlantilla->setText(QString(160, QLatin1Char('x')) + QStringLiteral(".docx"));
+    dialogs->QueueAnswer(IDYES);
+    EXPECT_THROW(d.BitBtnAceptarClick(), Exception);
+    EXPECT_EQ(sql(QStringLiteral("SELECT RUT_PLAN FROM GN_CWORD"))[0].toString().trimmed(), QStringLiteral("/srv/cartas/plan.docx"));
     // A folder picked with the button counts as an edit.
     dialogs->QueueFileName(QStringLiteral("/srv/otra"));
     d.SBFileDataClick();

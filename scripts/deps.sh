@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   libsimpleini-dev libicu-dev libsodium-dev libxlsxwriter-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils postgresql sqlite3
+  poppler-utils postgresql sqlite3 unzip zip
   xvfb
   dpkg-dev file lintian desktop-file-utils
 )

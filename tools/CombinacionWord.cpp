@@ -6,6 +6,7 @@
 #include "platform/io/Cp1252.h"
 #include "tools/ReporteDinamico.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -479,13 +480,13 @@ void Parrafos(const TNodo &n, QStringList &salida)
             Parrafos(h, salida);
 }
 
-void EscribirPdf(const QString &ruta, const QVector<QStringList> &cartas)
+QByteArray Pdf(const QVector<QStringList> &cartas)
 {
-    QSaveFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly))
-        throw EInOutError(ruta + QStringLiteral(": ") + archivo.errorString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter pdf(&archivo);
+        QPdfWriter pdf(&buffer);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(30, 25, 30, 25),
                                       QPageLayout::Millimeter));
         pdf.setResolution(300);
@@ -505,8 +506,7 @@ void EscribirPdf(const QString &ruta, const QVector<QStringList> &cartas)
         }
         doc.print(&pdf);
     }
-    if (!archivo.commit())
-        throw EInOutError(ruta + QStringLiteral(": ") + archivo.errorString());
+    return bytes;
 }
 
 } // namespace
@@ -757,7 +757,7 @@ int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDat
     }
     EscribirArchivoCompleto(rutaDocx, ZipEnMemoria(entradas));
     if (!rutaPdf.isEmpty())
-        EscribirPdf(rutaPdf, cartas);
+        EscribirArchivoCompleto(rutaPdf, Pdf(cartas));
     return int(datos.registros.size());
 }
 

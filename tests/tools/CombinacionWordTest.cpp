@@ -528,6 +528,13 @@ TEST_F(CombinacionWordTest, TheMergedDocumentHasOnePagePerRecordWithItsValues)
     // The letters are no longer a main document of a merge.
     EXPECT_EQ(parsear(descomprimir(docx, QStringLiteral("word/settings.xml"))).cuantos(QStringLiteral("mailMerge")), 0);
     EXPECT_TRUE(leer(pdf).startsWith("%PDF"));
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (texto.waitForFinished(10000) && texto.exitCode() == 0) {
+        const QString paginas = QString::fromUtf8(texto.readAllStandardOutput());
+        EXPECT_EQ(paginas.count(QLatin1Char('\f')), 3);  // one form feed after each page
+        EXPECT_TRUE(paginas.contains(QStringLiteral("Año € ñ")));
+    }
 
     // A template edited in a word processor: the fields as simple fields between the user's text.
     const QString propia = carpeta + QStringLiteral("propia.docx");

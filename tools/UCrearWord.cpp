@@ -392,6 +392,11 @@ void CombinarArchivos(const QString &pStArchivoPlantilla, const QString &pStArch
 {
     const QString docx = RutaCombinada(pStArchivoPlantilla, QStringLiteral(".docx"));
     const QString pdf = RutaCombinada(pStArchivoPlantilla, QStringLiteral(".pdf"));
+    // Letters merged before may have been edited since: they are replaced only when the user says so.
+    if ((QFileInfo::exists(docx) || QFileInfo::exists(pdf))
+        && MessageBox(QStringLiteral("Desea Sobreescribir las Cartas Combinadas Existentes?"), Application().Title,
+                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
     const int cartas = CombinarCorrespondencia(pStArchivoPlantilla, pStArchivoDatos, docx, pdf);
     MessageBox(QStringLiteral("Se generaron ") + QString::number(cartas) + QStringLiteral(" cartas en:") + QLatin1Char('\r')
                    + docx + QLatin1Char('\r') + pdf,

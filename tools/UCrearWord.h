@@ -124,7 +124,7 @@ private:
 //! The command text of the program's GN_CWORD rows (parameter FORCWOR).
 QString SqlCombinacionesPrograma();
 //! The merged letters (.docx and PDF) of a template and its data file, beside the template; the user
-//! is told where they are.
+//! is asked before letters merged earlier are replaced, and told where they are.
 void CombinarArchivos(const QString &pStArchivoPlantilla, const QString &pStArchivoDatos);
 //! A folder picked from the one a label shows; it replaces the label's text with a trailing separator.
 void ElegirCarpetaEnEtiqueta(QWidget *parent, QLabel *etiqueta);

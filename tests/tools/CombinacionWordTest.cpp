@@ -536,6 +536,17 @@ TEST_F(CombinacionWordTest, TheMergedDocumentHasOnePagePerRecordWithItsValues)
         EXPECT_TRUE(paginas.contains(QStringLiteral("Año € ñ")));
     }
 
+    // Letters merged earlier are replaced only on Yes.
+    const QByteArray antes = leer(docx);
+    escribir(docx, "editada");
+    dialogs->QueueAnswer(IDNO);
+    d->BitBtnCombinarClick();
+    EXPECT_EQ(dialogs->Last().text, QStringLiteral("Desea Sobreescribir las Cartas Combinadas Existentes?"));
+    EXPECT_EQ(leer(docx), QByteArray("editada"));
+    dialogs->QueueAnswer(IDYES);
+    d->BitBtnCombinarClick();
+    EXPECT_EQ(leer(docx).size(), antes.size());
+
     // A template edited in a word processor: the fields as simple fields between the user's text.
     const QString propia = carpeta + QStringLiteral("propia.docx");
     CrearPlantillaWord(propia, carpeta + QStringLiteral("CW_Data01_FrmNmDipre.txt"), {});

@@ -59,6 +59,7 @@ class TZNotas;
 class TZSDBQbe;
 class TZeltoDBgrid;
 class TZsCmbCodigo;
+class TFrmCrearWord;
 
 //! How the start-up ended.
 enum class TEstadoArranque {
@@ -402,6 +403,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    //! The session values a Word merge dialog works with (company, user, program, master dataset).
+    void prepararCombinacionWord(TFrmCrearWord &dlg);
     //! Returns the screen cursor to the arrow when the scope ends, also on error.
     struct CursorNormalAlSalir
     {

@@ -1,5 +1,5 @@
-// Commands of the toolbar and menus whose features (Word merges, mail, rules, the Access export) come
-// in later versions. Each one says so to the user; none pretends to have done its work.
+// Commands of the toolbar and menus whose features (mail, rules, the Access export) come in later
+// versions. Each one says so to the user; none pretends to have done its work.
 #include "framework/FormaMaestro.h"
 
 #include "platform/ui/Dialogs.h"
@@ -16,11 +16,6 @@ void TfrmFormaMaestro::ComandoPendiente(const QString &comando)
 
 void TfrmFormaMaestro::spAccessExportClick() { ComandoPendiente(QStringLiteral("Exportar a MS Access")); }
 void TfrmFormaMaestro::Correo2Click() { ComandoPendiente(QStringLiteral("Correo Electrónico")); }
-void TfrmFormaMaestro::SpBAyudaClick() { ComandoPendiente(QStringLiteral("Combinación con Word")); }
 void TfrmFormaMaestro::SBReglasClick() { ComandoPendiente(QStringLiteral("Reglas")); }
-
-void TfrmFormaMaestro::EliminarCombinacionWord1Click() { ComandoPendiente(QStringLiteral("Combinacion con Word - Eliminar")); }
-void TfrmFormaMaestro::EditarCombinacionWord1Click() { ComandoPendiente(QStringLiteral("Combinacion con Word - Editar")); }
-void TfrmFormaMaestro::ClickCombinacionWord(const QString &) { ComandoPendiente(QStringLiteral("Combinacion con Word")); }
 
 } // namespace zelto

@@ -149,14 +149,14 @@ std::unique_ptr<TReportDefinition> FormaQuickDesigner(const TReportDefinition &p
     return diseno;
 }
 
-QList<TField *> CamposReporteDinamico(const TDataSet &dataSet, bool usuarioAuditor)
+QList<TField *> CamposReporteDinamico(const TDataSet &dataSet, bool usuarioAuditor, bool soloVisibles)
 {
     static const QStringList auditoria = {QStringLiteral("COD_EMPR"), QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"),
                                           QStringLiteral("ACT_ESTA")};
     QList<TField *> campos;
     for (TField *campo : dataSet.Fields) {
         const QString nombre = campo->FieldName().trimmed().toUpper();
-        if (nombre == QLatin1String("CAS_CONT") || !campo->Visible())
+        if (nombre == QLatin1String("CAS_CONT") || (soloVisibles && !campo->Visible()))
             continue;
         if (!usuarioAuditor && auditoria.contains(nombre))
             continue;

@@ -57,9 +57,10 @@ std::unique_ptr<TReportDefinition> FormaQuickDesigner(const TReportDefinition &p
 //! A name no object of the definition has yet: the prefix followed by the first free number.
 QString NombreObjetoUnico(const TReportDefinition &definition, const QString &prefijo);
 
-//! The fields of the dataset a report may list: visible, never CAS_CONT, and the company and audit
-//! columns only for auditors. In field order.
-QList<TField *> CamposReporteDinamico(const TDataSet &dataSet, bool usuarioAuditor);
+//! The fields of the dataset a report may list: visible (unless `soloVisibles` is false: Word merges
+//! offer hidden ones too), never CAS_CONT, and the company and audit columns only for auditors. In
+//! field order.
+QList<TField *> CamposReporteDinamico(const TDataSet &dataSet, bool usuarioAuditor, bool soloVisibles = true);
 //! The number a new report gets by default: the count of reports + 1, raised past numbers in use.
 int NumeroReporteSugerido(const QList<int> &numerosExistentes);
 //! "Reporte Dinámico " followed by the number.

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -127,6 +128,10 @@ protected:
                 acerca->accept();
             } else if (auto *dlg = qobject_cast<QDialog *>(w)) {
                 dialogos << dlg->objectName();
+                // The error display's own dialog: what it says counts as a box shown.
+                if (dlg->objectName() == QLatin1String("DlgZOpError"))
+                    if (auto *mensaje = dlg->findChild<QLabel *>(QStringLiteral("LblMensaje")))
+                        cajas << mensaje->text();
                 dlg->accept();
             }
         });

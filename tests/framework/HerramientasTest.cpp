@@ -1,15 +1,21 @@
 // The tool submenus of the master form on the in-process server with the demo data: what they list
 // after the first query by example, and the dynamic-report commands run from them (the designer, a
-// saved report, the delete and edit dialogs), the master dataset given back as it was every time.
+// saved report, the delete and edit dialogs), the master dataset given back as it was every time; and
+// the Word merges created, run again and deleted from their submenu.
 #include "FormaMaestroFixture.h"
 
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/TDBGrid.h"
 #include "platform/ui/maker/TZsListCodigo.h"
+#include "tools/UCrearWord.h"
 #include "tools/UDRepor.h"
 #include "tools/UEditarDRepo.h"
 #include "tools/UEliminarDRepo.h"
+#include "tools/UEliminarWord.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -104,13 +110,9 @@ TEST_F(HerramientasTest, TheFirstQueryListsTheProgramsReportsInAnyCaseAndOnlyIts
     ASSERT_TRUE(separador->menu());
     EXPECT_EQ(textos(separador->menu()), (kComandos + QStringList{"&7 Edad mínima"}));
     EXPECT_EQ(NumeroDeMenu(QStringLiteral("&5 En otro caso")), 5);
-    // The entries' commands reach their handlers: a merge runs through its own (not yet built) command.
-    entrada(f.findChild<QMenu *>(QStringLiteral("MnuIWord")), QStringLiteral("&1 Carta de aviso"))->trigger();
-    EXPECT_EQ(dialogs->Last().text,
-              QStringLiteral("La opción \"Combinacion con Word\" todavía no está disponible en esta versión del programa."));
+    // The commands reach their handlers.
     entrada(f.findChild<QMenu *>(QStringLiteral("MnuIWord")), QStringLiteral("&Eliminar"))->trigger();
-    EXPECT_EQ(dialogs->Last().text,
-              QStringLiteral("La opción \"Combinacion con Word - Eliminar\" todavía no está disponible en esta versión del programa."));
+    EXPECT_TRUE(dialogos.contains(QStringLiteral("FrmEliminarWord")));
 }
 
 TEST_F(HerramientasTest, AProgramWithoutReportsShowsTheThreeCommandsWithoutASeparator)
@@ -220,3 +222,94 @@ TEST_F(HerramientasTest, AStoredDefinitionTheEngineCannotReadGivesAMessageAndKee
 }
 
 } // namespace
+
+TEST_F(HerramientasTest, AWordMergeIsCreatedListedRunAgainAndDeletedFromTheMenu)
+{
+    lista();
+    const QString carpeta = test::privateRoot() + QStringLiteral("/word-forma/");
+    QDir(carpeta).removeRecursively();
+    QDir().mkpath(carpeta);
+    QMenu *menuWord = forma->findChild<QMenu *>(QStringLiteral("MnuIWord"));
+    bool atendido = false;
+    QString titulo;
+    atenderModal = [&](QWidget &w) {
+        auto *d = qobject_cast<TFrmCrearWord *>(&w);
+        if (!d)
+            return false;
+        if (atendido)
+            return true;
+        atendido = true;
+        titulo = d->windowTitle();
+        d->LblDireDatos->setText(carpeta);
+        d->LblDirePlantilla->setText(carpeta);
+        for (const char *c : {"COD_EMPL", "NRO_CONT"}) {
+            d->ZLCDisp->SetSelected(d->ZLCDisp->IndexOfCodigo(QString::fromLatin1(c)), true);
+            d->SpeedButton1->click();
+        }
+        d->BitBtn5->click();
+        d->BitBtnCrearP->click();
+        dialogs->QueueAnswer(IDYES);
+        d->BitBtnGuardar->click();
+        d->accept();
+        return true;
+    };
+    forma->SpBAyuda->click();
+    ASSERT_TRUE(atendido);
+    EXPECT_TRUE(titulo.startsWith(QStringLiteral("Zelto - ")));
+    const QString datos = carpeta + QStringLiteral("CW_Data01_") + forma->objectName() + QStringLiteral(".txt");
+    const QString plantilla = carpeta + QStringLiteral("CW_Plan01_") + forma->objectName() + QStringLiteral(".docx");
+    EXPECT_TRUE(QFile::exists(datos));
+    EXPECT_TRUE(QFile::exists(plantilla));
+    // The template opened with the desktop's handler of its type.
+    ASSERT_FALSE(urls.isEmpty());
+    EXPECT_EQ(urls.last().toLocalFile(), plantilla);
+    EXPECT_EQ(textos(menuWord), (QStringList{"&Insertar", "&Eliminar", "E&ditar", "-", "&1 Combinación Word 1"}));
+
+    // Run again from its entry: the data file is rewritten after the question and the template opens.
+    urls.clear();
+    dialogs->Clear();
+    QFile::remove(datos);
+    QFile viejo(datos);
+    ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+    viejo.write("viejo");
+    viejo.close();
+    dialogs->QueueAnswer(IDYES);
+    entrada(menuWord, QStringLiteral("&1 Combinación Word 1"))->trigger();
+    EXPECT_EQ(dialogs->Messages().front().text, QStringLiteral("Desea Sobreescribir el Archivo de Datos Existente?"));
+    QFile nuevo(datos);
+    ASSERT_TRUE(nuevo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(nuevo.readAll().startsWith("COD_EMPL\tNRO_CONT\t\r\n"));
+    ASSERT_EQ(urls.size(), 1);
+
+    // A template gone: the error names it, with the prefix of the command.
+    QFile::rename(plantilla, plantilla + QStringLiteral(".aparte"));
+    cajas.clear();
+    entrada(menuWord, QStringLiteral("&1 Combinación Word 1"))->trigger();
+    QFile::rename(plantilla + QStringLiteral(".aparte"), plantilla);
+    const QString esperado = QStringLiteral("Se produjo un error durante la apertura de la combinación de correspondencia: "
+                                            "Archivo de Plantilla de Word ")
+                             + plantilla + QStringLiteral(" no Encontrato.");
+    EXPECT_TRUE(cajas.join(QLatin1Char('|')).contains(esperado) || dialogs->Texts().join(QLatin1Char('|')).contains(esperado))
+        << cajas.join(QLatin1Char('|')).toStdString() << dialogs->Texts().join(QLatin1Char('|')).toStdString();
+
+    // Delete it: the row, its two files and its entry go.
+    atendido = false;
+    atenderModal = [&](QWidget &w) {
+        auto *d = qobject_cast<TFrmEliminarWord *>(&w);
+        if (!d)
+            return false;
+        if (atendido)
+            return true;
+        atendido = true;
+        d->ZLC->SetSelected(0, true);
+        dialogs->QueueAnswer(IDYES);
+        d->BitBtn1->click();
+        return true;
+    };
+    entrada(menuWord, QStringLiteral("&Eliminar"))->trigger();
+    ASSERT_TRUE(atendido);
+    EXPECT_FALSE(QFile::exists(datos));
+    EXPECT_FALSE(QFile::exists(plantilla));
+    EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(*) FROM GN_CWORD")).toInt(), 0);
+    EXPECT_EQ(textos(menuWord), (QStringList{"&Insertar", "&Eliminar", "E&ditar"}));
+}

@@ -1,0 +1,778 @@
+#include "tools/CombinacionWord.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/io/Cp1252.h"
+#include "tools/ReporteDinamico.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextBlockFormat>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <zip.h>
+
+#include <memory>
+
+namespace zelto {
+
+namespace {
+
+const QString kW = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+const QString kR = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString kRelsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString kRelDocumento = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
+const QString kRelSettings = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings");
+const QString kRelOrigenCombinacion = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/mailMergeSource");
+
+// Letter page and margins in twentieths of a point.
+constexpr int kAnchoCarta = 12240;   // 215.9 mm
+constexpr int kAltoCarta = 15840;    // 279.4 mm
+constexpr int kMargenLateral = 1701; // 30 mm
+constexpr int kMargenVertical = 1417; // 25 mm
+
+struct TEntradaZip
+{
+    QString nombre;
+    QByteArray datos;
+};
+
+QString errorZip(zip_error_t *error) { return QString::fromUtf8(zip_error_strerror(error)); }
+
+//! The whole package in memory, so that the file on disk is written at once through QSaveFile.
+QByteArray ZipEnMemoria(const QVector<TEntradaZip> &entradas)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *origen = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!origen)
+        throw EInOutError(errorZip(&error));
+    zip_t *zip = zip_open_from_source(origen, ZIP_TRUNCATE, &error);
+    if (!zip) {
+        zip_source_free(origen);
+        throw EInOutError(errorZip(&error));
+    }
+    zip_source_keep(origen);
+    for (const TEntradaZip &e : entradas) {
+        zip_source_t *s = zip_source_buffer(zip, e.datos.constData(), zip_uint64_t(e.datos.size()), 0);
+        if (!s || zip_file_add(zip, e.nombre.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            if (s)
+                zip_source_free(s);
+            const QString motivo = QString::fromUtf8(zip_strerror(zip));
+            zip_discard(zip);
+            zip_source_free(origen);
+            throw EInOutError(motivo);
+        }
+    }
+    if (zip_close(zip) < 0) {
+        const QString motivo = QString::fromUtf8(zip_strerror(zip));
+        zip_discard(zip);
+        zip_source_free(origen);
+        throw EInOutError(motivo);
+    }
+    QByteArray bytes;
+    if (zip_source_open(origen) == 0) {
+        zip_source_seek(origen, 0, SEEK_END);
+        const zip_int64_t largo = zip_source_tell(origen);
+        zip_source_seek(origen, 0, SEEK_SET);
+        if (largo > 0) {
+            bytes.resize(qsizetype(largo));
+            if (zip_source_read(origen, bytes.data(), zip_uint64_t(largo)) != largo)
+                bytes.clear();
+        }
+        zip_source_close(origen);
+    }
+    zip_source_free(origen);
+    if (bytes.isEmpty())
+        throw EInOutError(QStringLiteral("No se pudo armar el documento."));
+    return bytes;
+}
+
+QVector<TEntradaZip> LeerZip(const QString &ruta)
+{
+    int codigo = 0;
+    zip_t *zip = zip_open(QFile::encodeName(ruta).constData(), ZIP_RDONLY, &codigo);
+    if (!zip) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, codigo);
+        const QString motivo = errorZip(&error);
+        zip_error_fini(&error);
+        throw EInOutError(ruta + QStringLiteral(": ") + motivo);
+    }
+    QVector<TEntradaZip> entradas;
+    const zip_int64_t n = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0)
+            continue;
+        zip_file_t *f = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        if (!f)
+            continue;
+        QByteArray datos(qsizetype(st.size), Qt::Uninitialized);
+        const zip_int64_t leidos = zip_fread(f, datos.data(), st.size);
+        zip_fclose(f);
+        if (leidos != zip_int64_t(st.size)) {
+            zip_close(zip);
+            throw EInOutError(ruta + QStringLiteral(": entrada dañada ") + QString::fromUtf8(st.name));
+        }
+        entradas.push_back({QString::fromUtf8(st.name), datos});
+    }
+    zip_close(zip);
+    return entradas;
+}
+
+QByteArray xml(const std::function<void(QXmlStreamWriter &)> &cuerpo)
+{
+    QByteArray bytes;
+    QXmlStreamWriter w(&bytes);
+    w.writeStartDocument(QStringLiteral("1.0"), true);
+    cuerpo(w);
+    w.writeEndDocument();
+    return bytes;
+}
+
+QByteArray TiposDeContenido()
+{
+    return xml([](QXmlStreamWriter &w) {
+        w.writeDefaultNamespace(QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
+        w.writeStartElement(QStringLiteral("Types"));
+        auto porDefecto = [&](const char *ext, const char *tipo) {
+            w.writeEmptyElement(QStringLiteral("Default"));
+            w.writeAttribute(QStringLiteral("Extension"), QString::fromLatin1(ext));
+            w.writeAttribute(QStringLiteral("ContentType"), QString::fromLatin1(tipo));
+        };
+        porDefecto("rels", "application/vnd.openxmlformats-package.relationships+xml");
+        porDefecto("xml", "application/xml");
+        auto parte = [&](const char *nombre, const char *tipo) {
+            w.writeEmptyElement(QStringLiteral("Override"));
+            w.writeAttribute(QStringLiteral("PartName"), QString::fromLatin1(nombre));
+            w.writeAttribute(QStringLiteral("ContentType"), QString::fromLatin1(tipo));
+        };
+        parte("/word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+        parte("/word/settings.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
+        w.writeEndElement();
+    });
+}
+
+QByteArray Relaciones(const QVector<std::array<QString, 4>> &relaciones)
+{
+    return xml([&](QXmlStreamWriter &w) {
+        w.writeDefaultNamespace(kRelsNs);
+        w.writeStartElement(QStringLiteral("Relationships"));
+        for (const auto &r : relaciones) {
+            w.writeEmptyElement(QStringLiteral("Relationship"));
+            w.writeAttribute(QStringLiteral("Id"), r[0]);
+            w.writeAttribute(QStringLiteral("Type"), r[1]);
+            w.writeAttribute(QStringLiteral("Target"), r[2]);
+            if (!r[3].isEmpty())
+                w.writeAttribute(QStringLiteral("TargetMode"), r[3]);
+        }
+        w.writeEndElement();
+    });
+}
+
+void SeccionCarta(QXmlStreamWriter &w)
+{
+    w.writeStartElement(kW, QStringLiteral("sectPr"));
+    w.writeEmptyElement(kW, QStringLiteral("pgSz"));
+    w.writeAttribute(kW, QStringLiteral("w"), QString::number(kAnchoCarta));
+    w.writeAttribute(kW, QStringLiteral("h"), QString::number(kAltoCarta));
+    w.writeEmptyElement(kW, QStringLiteral("pgMar"));
+    w.writeAttribute(kW, QStringLiteral("top"), QString::number(kMargenVertical));
+    w.writeAttribute(kW, QStringLiteral("right"), QString::number(kMargenLateral));
+    w.writeAttribute(kW, QStringLiteral("bottom"), QString::number(kMargenVertical));
+    w.writeAttribute(kW, QStringLiteral("left"), QString::number(kMargenLateral));
+    w.writeAttribute(kW, QStringLiteral("header"), QStringLiteral("708"));
+    w.writeAttribute(kW, QStringLiteral("footer"), QStringLiteral("708"));
+    w.writeAttribute(kW, QStringLiteral("gutter"), QStringLiteral("0"));
+    w.writeEndElement();
+}
+
+QByteArray DocumentoPlantilla(const QStringList &campos)
+{
+    return xml([&](QXmlStreamWriter &w) {
+        w.writeNamespace(kW, QStringLiteral("w"));
+        w.writeNamespace(kR, QStringLiteral("r"));
+        w.writeStartElement(kW, QStringLiteral("document"));
+        w.writeStartElement(kW, QStringLiteral("body"));
+        for (const QString &campo : campos) {
+            // The field written as Word writes it (begin, instruction, result, end): both word
+            // processors keep it as a merge field.
+            QString nombre = campo;
+            nombre.remove(QLatin1Char('"'));
+            w.writeStartElement(kW, QStringLiteral("p"));
+            auto marca = [&](const char *tipo) {
+                w.writeStartElement(kW, QStringLiteral("r"));
+                w.writeEmptyElement(kW, QStringLiteral("fldChar"));
+                w.writeAttribute(kW, QStringLiteral("fldCharType"), QString::fromLatin1(tipo));
+                w.writeEndElement();
+            };
+            marca("begin");
+            w.writeStartElement(kW, QStringLiteral("r"));
+            w.writeStartElement(kW, QStringLiteral("instrText"));
+            w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            w.writeCharacters(QStringLiteral(" MERGEFIELD \"") + nombre + QStringLiteral("\" "));
+            w.writeEndElement();
+            w.writeEndElement();
+            marca("separate");
+            w.writeStartElement(kW, QStringLiteral("r"));
+            w.writeTextElement(kW, QStringLiteral("t"), QString(QChar(0x00AB)) + nombre + QChar(0x00BB));
+            w.writeEndElement();
+            marca("end");
+            w.writeEndElement();
+        }
+        if (campos.isEmpty())
+            w.writeEmptyElement(kW, QStringLiteral("p"));
+        SeccionCarta(w);
+        w.writeEndElement();
+        w.writeEndElement();
+    });
+}
+
+QByteArray AjustesPlantilla(const QString &archivoDatos)
+{
+    return xml([&](QXmlStreamWriter &w) {
+        w.writeNamespace(kW, QStringLiteral("w"));
+        w.writeNamespace(kR, QStringLiteral("r"));
+        w.writeStartElement(kW, QStringLiteral("settings"));
+        w.writeStartElement(kW, QStringLiteral("mailMerge"));
+        auto valor = [&](const char *elemento, const QString &v) {
+            w.writeEmptyElement(kW, QString::fromLatin1(elemento));
+            w.writeAttribute(kW, QStringLiteral("val"), v);
+        };
+        valor("mainDocumentType", QStringLiteral("formLetters"));
+        w.writeEmptyElement(kW, QStringLiteral("linkToQuery"));
+        valor("dataType", QStringLiteral("textFile"));
+        valor("connectString", QString());
+        valor("query", QStringLiteral("SELECT * FROM ") + QDir::toNativeSeparators(archivoDatos));
+        w.writeEmptyElement(kW, QStringLiteral("dataSource"));
+        w.writeAttribute(kR, QStringLiteral("id"), QStringLiteral("rId1"));
+        w.writeEmptyElement(kW, QStringLiteral("viewMergedData"));
+        w.writeEndElement();
+        w.writeEndElement();
+    });
+}
+
+// ---- A small element tree, enough to copy a document part while replacing its merge fields ---------
+
+struct TNodo
+{
+    bool texto = false;
+    QString nombre;  // qualified name as written ("w:r"); the text itself for text nodes
+    QXmlStreamAttributes atributos;
+    QVector<TNodo> hijos;
+
+    bool Es(const char *qn) const { return !texto && nombre == QLatin1String(qn); }
+    const TNodo *Hijo(const char *qn) const
+    {
+        for (const TNodo &h : hijos)
+            if (h.Es(qn))
+                return &h;
+        return nullptr;
+    }
+    QString Atributo(const char *qn) const { return atributos.value(QString::fromLatin1(qn)).toString(); }
+    QString Texto() const
+    {
+        if (texto)
+            return nombre;
+        QString t;
+        for (const TNodo &h : hijos)
+            t += h.Texto();
+        return t;
+    }
+};
+
+TNodo LeerArbol(const QByteArray &bytes)
+{
+    QXmlStreamReader r(bytes);
+    r.setNamespaceProcessing(false);
+    TNodo raiz;
+    QVector<TNodo *> pila{&raiz};
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            TNodo n;
+            n.nombre = r.qualifiedName().toString();
+            n.atributos = r.attributes();
+            pila.back()->hijos.push_back(std::move(n));
+            pila.push_back(&pila.back()->hijos.back());
+        } else if (r.isEndElement()) {
+            pila.pop_back();
+        } else if (r.isCharacters() && !r.isWhitespace()) {
+            TNodo n;
+            n.texto = true;
+            n.nombre = r.text().toString();
+            pila.back()->hijos.push_back(std::move(n));
+        } else if (r.isCharacters() && pila.size() > 1 && pila.back()->Es("w:t")) {
+            TNodo n;
+            n.texto = true;
+            n.nombre = r.text().toString();
+            pila.back()->hijos.push_back(std::move(n));
+        }
+    }
+    if (r.hasError())
+        throw EInOutError(QStringLiteral("El documento de la plantilla no es válido: ") + r.errorString());
+    return raiz;
+}
+
+void EscribirNodo(QXmlStreamWriter &w, const TNodo &n)
+{
+    if (n.texto) {
+        w.writeCharacters(n.nombre);
+        return;
+    }
+    w.writeStartElement(n.nombre);
+    for (const QXmlStreamAttribute &a : n.atributos)
+        w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+    for (const TNodo &h : n.hijos)
+        EscribirNodo(w, h);
+    w.writeEndElement();
+}
+
+QByteArray EscribirArbol(const TNodo &raiz)
+{
+    return xml([&](QXmlStreamWriter &w) {
+        for (const TNodo &h : raiz.hijos)
+            EscribirNodo(w, h);
+    });
+}
+
+//! The column a merge-field instruction names; empty for other fields.
+QString CampoDeInstruccion(const QString &instruccion)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*MERGEFIELD\\s+(?:\"([^\"]*)\"|(\\S+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(instruccion);
+    if (!m.hasMatch())
+        return QString();
+    return m.captured(1).isNull() ? m.captured(2) : m.captured(1);
+}
+
+TNodo RunConTexto(const TNodo *propiedades, const QString &valor)
+{
+    TNodo run;
+    run.nombre = QStringLiteral("w:r");
+    if (propiedades)
+        run.hijos.push_back(*propiedades);
+    TNodo t;
+    t.nombre = QStringLiteral("w:t");
+    t.atributos.append(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+    TNodo texto;
+    texto.texto = true;
+    texto.nombre = valor;
+    t.hijos.push_back(texto);
+    run.hijos.push_back(t);
+    return run;
+}
+
+QString TipoMarca(const TNodo &run)
+{
+    const TNodo *marca = run.Es("w:r") ? run.Hijo("w:fldChar") : nullptr;
+    return marca ? marca->Atributo("w:fldCharType") : QString();
+}
+
+using TValorCampo = std::function<QString(const QString &campo)>;
+
+//! Replaces the merge fields among the children of every element: simple fields and fields written
+//! as begin / instruction / separate / result / end runs. Other fields stay as they are.
+void ReemplazarCampos(TNodo &nodo, const TValorCampo &valor)
+{
+    QVector<TNodo> nuevos;
+    QVector<TNodo> campo;  // runs of the field being read
+    QString instruccion;
+    bool enCampo = false;
+    bool enInstruccion = false;
+    for (TNodo &h : nodo.hijos) {
+        if (enCampo) {
+            campo.push_back(h);
+            const QString tipo = TipoMarca(h);
+            if (tipo == QLatin1String("separate")) {
+                enInstruccion = false;
+            } else if (tipo == QLatin1String("end")) {
+                enCampo = false;
+                const QString nombre = CampoDeInstruccion(instruccion);
+                if (nombre.isEmpty())
+                    nuevos += campo;
+                else
+                    nuevos.push_back(RunConTexto(campo.front().Hijo("w:rPr"), valor(nombre)));
+                campo.clear();
+            } else if (enInstruccion && h.Es("w:r")) {
+                if (const TNodo *it = h.Hijo("w:instrText"))
+                    instruccion += it->Texto();
+            }
+            continue;
+        }
+        if (TipoMarca(h) == QLatin1String("begin")) {
+            enCampo = enInstruccion = true;
+            instruccion.clear();
+            campo = {h};
+            continue;
+        }
+        if (h.Es("w:fldSimple")) {
+            const QString nombre = CampoDeInstruccion(h.Atributo("w:instr"));
+            if (!nombre.isEmpty()) {
+                const TNodo *primero = h.Hijo("w:r");
+                nuevos.push_back(RunConTexto(primero ? primero->Hijo("w:rPr") : nullptr, valor(nombre)));
+                continue;
+            }
+        }
+        if (!h.texto)
+            ReemplazarCampos(h, valor);
+        nuevos.push_back(std::move(h));
+    }
+    nuevos += campo;  // a field left open keeps its runs
+    nodo.hijos = std::move(nuevos);
+}
+
+TNodo *Buscar(TNodo &n, const char *qn)
+{
+    for (TNodo &h : n.hijos)
+        if (h.Es(qn))
+            return &h;
+    return nullptr;
+}
+
+TNodo SaltoDePagina()
+{
+    TNodo p;
+    p.nombre = QStringLiteral("w:p");
+    TNodo r;
+    r.nombre = QStringLiteral("w:r");
+    TNodo br;
+    br.nombre = QStringLiteral("w:br");
+    br.atributos.append(QStringLiteral("w:type"), QStringLiteral("page"));
+    r.hijos.push_back(br);
+    p.hijos.push_back(r);
+    return p;
+}
+
+//! The text of every paragraph of a body, for the PDF.
+void Parrafos(const TNodo &n, QStringList &salida)
+{
+    if (n.Es("w:p")) {
+        QString t;
+        std::function<void(const TNodo &)> juntar = [&](const TNodo &x) {
+            if (x.Es("w:t"))
+                t += x.Texto();
+            else if (x.Es("w:tab"))
+                t += QLatin1Char('\t');
+            else if (!x.texto && !x.Es("w:instrText"))
+                for (const TNodo &y : x.hijos)
+                    juntar(y);
+        };
+        juntar(n);
+        salida << t;
+        return;
+    }
+    for (const TNodo &h : n.hijos)
+        if (!h.texto)
+            Parrafos(h, salida);
+}
+
+QByteArray Pdf(const QVector<QStringList> &cartas)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(30, 25, 30, 25),
+                                      QPageLayout::Millimeter));
+        pdf.setResolution(300);
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        for (int i = 0; i < cartas.size(); ++i) {
+            for (int j = 0; j < cartas[i].size(); ++j) {
+                QTextBlockFormat f;
+                if (i > 0 && j == 0)
+                    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                if (i > 0 || j > 0)
+                    c.insertBlock(f);
+                else
+                    c.setBlockFormat(f);
+                c.insertText(cartas[i][j]);
+            }
+        }
+        doc.print(&pdf);
+    }
+    return bytes;
+}
+
+} // namespace
+
+QList<TField *> CamposCombinacionWord(const TDataSet &dataSet, bool usuarioAuditor)
+{
+    return CamposReporteDinamico(dataSet, usuarioAuditor, false);
+}
+
+bool CampoSeDescarta(const QString &campo)
+{
+    return campo == QLatin1String("DtfNmbEmpleado") || campo == QLatin1String("DtfApeEmpleado");
+}
+
+QString CarpetaCombinacionWord()
+{
+    const QString escritorio = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (escritorio.isEmpty())
+        return QString();
+    const QString carpeta = QDir(escritorio).filePath(QStringLiteral("Zelto Combinacion Word")) + QLatin1Char('/');
+    return QDir().mkpath(carpeta) ? carpeta : QString();
+}
+
+static QString numeroDosCifras(int numero) { return QStringLiteral("%1").arg(numero, 2, 10, QLatin1Char('0')); }
+
+QString ArchivoDatosPorDefecto(int numero, const QString &forma)
+{
+    return QStringLiteral("CW_Data") + numeroDosCifras(numero) + QLatin1Char('_') + forma + QStringLiteral(".txt");
+}
+
+QString ArchivoPlantillaPorDefecto(int numero, const QString &forma)
+{
+    return QStringLiteral("CW_Plan") + numeroDosCifras(numero) + QLatin1Char('_') + forma + QStringLiteral(".docx");
+}
+
+int NumeroCombinacionSugerido(const QList<int> &numerosExistentes) { return NumeroReporteSugerido(numerosExistentes); }
+
+QStringList CamposDeLista(const QString &camGene)
+{
+    QStringList campos;
+    for (const QString &pieza : camGene.split(QLatin1Char(','))) {
+        const QString nombre = pieza.trimmed();
+        if (nombre.isEmpty())
+            break;
+        campos << nombre;
+    }
+    return campos;
+}
+
+QString LineaArchivoPlano(const QStringList &valores)
+{
+    QString linea;
+    for (QString v : valores) {
+        // A tab or a line break inside a value would shift or split the record.
+        v.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        linea += v + QLatin1Char('\t');
+    }
+    return linea + QStringLiteral("\r\n");
+}
+
+QByteArray BytesArchivoPlano(const QString &texto, bool utf8)
+{
+    if (utf8)
+        return texto.toUtf8();
+    QByteArray bytes;
+    if (EncodeCp1252(texto, bytes))
+        return bytes;
+    bytes.clear();
+    bytes.reserve(texto.size());
+    for (const QChar ch : texto) {
+        QByteArray b;
+        bytes += EncodeCp1252(QString(ch), b) ? b : QByteArray("?");
+    }
+    return bytes;
+}
+
+bool ArchivoEnUtf8(const QByteArray &contenido)
+{
+    bool ascii = true;
+    for (const char c : contenido)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    return !ascii && IsValidUtf8(contenido);
+}
+
+TDatosCombinacion LeerArchivoPlano(const QByteArray &contenido)
+{
+    QByteArray bytes = contenido;
+    const bool utf8 = ArchivoEnUtf8(bytes);
+    if (utf8 && bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString texto = utf8 ? QString::fromUtf8(bytes) : DecodeCp1252(bytes);
+    TDatosCombinacion datos;
+    const QStringList lineas = texto.split(QStringLiteral("\r\n"));
+    for (int i = 0; i < lineas.size(); ++i) {
+        QString linea = lineas[i];
+        if (linea.isEmpty() && i == lineas.size() - 1)
+            break;
+        if (linea.endsWith(QLatin1Char('\t')))
+            linea.chop(1);
+        const QStringList valores = linea.split(QLatin1Char('\t'));
+        if (i == 0)
+            datos.titulos = valores;
+        else
+            datos.registros.push_back(valores);
+    }
+    return datos;
+}
+
+void VerificarLargosCombinacion(const QString &nombre, const QString &rutaPlantilla, const QString &rutaDatos,
+                                const QString &camGene)
+{
+    if (nombre.size() > 50)
+        throw Exception(QStringLiteral("El nombre de la combinación supera los 50 caracteres."));
+    if (rutaDatos.size() > 150)
+        throw Exception(QStringLiteral("La ruta del archivo de datos supera los 150 caracteres."));
+    if (rutaPlantilla.size() > 150)
+        throw Exception(QStringLiteral("La ruta de la plantilla de Word supera los 150 caracteres."));
+    if (camGene.size() > 255)
+        throw Exception(QStringLiteral("La lista de campos seleccionados supera los 255 caracteres. Seleccione menos campos."));
+}
+
+void VerificarArchivosCombinacion(const QString &plantilla, const QString &datos)
+{
+    if (!QFileInfo::exists(plantilla))
+        throw Exception(QStringLiteral("Archivo de Plantilla de Word ") + plantilla + QStringLiteral(" no Encontrato."));
+    if (!QFileInfo::exists(datos))
+        throw Exception(QStringLiteral("Archivo de Datos para Combinación ") + datos + QStringLiteral(" no Encontrato."));
+}
+
+void EscribirArchivoCompleto(const QString &ruta, const QByteArray &contenido)
+{
+    const QFileInfo info(ruta);
+    if (info.exists() && (!info.isFile() || info.isSymLink()))
+        throw EInOutError(ruta + QStringLiteral(" no es un archivo."));
+    QSaveFile archivo(ruta);
+    if (!archivo.open(QIODevice::WriteOnly))
+        throw EInOutError(archivo.errorString());
+    if (archivo.write(contenido) != contenido.size()) {
+        const QString motivo = archivo.errorString();
+        archivo.cancelWriting();
+        throw EInOutError(motivo);
+    }
+    if (!archivo.commit())
+        throw EInOutError(archivo.errorString());
+}
+
+void CrearPlantillaWord(const QString &ruta, const QString &archivoDatos, const QStringList &campos)
+{
+    const QString datos = QFileInfo(archivoDatos).absoluteFilePath();
+    QVector<TEntradaZip> entradas{
+        {QStringLiteral("[Content_Types].xml"), TiposDeContenido()},
+        {QStringLiteral("_rels/.rels"), Relaciones({{QStringLiteral("rId1"), kRelDocumento, QStringLiteral("word/document.xml"), {}}})},
+        {QStringLiteral("word/document.xml"), DocumentoPlantilla(campos)},
+        {QStringLiteral("word/_rels/document.xml.rels"),
+         Relaciones({{QStringLiteral("rId1"), kRelSettings, QStringLiteral("settings.xml"), {}}})},
+        {QStringLiteral("word/settings.xml"), AjustesPlantilla(datos)},
+        {QStringLiteral("word/_rels/settings.xml.rels"),
+         Relaciones({{QStringLiteral("rId1"), kRelOrigenCombinacion, QUrl::fromLocalFile(datos).toString(),
+                      QStringLiteral("External")}})},
+    };
+    EscribirArchivoCompleto(ruta, ZipEnMemoria(entradas));
+}
+
+QString RutaCombinada(const QString &rutaPlantilla, const QString &extension)
+{
+    QString base = rutaPlantilla;
+    if (base.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive))
+        base.chop(5);
+    return base + QStringLiteral("_Combinada") + extension;
+}
+
+int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDatos, const QString &rutaDocx,
+                            const QString &rutaPdf)
+{
+    QFile archivoDatos(rutaDatos);
+    if (!archivoDatos.open(QIODevice::ReadOnly))
+        throw EInOutError(rutaDatos + QStringLiteral(": ") + archivoDatos.errorString());
+    const TDatosCombinacion datos = LeerArchivoPlano(archivoDatos.readAll());
+    QVector<TEntradaZip> entradas = LeerZip(rutaPlantilla);
+
+    int indiceDocumento = -1;
+    for (int i = 0; i < entradas.size(); ++i)
+        if (entradas[i].nombre == QLatin1String("word/document.xml"))
+            indiceDocumento = i;
+    if (indiceDocumento < 0)
+        throw EInOutError(rutaPlantilla + QStringLiteral(" no es un documento de Word."));
+
+    TNodo raiz = LeerArbol(entradas[indiceDocumento].datos);
+    TNodo *documento = Buscar(raiz, "w:document");
+    TNodo *cuerpo = documento ? Buscar(*documento, "w:body") : nullptr;
+    if (!cuerpo)
+        throw EInOutError(rutaPlantilla + QStringLiteral(" no es un documento de Word."));
+    QVector<TNodo> modelo;
+    TNodo seccion;
+    bool haySeccion = false;
+    for (const TNodo &h : cuerpo->hijos) {
+        if (h.Es("w:sectPr")) {
+            seccion = h;
+            haySeccion = true;
+        } else {
+            modelo.push_back(h);
+        }
+    }
+
+    QVector<TNodo> nuevoCuerpo;
+    QVector<QStringList> cartas;
+    for (int r = 0; r < datos.registros.size(); ++r) {
+        const QStringList &registro = datos.registros[r];
+        const TValorCampo valor = [&](const QString &campo) {
+            for (int c = 0; c < datos.titulos.size(); ++c)
+                if (datos.titulos[c].compare(campo, Qt::CaseInsensitive) == 0)
+                    return c < registro.size() ? registro[c] : QString();
+            return QString();
+        };
+        if (r > 0)
+            nuevoCuerpo.push_back(SaltoDePagina());
+        TNodo carta;
+        carta.hijos = modelo;
+        ReemplazarCampos(carta, valor);
+        QStringList parrafos;
+        Parrafos(carta, parrafos);
+        cartas.push_back(parrafos);
+        nuevoCuerpo += carta.hijos;
+    }
+    if (haySeccion)
+        nuevoCuerpo.push_back(seccion);
+    cuerpo->hijos = nuevoCuerpo;
+    entradas[indiceDocumento].datos = EscribirArbol(raiz);
+
+    // The letters are a document of their own, no longer a main document of a merge.
+    for (TEntradaZip &e : entradas) {
+        if (e.nombre != QLatin1String("word/settings.xml"))
+            continue;
+        TNodo ajustes = LeerArbol(e.datos);
+        if (TNodo *s = Buscar(ajustes, "w:settings")) {
+            QVector<TNodo> quedan;
+            for (const TNodo &h : s->hijos)
+                if (!h.Es("w:mailMerge"))
+                    quedan.push_back(h);
+            s->hijos = quedan;
+        }
+        e.datos = EscribirArbol(ajustes);
+    }
+    EscribirArchivoCompleto(rutaDocx, ZipEnMemoria(entradas));
+    if (!rutaPdf.isEmpty())
+        EscribirArchivoCompleto(rutaPdf, Pdf(cartas));
+    return int(datos.registros.size());
+}
+
+bool ArchivoBorrable(const QString &ruta, const QString &extension)
+{
+    const QFileInfo info(ruta);
+    return info.isFile() && !info.isSymLink() && ruta.endsWith(extension, Qt::CaseInsensitive);
+}
+
+QByteArray LeerEntradaZip(const QString &rutaZip, const QString &entrada)
+{
+    for (const TEntradaZip &e : LeerZip(rutaZip))
+        if (e.nombre == entrada)
+            return e.datos;
+    return QByteArray();
+}
+
+} // namespace zelto

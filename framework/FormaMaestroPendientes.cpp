@@ -1,4 +1,4 @@
-// Commands of the toolbar and menus whose features (Word merges, mail, rules, the Access export) come
+// Commands of the toolbar and menus whose features (Word merges, mail, rules) come
 // in later versions. Each one says so to the user; none pretends to have done its work.
 #include "framework/FormaMaestro.h"
 
@@ -14,7 +14,6 @@ void TfrmFormaMaestro::ComandoPendiente(const QString &comando)
                Application().Title, MB_OK | MB_ICONINFORMATION);
 }
 
-void TfrmFormaMaestro::spAccessExportClick() { ComandoPendiente(QStringLiteral("Exportar a MS Access")); }
 void TfrmFormaMaestro::Correo2Click() { ComandoPendiente(QStringLiteral("Correo Electrónico")); }
 void TfrmFormaMaestro::SpBAyudaClick() { ComandoPendiente(QStringLiteral("Combinación con Word")); }
 void TfrmFormaMaestro::SBReglasClick() { ComandoPendiente(QStringLiteral("Reglas")); }

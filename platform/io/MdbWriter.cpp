@@ -29,7 +29,7 @@ constexpr int LvalChunk = MaxRowSize - 4;  // a chained long value keeps 4 bytes
 constexpr int LongHeader = 12;             // length and kind, LVAL pointer, stamp
 constexpr std::uint32_t MaxLongLength = 0x3FFFFFFF;
 constexpr int MapPageBits = (PageSize - 4) * 8;
-constexpr int InlineMapMaxBytes = 3900;
+constexpr int InlineMapMaxBytes = 64; // the size Access gives its inline maps (512 pages)
 constexpr std::uint32_t StructureTag = 1625;
 constexpr int MaxNameLength = 64;
 // Jet's date range: 1 January 100 to 31 December 9999.

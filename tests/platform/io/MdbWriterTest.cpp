@@ -136,17 +136,21 @@ TEST_F(MdbWriterTest, TenThousandRowsReadBackEqual)
 {
     MdbWriter w(QStringLiteral("NM_DDIPR"), {{QStringLiteral("RMT_CONS"), MdbType::Long},
                                              {QStringLiteral("NOM_EMPL"), MdbType::Text, 60},
+                                             {QStringLiteral("NOM_RELL"), MdbType::Text, 255},
                                              {QStringLiteral("VAL_SALA"), MdbType::Currency},
                                              {QStringLiteral("OBS_CONS"), MdbType::Memo}});
     QList<QStringList> esperadas;
     for (int i = 1; i <= 10000; ++i) {
-        const QString nombre = QStringLiteral("Empleado %1 Núñez").arg(i);
+        // Names long enough that the table passes the 512 pages an inline usage map covers.
+        const QString nombre = QStringLiteral("Empleado %1 Núñez de la Peña y Ávila").arg(i);
         const QString obs = i % 100 == 0 ? QString(1500, QChar('a' + i % 26)) : QStringLiteral("obs %1").arg(i);
-        w.AddRow({qint64(i), nombre, qint64(i) * 12345, obs}, i);
-        esperadas << QStringList{QString::number(i), nombre, QStringLiteral("%1.%2").arg(i * 12345 / 10000).arg(i * 12345 % 10000, 4, 10, QLatin1Char('0')), obs};
+        const QString relleno = QString(200, QChar('a' + i % 26));
+        w.AddRow({qint64(i), nombre, relleno, qint64(i) * 12345, obs}, i);
+        esperadas << QStringList{QString::number(i), nombre, relleno, QStringLiteral("%1.%2").arg(i * 12345 / 10000).arg(i * 12345 % 10000, 4, 10, QLatin1Char('0')), obs};
     }
     EXPECT_EQ(w.RowCount(), 10000);
     w.Save(archivo);
+    EXPECT_GT(QFileInfo(archivo).size(), 600 * 4096);
     const QList<QStringList> filas = exportar(archivo, QStringLiteral("NM_DDIPR"));
     ASSERT_EQ(filas.size(), esperadas.size());
     for (int i = 0; i < filas.size(); ++i)

@@ -570,9 +570,12 @@ MdbWriter::MdbWriter(const QString &table, const QList<MdbColumn> &columns) : d(
 
     const QVariant now = jetNow();
     constexpr std::int64_t tablesId = 0x0F000001, databasesId = 0x0F000002, relationshipsId = 0x0F000003, rootId = 0x0F000000;
+    // An empty property block ("MR2" and no chunks): readers of the properties find none instead of
+    // stumbling on a missing one.
+    const QVariant sinPropiedades = QByteArray("MR2\0", 4);
     const auto entry = [&](std::int64_t id, std::int64_t parent, const QString &name, int type, std::int64_t flags) {
         const QList<QVariant> row{QVariant(), QVariant(), now, now, QVariant(qint64(flags)), QVariant(), QVariant(qint64(id)),
-                                  QVariant(), QVariant(), QVariant(), QVariant(), name, QVariant(qint64(parent)),
+                                  QVariant(), QVariant(), QVariant(), sinPropiedades, name, QVariant(qint64(parent)),
                                   QVariant(qint64(type))};
         const QByteArray bytes = d->encodeRow(cat, row, cat.rows + 1);
         placeRow(d->pages[CatalogDataPage], bytes);

@@ -228,6 +228,41 @@ TEST(ExportarReglas, AccessRefusesAValueItCannotHoldBeforeWritingAnything)
     EXPECT_EQ(sobrantes(), QStringList());
 }
 
+TEST(ExportarReglas, AccessKeepsLargeIntegersExactOrRefusesThem)
+{
+    FormatSettingsGuard formato;
+    TClientDataSet ds;
+    ds.AddField(QStringLiteral("NRO_GRAN"), TFieldType::ftLargeint);
+    ds.AddField(QStringLiteral("IND_ACTI"), TFieldType::ftBoolean);
+    ds.CreateDataSet();
+    for (const std::int64_t v : {std::int64_t(1) << 53, -(std::int64_t(1) << 53)}) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("NRO_GRAN")).SetAsLargeInt(v);
+        ds.FieldByName(QStringLiteral("IND_ACTI")).SetAsBoolean(true);
+        ds.Post();
+    }
+    ds.Append();
+    ds.Post(); // all null: a Yes/No without value reads as No
+    const QString archivo = rutaPrueba(QStringLiteral("grandes.mdb"));
+    ExportarBaseAccess(ds, {"NRO_GRAN", "IND_ACTI"}, QStringLiteral("GRANDES"), archivo);
+    const QList<QStringList> filas = filasAccess(archivo, QStringLiteral("GRANDES"));
+    ASSERT_EQ(filas.size(), 4);
+    EXPECT_EQ(filas[1], (QStringList{"9007199254740992", "1"}));
+    EXPECT_EQ(filas[2], (QStringList{"-9007199254740992", "1"}));
+    EXPECT_EQ(filas[3], (QStringList{"NULL", "0"}));
+
+    ds.Append();
+    ds.FieldByName(QStringLiteral("NRO_GRAN")).SetAsLargeInt((std::int64_t(1) << 53) + 1);
+    ds.Post();
+    try {
+        ExportarBaseAccess(ds, {"NRO_GRAN"}, QStringLiteral("GRANDES"), archivo);
+        ADD_FAILURE() << "exported";
+    } catch (const EConvertError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se puede exportar a MS Access el registro 4, columna \"NRO_GRAN\": 9007199254740993")))
+            << e.Message().toStdString();
+    }
+}
+
 TEST(ExportarReglas, PartsOfTheMasterQueryTheModuleQueryReuses)
 {
     struct Caso { const char *sql, *condicion, *orden; };

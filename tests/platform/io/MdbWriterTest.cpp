@@ -189,7 +189,7 @@ TEST_F(MdbWriterTest, ValuesTheFormatCannotHoldAreRefusedNamingColumnAndRow)
     }
 }
 
-TEST_F(MdbWriterTest, ARowTooLongForAPageIsRefusedAndTheFileIsNotTouched)
+TEST_F(MdbWriterTest, ARowTooLongForAPageIsRefusedNamingItsWidestText)
 {
     QList<MdbColumn> columnas;
     QList<QVariant> valores;
@@ -208,6 +208,13 @@ TEST_F(MdbWriterTest, ARowTooLongForAPageIsRefusedAndTheFileIsNotTouched)
             }
         },
         EConvertError);
+    EXPECT_EQ(w.RowCount(), 0);
+}
+
+TEST_F(MdbWriterTest, AFailedSaveLeavesTheOldFileAsItWas)
+{
+    MdbWriter w(QStringLiteral("T"), {{QStringLiteral("A"), MdbType::Long}});
+    w.AddRow({qint64(1)}, 1);
     EXPECT_THROW(w.Save(dir.filePath(QStringLiteral("no/existe.mdb"))), EInOutError);
     // An existing file keeps its contents when saving fails.
     QFile viejo(archivo);

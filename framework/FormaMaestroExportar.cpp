@@ -1,5 +1,5 @@
-// Exports of the master dataset: an Excel workbook through the field chooser, a tab-separated text file
-// and the client dataset's XML data packet.
+// Exports of the master dataset: an Excel workbook and an Access database through the field chooser, a
+// tab-separated text file and the client dataset's XML data packet.
 #include "framework/FormaMaestroExportar.h"
 
 #include "framework/FormaMaestro.h"
@@ -11,6 +11,7 @@
 #include "platform/data/DataPacketXml.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/io/MdbWriter.h"
 #include "platform/io/Shell.h"
 #include "platform/ui/Bitmaps.h"
 #include "platform/ui/Dialogs.h"
@@ -246,6 +247,135 @@ void ExportarLibroExcel(TDataSet &dataSet, const QStringList &nombres, const QSt
     });
 }
 
+// ---- The Access database ------------------------------------------------------------------------------
+
+namespace {
+
+//! The Access column of a field; fails with EConvertError for a kind Access has no column for.
+MdbColumn columnaAccess(const TField &campo)
+{
+    MdbColumn c{campo.FieldName(), MdbType::Text, 255};
+    switch (campo.DataType()) {
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString:
+    case TFieldType::ftFixedWideChar:
+        if (campo.Size() >= 1 && campo.Size() <= 255)
+            c.length = campo.Size();
+        else
+            c.type = MdbType::Memo;
+        break;
+    case TFieldType::ftMemo:
+    case TFieldType::ftWideMemo: c.type = MdbType::Memo; break;
+    case TFieldType::ftByte: c.type = MdbType::Byte; break;
+    case TFieldType::ftShortint:
+    case TFieldType::ftSmallint: c.type = MdbType::Integer; break;
+    case TFieldType::ftWord:
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc: c.type = MdbType::Long; break;
+    // Jet 4 has no 64-bit integer: a double keeps every value up to 2^53 exactly.
+    case TFieldType::ftLongWord:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat: c.type = MdbType::Double; break;
+    case TFieldType::ftSingle: c.type = MdbType::Single; break;
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD: c.type = MdbType::Currency; break;
+    case TFieldType::ftBoolean: c.type = MdbType::Boolean; break;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp: c.type = MdbType::DateTime; break;
+    case TFieldType::ftBlob:
+    case TFieldType::ftGraphic: c.type = MdbType::Ole; break;
+    default:
+        throw EConvertError(QStringLiteral("El campo \"%1\" no se puede exportar a MS Access: su tipo de dato no tiene columna en una base de datos de Access.")
+                                .arg(campo.FieldName()));
+    }
+    return c;
+}
+
+//! The value of the field in the current record as the writer takes it (null for an empty field).
+QVariant valorAccess(const TField &campo, const MdbColumn &columna, int registro)
+{
+    if (campo.IsNull())
+        return {};
+    switch (columna.type) {
+    case MdbType::Boolean: return campo.GetAsBoolean();
+    case MdbType::Byte:
+    case MdbType::Integer:
+    case MdbType::Long: return qint64(campo.GetAsLargeInt());
+    case MdbType::Currency: return qint64(campo.GetAsCurrency().scaled);
+    case MdbType::Single: return campo.GetAsFloat();
+    case MdbType::Double:
+        if (campo.DataType() == TFieldType::ftLargeint || campo.DataType() == TFieldType::ftLongWord) {
+            const std::int64_t v = campo.GetAsLargeInt();
+            constexpr std::int64_t exacto = std::int64_t(1) << 53;
+            if (v > exacto || v < -exacto)
+                throw EConvertError(QStringLiteral("No se puede exportar a MS Access el registro %1, columna \"%2\": %3 pasa de "
+                                                   "9007199254740992, el mayor entero que MS Access guarda exacto.")
+                                        .arg(registro)
+                                        .arg(columna.name)
+                                        .arg(v));
+            return double(v);
+        }
+        return campo.GetAsFloat();
+    case MdbType::DateTime: return campo.GetAsDateTime();
+    case MdbType::Text:
+    case MdbType::Memo: return campo.GetAsString();
+    case MdbType::Ole: return campo.GetAsBytes();
+    }
+    return {};
+}
+
+} // namespace
+
+void ExportarBaseAccess(TDataSet &dataSet, const QStringList &nombres, const QString &tabla, const QString &archivo)
+{
+    QList<TField *> campos;
+    QList<MdbColumn> columnas;
+    for (const QString &nombre : nombres) {
+        TField *campo = dataSet.FindField(nombre);
+        if (!campo)
+            throw EDatabaseError(QStringLiteral("%1: Campo '%2' no encontrado").arg(dataSet.objectName(), nombre));
+        campos << campo;
+        columnas << columnaAccess(*campo);
+    }
+    const auto valores = [&](int registro) {
+        QList<QVariant> fila;
+        fila.reserve(campos.size());
+        for (int i = 0; i < campos.size(); ++i)
+            fila << valorAccess(*campos[i], columnas[i], registro);
+        return fila;
+    };
+    RecorridoProtegido recorrido(dataSet);
+    // First every value is checked and the size added up, so that nothing is built for a selection
+    // that cannot be written.
+    std::int64_t tamano = 5 * 4096;
+    int registro = 0;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        const QList<QVariant> fila = valores(++registro);
+        for (int i = 0; i < fila.size(); ++i) {
+            const QString motivo = MdbWriter::CheckValue(columnas[i], fila[i]);
+            if (!motivo.isEmpty())
+                throw EConvertError(QStringLiteral("No se puede exportar a MS Access el registro %1, columna \"%2\": %3.")
+                                        .arg(registro)
+                                        .arg(columnas[i].name, motivo));
+        }
+        tamano += MdbWriter::EstimatedRowSize(columnas, fila);
+    }
+    if (tamano > MdbMaxFileSize)
+        throw EInOutError(QStringLiteral("La selección ocupa %1 MB y una base de datos de MS Access admite hasta 2 GB (2048 MB). "
+                                         "Exporte menos registros o menos campos.")
+                              .arg(tamano / (1024 * 1024)));
+    MdbWriter base(tabla, columnas);
+    registro = 0;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        ++registro;
+        base.AddRow(valores(registro), registro);
+    }
+    base.Save(archivo);
+}
+
 // ---- The field chooser (TFrmExcelex) ------------------------------------------------------------------
 
 namespace {
@@ -357,6 +487,15 @@ void exigirRegistros(const TDataSet *maestro)
 
 void exportarExcelElegidos(QWidget *forma, TDataSet &dataSet);
 
+//! The chooser on a dataset for one export; the chosen fields in their order, none on "&Cerrar".
+std::optional<QStringList> elegirCampos(QWidget *forma, TDataSet &dataSet, TDestinoExportacion destino)
+{
+    TFrmExcelex selector(forma);
+    return selector.Elegir(destino == TDestinoExportacion::Excel ? QStringLiteral("Zelto HCM - Exportar Excel")
+                                                                 : QStringLiteral("Zelto HCM - Exportar MS Access"),
+                           CamposOfrecidosExportar(dataSet, destino, gStTipoUsua));
+}
+
 } // namespace
 
 // ---- Commands of the form ------------------------------------------------------------------------------
@@ -464,12 +603,7 @@ namespace {
 //! The chooser on a dataset, then the workbook of the chosen fields under the name the user gives.
 void exportarExcelElegidos(QWidget *forma, TDataSet &dataSet)
 {
-    std::optional<QStringList> elegidos;
-    {
-        TFrmExcelex selector(forma);
-        elegidos = selector.Elegir(QStringLiteral("Zelto HCM - Exportar Excel"),
-                                   CamposOfrecidosExportar(dataSet, TDestinoExportacion::Excel, gStTipoUsua));
-    }
+    const std::optional<QStringList> elegidos = elegirCampos(forma, dataSet, TDestinoExportacion::Excel);
     if (!elegidos)
         return;
     const QString archivo = archivoExportar(QStringLiteral("xlsx"), QStringLiteral("Libro de Excel|*.xlsx"));
@@ -484,6 +618,29 @@ void exportarExcelElegidos(QWidget *forma, TDataSet &dataSet)
 }
 
 } // namespace
+
+void TfrmFormaMaestro::spAccessExportClick()
+{
+    // The print right governs the export; the menu item may have been built before the rights changed.
+    if (!spAccessExport->isEnabled())
+        return;
+    TDataSet *maestro = Maestro();
+    exigirRegistros(maestro);
+    const std::optional<QStringList> elegidos = elegirCampos(this, *maestro, TDestinoExportacion::Access);
+    if (!elegidos)
+        return;
+    const QString archivo = archivoExportar(QStringLiteral("mdb"), QStringLiteral("Base de datos de MS Access|*.mdb"));
+    if (archivo.isEmpty())
+        return;
+    // The table takes the name of the master table (the dataset's when it names none).
+    auto *cds = qobject_cast<SClientDataSet *>(maestro);
+    QString tabla = cds ? cds->SMainTable().trimmed() : QString();
+    tabla = tabla.mid(tabla.lastIndexOf(QLatin1Char('.')) + 1); // without the schema
+    if (tabla.isEmpty())
+        tabla = maestro->objectName();
+    TCursorGuard reloj(crHourGlass);
+    ExportarBaseAccess(*maestro, *elegidos, tabla, archivo);
+}
 
 void TfrmFormaMaestro::Texto1Click()
 {

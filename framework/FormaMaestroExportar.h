@@ -1,6 +1,6 @@
 #pragma once
 // The rules of the master form's exports that do not need the form: which fields each export takes, the
-// line of a record in the text export, and the writers of the text, XML and Excel files. Every writer
+// line of a record in the text export, and the writers of the text, XML, Excel and Access files. Every writer
 // fills a temporary file beside the chosen one and puts it under the chosen name only when it is
 // complete, so a failed export never leaves a half-written file under the user's name.
 
@@ -53,5 +53,12 @@ void ExportarXml(TClientDataSet &dataSet, const QString &archivo);
 //! listed fields (numbers as numbers, dates as dates, texts as texts, empty values as blank cells).
 //! Fails with EDatabaseError when a listed field does not exist.
 void ExportarLibroExcel(TDataSet &dataSet, const QStringList &campos, const QString &archivo);
+
+//! An Access database (Jet 4) with one table named `tabla`: the listed fields as its columns, in their
+//! order, with their types mapped (texts up to 255 characters as texts, longer ones as memos, integers,
+//! doubles, currency, date-times, Booleans, pictures as OLE objects), and one row per record. Every
+//! value is checked before the file is written: one the format cannot hold fails with EConvertError
+//! naming the column and the record, a selection past 2 GB with EInOutError giving its size.
+void ExportarBaseAccess(TDataSet &dataSet, const QStringList &campos, const QString &tabla, const QString &archivo);
 
 } // namespace zelto

@@ -8,7 +8,7 @@ PACKAGES=(
   libsimpleini-dev libicu-dev libsodium-dev libsqlite3-dev libxlsxwriter-dev libzip-dev
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils postgresql sqlite3 unzip zip
+  poppler-utils postgresql sqlite3 unzip zip mdbtools
   xvfb qt6-translations-l10n
   dpkg-dev file lintian desktop-file-utils
 )

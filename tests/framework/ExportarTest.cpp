@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QToolButton>
@@ -27,6 +28,28 @@ QByteArray leer(const QString &archivo)
 }
 
 using test::entradaZip;
+
+//! What an mdbtools reader prints for a database (its exit code checked).
+QString mdbtools(const QStringList &args)
+{
+    QProcess p;
+    p.start(args.first(), args.mid(1));
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("falló: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+//! The rows of a table as mdb-export gives them, the header first; tab-separated, nulls as "NULL".
+QList<QStringList> filasAccess(const QString &archivo, const QString &tabla)
+{
+    QList<QStringList> filas;
+    const QString salida = mdbtools({QStringLiteral("mdb-export"), QStringLiteral("-Q"), QStringLiteral("-d"), QStringLiteral("\t"),
+                                     QStringLiteral("-0"), QStringLiteral("NULL"), QStringLiteral("-b"), QStringLiteral("hex"),
+                                     QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"), archivo, tabla});
+    for (const QString &linea : salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        filas << linea.split(QLatin1Char('\t'));
+    return filas;
+}
 
 //! Files beside the exports that are not the exports (temporary names left behind).
 QStringList sobrantes()
@@ -159,6 +182,86 @@ TEST(ExportarReglas, WorkbookHoldsHeadersNumbersDatesAndTexts)
     EXPECT_FALSE(hoja.contains(QStringLiteral("r=\"B3\"")));
     EXPECT_EQ(ds->RecNo(), 1);
     EXPECT_EQ(sobrantes(), QStringList());
+}
+
+TEST(ExportarReglas, AccessDatabaseOfTheChosenFieldsInTheirOrder)
+{
+    FormatSettingsGuard formato;
+    auto ds = datosEnMemoria();
+    ds->Last();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("FOT_EMPL")).SetAsBytes(QByteArray("\x89PNG\x00", 5));
+    ds->Post();
+    ds->First();
+    const QString archivo = rutaPrueba(QStringLiteral("reglas.mdb"));
+    ExportarBaseAccess(*ds, {"CAS_CONT", "NOM_EMPL", "SEM_COTO", "FEC_INGR", "OBS_EMPL", "FOT_EMPL"}, QStringLiteral("NM_DIPRE"), archivo);
+    EXPECT_EQ(mdbtools({QStringLiteral("mdb-tables"), QStringLiteral("-1"), archivo}).trimmed(), QStringLiteral("NM_DIPRE"));
+    const QString esquema = mdbtools({QStringLiteral("mdb-schema"), archivo});
+    EXPECT_TRUE(esquema.contains(QStringLiteral("[NOM_EMPL]\t\t\tText (40)"))) << esquema.toStdString();
+    EXPECT_TRUE(esquema.contains(QStringLiteral("[FOT_EMPL]\t\t\tOLE"))) << esquema.toStdString();
+    const QList<QStringList> filas = filasAccess(archivo, QStringLiteral("NM_DIPRE"));
+    ASSERT_EQ(filas.size(), 3);
+    EXPECT_EQ(filas[0], (QStringList{"CAS_CONT", "NOM_EMPL", "SEM_COTO", "FEC_INGR", "OBS_EMPL", "FOT_EMPL"}));
+    EXPECT_EQ(filas[1], (QStringList{"7", QStringLiteral("Peña Núñez"), "1250.5", "2001-03-09 00:00:00", "nota", "NULL"}));
+    EXPECT_EQ(filas[2], (QStringList{"7", "NULL", "80", "1999-12-31 00:00:00", "nota", "89504E4700"}));
+    // The current record is where it was.
+    EXPECT_EQ(ds->RecNo(), 1);
+}
+
+TEST(ExportarReglas, AccessRefusesAValueItCannotHoldBeforeWritingAnything)
+{
+    FormatSettingsGuard formato;
+    auto ds = datosEnMemoria();
+    ds->Append();
+    ds->FieldByName(QStringLiteral("NOM_EMPL")).SetAsString(QStringLiteral("Antiguo"));
+    ds->FieldByName(QStringLiteral("FEC_INGR")).SetAsDateTime(EncodeDate(50, 6, 1)); // before the year 100
+    ds->Post();
+    const QString archivo = rutaPrueba(QStringLiteral("rechazada.mdb"));
+    QFile::remove(archivo);
+    try {
+        ExportarBaseAccess(*ds, {"NOM_EMPL", "FEC_INGR"}, QStringLiteral("NM_DIPRE"), archivo);
+        ADD_FAILURE() << "exported";
+    } catch (const EConvertError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se puede exportar a MS Access el registro 3, columna \"FEC_INGR\": la fecha")))
+            << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(archivo));
+    EXPECT_EQ(sobrantes(), QStringList());
+}
+
+TEST(ExportarReglas, AccessKeepsLargeIntegersExactOrRefusesThem)
+{
+    FormatSettingsGuard formato;
+    TClientDataSet ds;
+    ds.AddField(QStringLiteral("NRO_GRAN"), TFieldType::ftLargeint);
+    ds.AddField(QStringLiteral("IND_ACTI"), TFieldType::ftBoolean);
+    ds.CreateDataSet();
+    for (const std::int64_t v : {std::int64_t(1) << 53, -(std::int64_t(1) << 53)}) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("NRO_GRAN")).SetAsLargeInt(v);
+        ds.FieldByName(QStringLiteral("IND_ACTI")).SetAsBoolean(true);
+        ds.Post();
+    }
+    ds.Append();
+    ds.Post(); // all null: a Yes/No without value reads as No
+    const QString archivo = rutaPrueba(QStringLiteral("grandes.mdb"));
+    ExportarBaseAccess(ds, {"NRO_GRAN", "IND_ACTI"}, QStringLiteral("GRANDES"), archivo);
+    const QList<QStringList> filas = filasAccess(archivo, QStringLiteral("GRANDES"));
+    ASSERT_EQ(filas.size(), 4);
+    EXPECT_EQ(filas[1], (QStringList{"9007199254740992", "1"}));
+    EXPECT_EQ(filas[2], (QStringList{"-9007199254740992", "1"}));
+    EXPECT_EQ(filas[3], (QStringList{"NULL", "0"}));
+
+    ds.Append();
+    ds.FieldByName(QStringLiteral("NRO_GRAN")).SetAsLargeInt((std::int64_t(1) << 53) + 1);
+    ds.Post();
+    try {
+        ExportarBaseAccess(ds, {"NRO_GRAN"}, QStringLiteral("GRANDES"), archivo);
+        ADD_FAILURE() << "exported";
+    } catch (const EConvertError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se puede exportar a MS Access el registro 4, columna \"NRO_GRAN\": 9007199254740993")))
+            << e.Message().toStdString();
+    }
 }
 
 TEST(ExportarReglas, PartsOfTheMasterQueryTheModuleQueryReuses)
@@ -295,6 +398,72 @@ TEST_F(ExportarTest, ExcelWithoutRecordsSaysThereIsNothingToExport)
     EXPECT_TRUE(ofrecidos.isEmpty());
     EXPECT_EQ(erroresMostrados(), antes + 1);
     EXPECT_EQ(errorMostrado(QStringLiteral("Mensaje")), QStringLiteral("No ha seleccionado registros para Exportar."));
+    EXPECT_TRUE(dialogs->FileDialogs().isEmpty());
+}
+
+TEST_F(ExportarTest, AccessThroughTheChooserInTheOrderOfTheClicks)
+{
+    ASSERT_TRUE(demoListo(true));
+    const QString archivo = rutaPrueba(QStringLiteral("maestro.mdb"));
+    dialogs->QueueFileName(archivo);
+    elegir = [](QWidget &w, TZsListCodigo &datos) {
+        marcar(datos, {QStringLiteral("SEM_COTO")});
+        pulsar(w, "SpdBttnAsociaUno");
+        marcar(datos, {QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT")});
+        pulsar(w, "SpdBttnAsociaUno");
+    };
+    const int antes = erroresMostrados();
+    forma->spAccessExport->click();
+    EXPECT_EQ(tituloSelector, QStringLiteral("Zelto HCM - Exportar MS Access"));
+    EXPECT_EQ(ofrecidos, (QStringList{"COD_EMPR", "COD_EMPL", "NRO_CONT", "COD_INTE", "REG_AFIL", "SEM_COTO", "CAS_CONT"}));
+    ASSERT_EQ(dialogs->FileDialogs().size(), 1);
+    EXPECT_EQ(dialogs->FileDialogs()[0].DefaultExt, QStringLiteral("mdb"));
+    EXPECT_EQ(erroresMostrados(), antes);
+    // One table named after the master table, the chosen columns in the order of the clicks, every record.
+    EXPECT_EQ(mdbtools({QStringLiteral("mdb-tables"), QStringLiteral("-1"), archivo}).trimmed(), QStringLiteral("NM_DIPRE"));
+    const QList<QStringList> filas = filasAccess(archivo, QStringLiteral("NM_DIPRE"));
+    ASSERT_EQ(filas.size(), maestro->RecordCount() + 1);
+    EXPECT_EQ(filas[0], (QStringList{"SEM_COTO", "COD_EMPL", "NRO_CONT"}));
+    maestro->First();
+    EXPECT_EQ(filas[1][1], maestro->FieldByName(QStringLiteral("COD_EMPL")).GetAsString());
+    EXPECT_EQ(filas[1][2], maestro->FieldByName(QStringLiteral("NRO_CONT")).GetAsString());
+    EXPECT_EQ(sobrantes(), QStringList());
+}
+
+TEST_F(ExportarTest, AccessChooserClosedOrNoRecordsWritesNothing)
+{
+    ASSERT_TRUE(demoListo(false));
+    forma->spAccessExport->click();
+    EXPECT_TRUE(ofrecidos.isEmpty());
+    EXPECT_EQ(errorMostrado(QStringLiteral("Mensaje")), QStringLiteral("No ha seleccionado registros para Exportar."));
+
+    traerRegistros();
+    aceptarSelector = false;
+    accionExportar(QStringLiteral("MnuIExportarAccess"))->trigger();
+    EXPECT_EQ(tituloSelector, QStringLiteral("Zelto HCM - Exportar MS Access"));
+    EXPECT_TRUE(dialogs->FileDialogs().isEmpty());
+    // Accepted, but no file name given.
+    aceptarSelector = true;
+    elegir = [](QWidget &w, TZsListCodigo &) { pulsar(w, "SpdBttnAsociaTodo"); };
+    forma->spAccessExport->click();
+    EXPECT_EQ(dialogs->FileDialogs().size(), 1);
+    EXPECT_EQ(sobrantes(), QStringList());
+}
+
+TEST_F(ExportarTest, WithoutThePrintRightTheAccessButtonAndItemAreOff)
+{
+    ASSERT_TRUE(demoListo(true));
+    EXPECT_TRUE(forma->spAccessExport->isEnabled());
+    EXPECT_TRUE(accionExportar(QStringLiteral("MnuIExportarAccess"))->isEnabled());
+    // The rights of a type "C" user whose fifth letter, print, is "N".
+    gStPermiso = QStringLiteral("1CSSSSNSSSS");
+    gSmPosTipo = PosicionTipoUsuario(gStPermiso);
+    forma->DecodificarPermisos();
+    EXPECT_FALSE(forma->spAccessExport->isEnabled());
+    EXPECT_FALSE(forma->SpExportaExcel->isEnabled());
+    // The menu item was built with the rights of the start; the command itself follows the rights now.
+    accionExportar(QStringLiteral("MnuIExportarAccess"))->trigger();
+    EXPECT_TRUE(tituloSelector.isEmpty());
     EXPECT_TRUE(dialogs->FileDialogs().isEmpty());
 }
 

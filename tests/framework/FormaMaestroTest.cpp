@@ -241,7 +241,9 @@ TEST_F(FormaMaestroTest, PermissionTextsAppliedToTheForm)
         EXPECT_EQ(vis(nbEdit), c.editar);
         EXPECT_EQ(vis(nbPost) && vis(nbCancel), c.grabar);
         EXPECT_EQ(f.DBQbe1->isEnabled(), c.qbe);
-        EXPECT_EQ(f.spbReporte->isEnabled() && f.SpExportaExcel->isEnabled() && f.Imprimir1->isEnabled(), c.imprimir);
+        EXPECT_EQ(f.spbReporte->isEnabled() && f.SpExportaExcel->isEnabled() && f.spAccessExport->isEnabled()
+                      && f.Imprimir1->isEnabled(),
+                  c.imprimir);
         EXPECT_EQ(f.spbPreview->isEnabled() || f.SpdBttnGraph->isEnabled() || f.PresentacionPreliminar1->isEnabled(), c.imprimir);
         EXPECT_EQ(maestro->ReadOnly(), c.soloLectura);
         EXPECT_EQ(f.dtsFrm->AutoEdit(), c.autoEdit);
@@ -927,8 +929,8 @@ TEST_F(FormaMaestroTest, CommandsNotBuiltYetSaySoAndTheReportManagerIsMissing)
 {
     ASSERT_TRUE(demoListo());
     TfrmFormaMaestro &f = *forma;
-    f.spAccessExport->click();
-    EXPECT_EQ(dialogs->Last().text, QStringLiteral("La opción \"Exportar a MS Access\" todavía no está disponible en esta versión del programa."));
+    f.SBReglasClick();
+    EXPECT_EQ(dialogs->Last().text, QStringLiteral("La opción \"Reglas\" todavía no está disponible en esta versión del programa."));
     EXPECT_THROW(f.GenerarReportes1Click(), Exception);
     f.GenerarReportes1->trigger();
     EXPECT_EQ(errorMostrado(QStringLiteral("Mensaje")), QStringLiteral("No se ha sido posible cargar la librería de Reportes: ZOpManRepo.dll."));

@@ -6,6 +6,7 @@
 #include "platform/ui/Bitmaps.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/maker/TZsFecha.h"
+#include "prepension/ProyeccionNmDipre.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -29,12 +30,15 @@ TFrmMenuReporte::TFrmMenuReporte(QWidget *parent) : QDialog(parent), ui(std::mak
     ZsFecha = ui->ZsFecha;
     BitBtnCancelar = ui->BitBtnCancelar;
     BitBtnOk = ui->BitBtnOk;
+    LblHorizonte = ui->LblHorizonte;
+    EdtHorizonte = ui->EdtHorizonte;
     Image1->setPixmap(ZeltoBitmap(QStringLiteral("zelto")));
 
     m_opciones = new QButtonGroup(this);
     m_opciones->addButton(ui->RdGrpOpcMenuItem0, 0);
     m_opciones->addButton(ui->RdGrpOpcMenuItem1, 1);
     m_opciones->addButton(ui->RdGrpOpcMenuItem2, 2);
+    m_opciones->addButton(ui->RdGrpOpcMenuItem3, 3);
     // Toggled rather than clicked: the arrow keys move the choice too.
     connect(m_opciones, &QButtonGroup::idToggled, this, guarded([this](int, bool checked) {
                 if (checked)
@@ -86,10 +90,16 @@ void TFrmMenuReporte::FormShow(QObject *)
 void TFrmMenuReporte::RdGrpOpcMenuClick(QObject *)
 {
     const bool corte = ItemIndex() != 0;
-    ChkActualizar->setVisible(corte);
+    // The projection records nothing: it has the cut-off and its horizon instead of the box.
+    const bool proyeccion = ItemIndex() == 3;
+    ChkActualizar->setVisible(corte && !proyeccion);
+    if (proyeccion)
+        ChkActualizar->setChecked(false);
     Label1->setVisible(corte);
     EdtFecha->setVisible(corte);
     ZsFecha->setVisible(corte);
+    LblHorizonte->setVisible(proyeccion);
+    EdtHorizonte->setVisible(proyeccion);
 }
 
 void TFrmMenuReporte::ZsFecha1Click(QObject *)
@@ -102,6 +112,8 @@ void TFrmMenuReporte::BitBtnOkClick(QObject *)
 {
     const bool vacia = EdtFecha->text().trimmed().isEmpty();
     TDateTime fecha = m_gDtFecha;
+    // A horizon that is not a whole number of years from 1 to 10 stops here, nothing changed.
+    const int horizonte = ItemIndex() == 3 ? LeerHorizonte(EdtHorizonte->text()) : m_horizonte;
     if (ChkActualizar->isChecked()) {
         if (vacia)
             throw Exception(QStringLiteral("Ingrese Fecha Corte"));
@@ -116,6 +128,7 @@ void TFrmMenuReporte::BitBtnOkClick(QObject *)
         throw Exception(QStringLiteral("Ingrese Fecha Corte"));
     }
     m_gDtFecha = fecha;
+    m_horizonte = horizonte;
     m_fechaAceptada = m_fechaAceptada || !vacia;
     accept();
 }

@@ -41,8 +41,10 @@ public:
     TZsFecha *ZsFecha = nullptr;
     QPushButton *BitBtnCancelar = nullptr;
     QPushButton *BitBtnOk = nullptr;
+    QLabel *LblHorizonte = nullptr;
+    QLineEdit *EdtHorizonte = nullptr;   //!< the projection's horizon in years (item 3)
 
-    //! The selected item of the radio group (0 standard, 1 pre-pension, 2 shared pension).
+    //! The selected item of the radio group (0 standard, 1 pre-pension, 2 shared pension, 3 projection).
     int ItemIndex() const;
     void SetItemIndex(int index);
 
@@ -63,6 +65,7 @@ public:
     TDateTime gDtFecha() const override { return m_gDtFecha; }
     bool MostrarDialogo() override;
     int OpcionReporte() const override { return ItemIndex(); }
+    int HorizonteAnos() const override { return m_horizonte; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,6 +75,7 @@ private:
     QButtonGroup *m_opciones = nullptr;
     TDateTime m_gDtFecha = 0;
     bool m_fechaAceptada = false;
+    int m_horizonte = 3;
 };
 
 } // namespace zelto

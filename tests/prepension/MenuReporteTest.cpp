@@ -1,6 +1,7 @@
 // The report options dialog: its items, the cut-off controls, and the cut-off date it accepts or refuses.
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/maker/TZsFecha.h"
@@ -31,7 +32,7 @@ bool cutOffShown(const TFrmMenuReporte &f)
     return shown;
 }
 
-TEST(MenuReporte, OffersTheThreeReportsAndShowsTheCutOffOnlyForItemsOneAndTwo)
+TEST(MenuReporte, OffersTheReportsAndShowsTheCutOffOnlyForItemsOneAndTwo)
 {
     TFrmMenuReporte f;
     EXPECT_EQ(f.windowTitle(), "Menu Informes");
@@ -45,7 +46,8 @@ TEST(MenuReporte, OffersTheThreeReportsAndShowsTheCutOffOnlyForItemsOneAndTwo)
     QStringList texts;
     for (const QRadioButton *item : items)
         texts.append(item->text());
-    EXPECT_EQ(texts, (QStringList{"Informe  Estandar", "Informe  Pre - Pensionados", "Informe  Pre - Pensionados Compartidos"}));
+    EXPECT_EQ(texts, (QStringList{"Informe  Estandar", "Informe  Pre - Pensionados", "Informe  Pre - Pensionados Compartidos",
+                                  "Proyección de Cumplimiento"}));
     EXPECT_EQ(f.ItemIndex(), 0);
     EXPECT_FALSE(cutOffShown(f));
 
@@ -69,11 +71,43 @@ TEST(MenuReporte, EveryTextFitsWhicheverReportIsChosen)
 {
     TFrmMenuReporte f;
     const QList<QRadioButton *> items = f.RdGrpOpcMenu->findChildren<QRadioButton *>();
-    for (int item : {0, 1, 2}) {
+    for (int item : {0, 1, 2, 3}) {
         items[item]->click();
         const QStringList recortados = test::TextosRecortados(f);
         EXPECT_TRUE(recortados.isEmpty()) << item << ": " << recortados.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+TEST(MenuReporte, TheProjectionTakesItsCutOffAndAHorizonOfYears)
+{
+    TFrmMenuReporte f;
+    EXPECT_TRUE(f.EdtHorizonte->isHidden());
+    f.ChkActualizar->setChecked(true);
+    f.SetItemIndex(3);
+    // Its cut-off date and horizon, and no recording of consultations.
+    EXPECT_FALSE(f.EdtFecha->isHidden());
+    EXPECT_FALSE(f.EdtHorizonte->isHidden());
+    EXPECT_EQ(f.LblHorizonte->text(), QStringLiteral("Horizonte (años)"));
+    EXPECT_TRUE(f.ChkActualizar->isHidden());
+    EXPECT_FALSE(f.ChkActualizarMarcado());
+    EXPECT_EQ(f.EdtHorizonte->text(), QStringLiteral("3"));
+    f.EdtFecha->setText(QStringLiteral("31/12/2026"));
+    f.ZsFecha->SetText(QStringLiteral("31/12/2026"));
+    for (const char *malo : {"0", "11", "x", ""}) {
+        f.EdtHorizonte->setText(QString::fromLatin1(malo));
+        EXPECT_THROW(f.BitBtnOkClick(f.BitBtnOk), EConvertError) << malo;
+        EXPECT_EQ(f.result(), 0) << malo;
+        EXPECT_EQ(f.HorizonteAnos(), 3) << malo;
+    }
+    f.EdtHorizonte->setText(QStringLiteral("5"));
+    f.BitBtnOkClick(f.BitBtnOk);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(f.OpcionReporte(), 3);
+    EXPECT_EQ(f.HorizonteAnos(), 5);
+    EXPECT_EQ(f.gDtFecha(), EncodeDate(2026, 12, 31));
+    f.SetItemIndex(1);
+    EXPECT_TRUE(f.EdtHorizonte->isHidden());
+    EXPECT_FALSE(f.ChkActualizar->isHidden());
 }
 
 TEST(MenuReporte, ShowingPutsTodayInTheEditAndThePickerAndAPickedDateGoesIntoTheEdit)

@@ -34,6 +34,8 @@ struct DialogoPrueba : INmDipreReporteContexto
         return aceptar;
     }
     int OpcionReporte() const override { return opcion; }
+    int horizonte = 3;
+    int HorizonteAnos() const override { return horizonte; }
 };
 
 class ReporteEjecucion : public NmDipreFixture
@@ -132,6 +134,27 @@ TEST_F(ReporteEjecucion, PrepensionListsActiveContractsWithARegimeAndDecidesOnEx
     // Item 2 reads the contracts of pensioners, retirees and beneficiaries instead.
     m_dialogo.opcion = 2;
     EXPECT_EQ(Columna(*Generar(), "Val1"), QStringList{"106"});
+}
+
+TEST_F(ReporteEjecucion, TheProjectionListsWhoMeetsTheRequirementsWhenSortedByThatDate)
+{
+    // 1,300.0 weeks at the cut-off and 57: already; 56 today: on her 57th birthday; a man of 57 meets
+    // the age of 62 only in five years; the pensioner's contract is not active.
+    Prepensionado(201, "YA", "F", kNacida57, 13000);
+    Prepensionado(202, "CUMPLEANOS", "F", QDate(1969, 6, 1), 14000);
+    Prepensionado(203, "HOMBRE", "M", kNacida57, 14000);
+    Prepensionado(204, "PENSIONADA", "F", kNacida57, 14000, "P");
+    AbrirMaestroFiltrado(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 1"));
+    const int consultas = Escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR")).toInt();
+    m_dialogo.opcion = 3;
+    m_dialogo.horizonte = 3;
+    const auto report = Generar();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(Columna(*report, "Val1"), (QStringList{"201", "202", "203"}));
+    EXPECT_EQ(Columna(*report, "Val8"), (QStringList{"31/12/2025", "01/06/2026", "01/06/2030"}));
+    EXPECT_EQ(Columna(*report, "Val10"), (QStringList{"SI", "SI", ""}));
+    EXPECT_EQ(Columna(*report, "MemDentroHorizonte"), QStringList{"DENTRO DEL HORIZONTE : 2"});
+    EXPECT_EQ(Escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR")).toInt(), consultas) << "nothing recorded";
 }
 
 TEST_F(ReporteEjecucion, RecordingConsultationsTwiceInsertsOnceAndTheHistoryOnScreenShowsThem)

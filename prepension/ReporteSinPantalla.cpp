@@ -260,6 +260,7 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     } else {
         resumen.filas = dtm.QryNmDipreRpt->RecordCount();
         resumen.cumplen = contarCumplen(*dtm.QryNmDipreRpt);
+        resumen.sinCalcular = dtm.gSlSinCalcular;
     }
     resumen.paginas = paginas->PageCount();
 
@@ -267,22 +268,11 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
                                          : o.salida;
     resumen.archivo = QFileInfo(resumen.archivo).absoluteFilePath();
     QDir().mkpath(QFileInfo(resumen.archivo).absolutePath());
-    // Written beside and renamed at the end, so that a failure never leaves half a PDF under the name.
-    const QString parcial = resumen.archivo + QStringLiteral(".parcial");
-    try {
-        if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-            TReportSpreadsheet::ToXlsx(*paginas, parcial);
-        else
-            TReportExport::ToPdf(*paginas, parcial);
-    } catch (...) {
-        QFile::remove(parcial);
-        throw;
-    }
-    QFile::remove(resumen.archivo);
-    if (!QFile::rename(parcial, resumen.archivo)) {
-        QFile::remove(parcial);
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(resumen.archivo));
-    }
+    // Each writer puts the file in place only once it is whole (QSaveFile); the old one stays otherwise.
+    if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        TReportSpreadsheet::ToXlsx(*paginas, resumen.archivo);
+    else
+        TReportExport::ToPdf(*paginas, resumen.archivo);
     return resumen;
 }
 
@@ -295,6 +285,8 @@ QString TextoResumen(const TResumenReporte &r)
     lineas << QStringLiteral("Registros: %1").arg(r.filas);
     if (r.cumplen >= 0)
         lineas << QStringLiteral("Cumplen requisitos: %1").arg(r.cumplen);
+    if (!r.sinCalcular.isEmpty())
+        lineas << TextoSinCalcular(r.sinCalcular);
     lineas << QStringLiteral("Páginas: %1").arg(r.paginas);
     lineas << QStringLiteral("Archivo: %1").arg(r.archivo);
     return lineas.join(QLatin1Char('\n'));

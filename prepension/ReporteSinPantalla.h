@@ -48,6 +48,7 @@ struct TResumenReporte
     int cumplen = -1;    //!< rows that meet the requirements (-1: the standard report decides nothing)
     int paginas = 0;
     QString archivo;
+    QStringList sinCalcular;  //!< rows whose dates could not be counted ("employee-contract")
 };
 
 //! Runs the report and writes the PDF (or the workbook). Errors of the login, the filter, the server and the file pass

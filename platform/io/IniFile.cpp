@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "platform/io/Cp1252.h"
 #include "platform/io/ZeltoPaths.h"
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <functional>
 #include <string>
 
@@ -129,7 +129,7 @@ struct TIniFile::Data
 
     [[noreturn]] void Fail(const QString &why)
     {
-        throw EInOutError(QStringLiteral("No fue posible escribir el archivo \"%1\": %2.").arg(QDir::toNativeSeparators(path), why));
+        throw EInOutError(MensajeEscrituraFallida(path, why));
     }
 
     void Save()
@@ -139,14 +139,8 @@ struct TIniFile::Data
         const QFileInfo info(path);
         if (!QDir().mkpath(info.absolutePath()))
             Fail(QStringLiteral("no se pudo crear la carpeta"));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            Fail(file.errorString());
-        if (ownerOnly)
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QByteArray bytes = Bytes();
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            Fail(file.errorString());
+        EscribirArchivoCompleto(path, Bytes(),
+                                ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : QFileDevice::Permissions());
         if (ownerOnly)
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         stamp = FileStamp::Of(path);

@@ -1,6 +1,7 @@
 #include "suite/db/DemoData.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "suite/db/PasswordHash.h"
 #include "suite/db/Schema.h"
 
@@ -450,12 +451,8 @@ void WriteDemoSettings(const QString &iniPath, const QString &databasePath, cons
 {
     const QFileInfo info(iniPath);
     QDir().mkpath(info.absolutePath());
-    QFile file(iniPath);
-    // Owner-only before a single password is written.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo de configuración %1.").arg(iniPath));
-    QTextStream out(&file);
+    QString texto;
+    QTextStream out(&texto);
     const DemoUser *demo = nullptr;
     for (const DemoUser &user : summary.users)
         if (user.code == QLatin1String("DEMO"))
@@ -478,8 +475,8 @@ void WriteDemoSettings(const QString &iniPath, const QString &databasePath, cons
     for (const DemoUser &user : summary.users)
         out << user.code << "=" << user.type << (user.blocked ? " (bloqueado)" : "") << (user.companies.isEmpty() ? " (sin empresas)" : "") << "\n";
     out.flush();
-    if (out.status() != QTextStream::Ok)
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo de configuración %1.").arg(iniPath));
+    // Owner-only before a single password is written.
+    EscribirArchivoCompleto(iniPath, texto.toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace zelto

@@ -218,7 +218,7 @@ TEST_F(IniFileTest, AFailedWriteSaysWhyAndChangesNothing)
         ini.WriteString("S", "K", "v");
         FAIL() << "the write should fail";
     } catch (const EInOutError &e) {
-        EXPECT_TRUE(e.Message().startsWith("No fue posible escribir el archivo")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith("No se pudo escribir el archivo")) << e.Message().toStdString();
     }
     EXPECT_FALSE(ini.ValueExists("S", "K"));
 }

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (clang, a build folder
+# of its own), then each fuzz target of tests/fuzz for the given time.
+# Usage: scripts/sanitize.sh [seconds per fuzz target, default 30; 0 runs each on its seed corpus only]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-30}
+build=${ZELTO_SANITIZE_BUILD_DIR:-$here/build-sanitize}
+jobs=${ZELTO_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DZELTO_BUILD_BENCH=OFF -DZELTO_FUZZ=ON
+cmake --build "$build" -j "$jobs"
+
+# Leaks inside third-party libraries (fontconfig, Qt's plugin loader) are listed in the suppressions
+# file; ours are never suppressed.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1}
+export LSAN_OPTIONS="suppressions=$here/tests/fuzz/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE fuzz </dev/null
+
+for target in "$build"/bin/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="$here/tests/fuzz/corpus/${name#fuzz_}"
+  work=$(mktemp -d)
+  cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+  if [ "$seconds" -gt 0 ]; then
+    echo "fuzz: $name for $seconds s"
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" </dev/null 2>&1 | tail -n 3
+    status=${PIPESTATUS[0]}
+  else
+    echo "fuzz: $name on its seed corpus"
+    "$target" -runs=0 "$work" </dev/null 2>&1 | tail -n 1
+    status=${PIPESTATUS[0]}
+  fi
+  rm -rf "$work"
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz: $name failed (exit $status)" >&2
+    exit 1
+  fi
+done

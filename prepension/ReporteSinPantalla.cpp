@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/io/ArranquePrograma.h"
 #include "platform/io/ZeltoPaths.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/report/ReportExport.h"
@@ -138,16 +139,10 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Criterio CAMPO:operador:valor (se puede repetir)."), QStringLiteral("criterio"));
     const QCommandLineOption salida(QStringLiteral("output"), QStringLiteral("Archivo PDF (o libro de Excel, .xlsx) a escribir."), QStringLiteral("archivo"));
     parser.addOptions({demo, base, usuario, empresa, reporte, corte, actualizar, filtro, salida});
-    parser.addHelpOption();
-    if (!parser.parse(argumentos))
-        throw Exception(parser.errorText());
     TOpcionesReporteSinPantalla o;
-    if (parser.isSet(QStringLiteral("help"))) {
-        o.ayuda = parser.helpText();
+    o.ayuda = LeerOpcionesPrograma(parser, argumentos);
+    if (!o.ayuda.isEmpty())
         return o;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        throw Exception(QStringLiteral("Argumento inesperado: \"%1\".").arg(parser.positionalArguments().first()));
 
     o.demo = parser.isSet(demo);
     if (o.demo) {

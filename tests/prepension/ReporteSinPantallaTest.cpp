@@ -181,7 +181,8 @@ TEST(ReporteSinPantallaOpciones, ReadsTheCommandLineAndRefusesBadValues)
         {{"--usuario", "demo", "--filtro", "SEM_COTO"}, "El filtro \"SEM_COTO\" no tiene la forma CAMPO:operador:valor."},
         {{"--usuario", "demo", "--filtro", "SEM_COTO:;:1"}, nullptr},
         {{"--report", "1"}, "Indique --demo o --usuario."},
-        {{"--usuario", "demo", "sobra"}, "Argumento inesperado: \"sobra\"."},
+        {{"--usuario", "demo", "sobra"}, "Argumento no reconocido: \"sobra\"; use --help para ver las opciones."},
+        {{"--usuario", "demo", "--ayuda"}, "La opción \"ayuda\" no existe; use --help para ver las opciones."},
     };
     for (const auto &[argumentos, mensaje] : malas) {
         try {

@@ -39,7 +39,9 @@ void EscribirArchivoCompleto(const QString &archivo, const std::function<void(QI
     if (permisos && !file.setPermissions(permisos))
         throw EInOutError(MensajeEscrituraFallida(archivo, file.errorString()));
     escribir(file);  // an exception here drops the temporary file: the old one stays
-    if (file.error() != QFileDevice::NoError)
+    // The buffer is flushed here, where a failure is seen: commit() flushes too, but does not look at
+    // that flush's result, and a full disk would put an empty or cut file in place of the old one.
+    if (!file.flush() || file.error() != QFileDevice::NoError)
         throw EInOutError(MensajeEscrituraFallida(archivo, file.errorString()));
     if (!file.commit())
         throw EInOutError(MensajeEscrituraFallida(archivo, file.errorString()));

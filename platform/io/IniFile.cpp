@@ -83,7 +83,8 @@ struct TIniFile::Data
         if (!stamp.exists)
             return;
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        // A FIFO or a device is no settings file: opening one would block or read without end.
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
             unreadable = true;
             return;
         }
@@ -134,6 +135,7 @@ struct TIniFile::Data
 
     void Save()
     {
+        ComprobarDestinoArchivo(path);
         if (unreadable)
             Fail(QStringLiteral("no se pudo leer su contenido actual"));
         const QFileInfo info(path);
@@ -149,6 +151,7 @@ struct TIniFile::Data
     //! Applies a change and writes it; on failure what the object holds is read again from the file.
     void Change(const std::function<void(Ini &)> &change)
     {
+        ComprobarDestinoArchivo(path);
         Refresh();
         if (unreadable)
             Fail(QStringLiteral("no se pudo leer su contenido actual"));

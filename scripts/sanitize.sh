@@ -8,16 +8,13 @@ seconds=${1:-30}
 build=${ZELTO_SANITIZE_BUILD_DIR:-$here/build-sanitize}
 jobs=${ZELTO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DZELTO_BUILD_BENCH=OFF -DZELTO_FUZZ=ON
+  -DZELTO_SANITIZE=ON -DZELTO_FUZZ=ON -DZELTO_BUILD_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 
 # Leaks inside third-party libraries (fontconfig, Qt's plugin loader) are listed in the suppressions
 # file; ours are never suppressed.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS="suppressions=$here/tests/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen

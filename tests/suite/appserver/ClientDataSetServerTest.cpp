@@ -31,6 +31,29 @@ int countRows(const QString &path, const QString &where)
     return n;
 }
 
+//! The register's master dataset of company 1, open through the connection.
+void openMaster(SClientDataSet &qry, SDCOMConnection &connection)
+{
+    qry.SetRemoteServer(&connection);
+    qry.SetProviderName(QStringLiteral("DtsPNmDipre"));
+    qry.SetSMainTable(QStringLiteral("NM_DIPRE"));
+    qry.SetCommandText(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"));
+    qry.Params.ParamByName(QStringLiteral("COD_EMPR")).SetValue(Variant(1));
+    qry.Open();
+}
+
+//! A new master row of company 1 for the employee and contract, not yet posted.
+void appendMaster(SClientDataSet &qry, double employee, const QString &contract)
+{
+    qry.Append();
+    qry.FieldByName(QStringLiteral("ACT_USUA")).SetAsString(QStringLiteral("DEMO"));
+    qry.FieldByName(QStringLiteral("ACT_HORA")).SetAsDateTime(EncodeDate(2025, 2, 1));
+    qry.FieldByName(QStringLiteral("ACT_ESTA")).SetAsString(QStringLiteral("A"));
+    qry.FieldByName(QStringLiteral("COD_EMPR")).SetAsInteger(1);
+    qry.FieldByName(QStringLiteral("COD_EMPL")).SetAsFloat(employee);
+    qry.FieldByName(QStringLiteral("NRO_CONT")).SetAsString(contract);
+}
+
 TEST(ClientDataSetOnServer, MasterDatasetOpensPostsAndDeletes)
 {
     const QString path = test::privateRoot() + QStringLiteral("/cds.db");
@@ -39,23 +62,12 @@ TEST(ClientDataSetOnServer, MasterDatasetOpensPostsAndDeletes)
     appserver::LoginForTest(connection, path, QStringLiteral("DEMO"), QStringLiteral("clave"), 1);
 
     SClientDataSet qry;
-    qry.SetRemoteServer(&connection);
-    qry.SetProviderName(QStringLiteral("DtsPNmDipre"));
-    qry.SetSMainTable(QStringLiteral("NM_DIPRE"));
-    qry.SetCommandText(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"));
-    qry.Params.ParamByName(QStringLiteral("COD_EMPR")).SetValue(Variant(1));
-    qry.Open();
+    openMaster(qry, connection);
     const int before = qry.RecordCount();
     EXPECT_EQ(before, countRows(path, QStringLiteral("COD_EMPR = 1")));
 
     const auto fill = [&](const QString &contract) {
-        qry.Append();
-        qry.FieldByName(QStringLiteral("ACT_USUA")).SetAsString(QStringLiteral("DEMO"));
-        qry.FieldByName(QStringLiteral("ACT_HORA")).SetAsDateTime(EncodeDate(2025, 2, 1));
-        qry.FieldByName(QStringLiteral("ACT_ESTA")).SetAsString(QStringLiteral("A"));
-        qry.FieldByName(QStringLiteral("COD_EMPR")).SetAsInteger(1);
-        qry.FieldByName(QStringLiteral("COD_EMPL")).SetAsFloat(88000001);
-        qry.FieldByName(QStringLiteral("NRO_CONT")).SetAsString(contract);
+        appendMaster(qry, 88000001, contract);
         qry.FieldByName(QStringLiteral("SEM_COTO")).SetAsFloat(321.5);
     };
     fill(QStringLiteral("K-1"));
@@ -104,19 +116,8 @@ TEST(ClientDataSetOnServer, AnErrorThatEndsTheWholeTransactionGivesTheDatabasesR
     SDCOMConnection connection;
     appserver::LoginForTest(connection, path, QStringLiteral("DEMO"), QStringLiteral("clave"), 1);
     SClientDataSet qry;
-    qry.SetRemoteServer(&connection);
-    qry.SetProviderName(QStringLiteral("DtsPNmDipre"));
-    qry.SetSMainTable(QStringLiteral("NM_DIPRE"));
-    qry.SetCommandText(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"));
-    qry.Params.ParamByName(QStringLiteral("COD_EMPR")).SetValue(Variant(1));
-    qry.Open();
-    qry.Append();
-    qry.FieldByName(QStringLiteral("ACT_USUA")).SetAsString(QStringLiteral("DEMO"));
-    qry.FieldByName(QStringLiteral("ACT_HORA")).SetAsDateTime(EncodeDate(2025, 2, 1));
-    qry.FieldByName(QStringLiteral("ACT_ESTA")).SetAsString(QStringLiteral("A"));
-    qry.FieldByName(QStringLiteral("COD_EMPR")).SetAsInteger(1);
-    qry.FieldByName(QStringLiteral("COD_EMPL")).SetAsFloat(88000002);
-    qry.FieldByName(QStringLiteral("NRO_CONT")).SetAsString(QStringLiteral("K-2"));
+    openMaster(qry, connection);
+    appendMaster(qry, 88000002, QStringLiteral("K-2"));
     try {
         qry.Post();
         ADD_FAILURE() << "the row was reported stored";

@@ -8,6 +8,7 @@ PACKAGES=(
   libsimpleini-dev libicu-dev libsodium-dev libxlsxwriter-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils postgresql sqlite3
+  clang libclang-rt-14-dev
   xvfb
 )
 

@@ -14,7 +14,9 @@ cmake --build "$build" -j "$jobs"
 
 # Leaks inside third-party libraries (fontconfig, Qt's plugin loader) are listed in the suppressions
 # file; ours are never suppressed.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# verify_asan_link_order=0: libFuzzer's link names libstdc++ before the shared runtime; the runtime is
+# still loaded first of the libraries that matter (it interposes malloc), so the check is a false alarm.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:verify_asan_link_order=0}
 export LSAN_OPTIONS="suppressions=$here/tests/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen

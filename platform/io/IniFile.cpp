@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -120,9 +121,15 @@ struct TIniFile::Data
         }
         if (encoding == TEncoding::Cp1252) {
             QByteArray narrow;
-            if (EncodeCp1252(QString::fromUtf8(bytes), narrow))
+            // Kept in 1252 only when it reads back as the same text: bytes that begin like the UTF-8
+            // signature, or happen to be valid UTF-8, would be read as UTF-8 next time.
+            const auto leidoComoUtf8 = [](const QByteArray &b) {
+                return b.startsWith(kBom)
+                    || (IsValidUtf8(b) && std::any_of(b.cbegin(), b.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+            };
+            if (EncodeCp1252(QString::fromUtf8(bytes), narrow) && !leidoComoUtf8(narrow))
                 return narrow;
-            // A character 1252 has no byte for: keep it rather than lose it.
+            // A character 1252 has no byte for, or bytes that would read back otherwise: UTF-8 keeps the text.
             encoding = TEncoding::Utf8;
         }
         return encoding == TEncoding::Utf8Bom ? kBom + bytes : bytes;

@@ -12,7 +12,7 @@ struct Contexto : zelto::IReportExpressionContext
     {
         return field.size() % 2 ? zelto::Variant(field) : zelto::Variant(double(field.size()) - 1.5);
     }
-    zelto::Variant IdentifierValue(const QString &name) override { return zelto::Variant(name.size()); }
+    zelto::Variant IdentifierValue(const QString &name) override { return zelto::Variant(int(name.size())); }
     zelto::Variant CallFunction(const QString &, const QVector<zelto::Variant> &arguments) override
     {
         return arguments.isEmpty() ? zelto::Variant() : arguments.first();

@@ -22,24 +22,29 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE fuzz </dev/null
 
+# Each target from its seed corpus, in a copy (what a run adds stays out of the tree); an input that
+# fails is kept in <build>/fuzz-fallas/ to be turned into a test case.
+fallas="$build/fuzz-fallas"
+mkdir -p "$fallas"
 for target in "$build"/bin/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
-  corpus="$here/tests/fuzz/corpus/${name#fuzz_}"
   work=$(mktemp -d)
-  cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+  cp -r "$here/tests/fuzz/corpus/${name#fuzz_}"/. "$work"/
   if [ "$seconds" -gt 0 ]; then
     echo "fuzz: $name for $seconds s"
-    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" </dev/null 2>&1 | tail -n 3
-    status=${PIPESTATUS[0]}
+    set -- -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
   else
     echo "fuzz: $name on its seed corpus"
-    "$target" -runs=0 "$work" </dev/null 2>&1 | tail -n 1
-    status=${PIPESTATUS[0]}
+    set -- -runs=0
   fi
-  rm -rf "$work"
-  if [ "$status" -ne 0 ]; then
-    echo "fuzz: $name failed (exit $status)" >&2
+  if ! "$target" "$@" -artifact_prefix="$fallas/$name-" "$work" </dev/null >"$work.log" 2>&1; then
+    tail -n 40 "$work.log" >&2
+    echo "fuzz: $name failed; the input is in $fallas" >&2
+    rm -rf "$work" "$work.log"
     exit 1
   fi
+  tail -n 1 "$work.log"
+  rm -rf "$work" "$work.log"
 done
+echo "sanitize: the suite and every fuzz target ran clean"

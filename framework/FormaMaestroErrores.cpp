@@ -3,6 +3,7 @@
 #include "framework/FormaMaestro.h"
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "platform/io/DynLib.h"
 #include "platform/io/IniFile.h"
 #include "platform/io/Shell.h"
@@ -153,17 +154,10 @@ QString TfrmFormaMaestro::DocumentoAyuda(const QString &carpeta, const QString &
 void TfrmFormaMaestro::EscribirPaginaErrorAyuda(const QString &detalle)
 {
     const QString ruta = ZeltoPaths::Map(QStringLiteral("c:\\zelto\\zdblocal\\errayuda.html"));
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        throw EInOutError(QStringLiteral("No fue posible escribir el archivo %1: %2").arg(ruta, archivo.errorString()));
-    QTextStream out(&archivo);
-    out.setEncoding(QStringConverter::Utf8);
+    QByteArray pagina;
     for (const QString &linea : PaginaErrorAyuda(CaptionFabricante(), detalle))
-        out << linea << '\n';
-    out.flush();
-    if (out.status() != QTextStream::Ok || !archivo.flush())
-        throw EInOutError(QStringLiteral("No fue posible escribir el archivo %1: %2").arg(ruta, archivo.errorString()));
-    archivo.close();
+        pagina += linea.toUtf8() + '\n';
+    EscribirArchivoCompleto(ruta, pagina);
     // The page says why no help came up: show it.
     Shell::Execute(QStringLiteral("open"), ruta);
 }

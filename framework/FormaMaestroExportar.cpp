@@ -12,6 +12,8 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/io/MdbWriter.h"
+#include "platform/io/ArchivoSeguro.h"
+#include "platform/io/LibroExcel.h"
 #include "platform/io/Shell.h"
 #include "platform/ui/Bitmaps.h"
 #include "platform/ui/Dialogs.h"
@@ -27,12 +29,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStringEncoder>
-#include <QTemporaryFile>
 #include <QToolButton>
-#include <cstdio>
 #include <optional>
 #include <xlsxwriter.h>
 
@@ -133,23 +132,6 @@ QByteArray TextoAnsi(const QString &texto)
     return ansi.encode(texto);
 }
 
-void EscribirArchivoCompleto(const QString &archivo, const std::function<void(const QString &temporal)> &escribir)
-{
-    const QFileInfo destino(archivo);
-    QTemporaryFile temporal(destino.absolutePath() + QStringLiteral("/.") + destino.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temporal.open())
-        throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(archivo));
-    temporal.close();
-    escribir(temporal.fileName());
-    // rename() puts the new file in place of an old one in a single step.
-    if (std::rename(QFile::encodeName(temporal.fileName()).constData(), QFile::encodeName(destino.absoluteFilePath()).constData()) != 0)
-        throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(archivo));
-    temporal.setAutoRemove(false);
-    // The temporary file is created private; the export gets the usual rights of a new file.
-    QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                       | QFileDevice::ReadOther);
-}
-
 void ExportarTexto(TDataSet &dataSet, bool auditor, const QString &archivo)
 {
     const QList<TField *> campos = CamposExportarTexto(dataSet, auditor);
@@ -163,21 +145,13 @@ void ExportarTexto(TDataSet &dataSet, bool auditor, const QString &archivo)
             dataSet.Next();
         }
     }
-    EscribirArchivoCompleto(archivo, [&contenido, &archivo](const QString &temporal) {
-        QFile f(temporal);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(contenido) != contenido.size() || !f.flush())
-            throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(archivo));
-    });
+    EscribirArchivoCompleto(archivo, contenido);
 }
 
 void ExportarXml(TClientDataSet &dataSet, const QString &archivo)
 {
     const QByteArray xml = dataSet.XMLData();
-    EscribirArchivoCompleto(archivo, [&xml, &archivo](const QString &temporal) {
-        QFile f(temporal);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size() || !f.flush())
-            throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(archivo));
-    });
+    EscribirArchivoCompleto(archivo, xml);
 }
 
 void ExportarLibroExcel(TDataSet &dataSet, const QStringList &nombres, const QString &archivo)
@@ -189,62 +163,47 @@ void ExportarLibroExcel(TDataSet &dataSet, const QStringList &nombres, const QSt
             throw EDatabaseError(QStringLiteral("%1: Campo '%2' no encontrado").arg(dataSet.objectName(), nombre));
         campos << campo;
     }
-    const QString falla = QStringLiteral("No se pudo escribir el archivo de Excel \"%1\"").arg(archivo);
-    EscribirArchivoCompleto(archivo, [&](const QString &temporal) {
-        lxw_workbook *libro = workbook_new(QFile::encodeName(temporal).constData());
-        if (!libro)
-            throw EInOutError(falla);
-        // The workbook is closed (and its memory freed) whatever happens while it is filled.
-        struct Cierre
-        {
-            lxw_workbook *libro;
-            bool cerrado = false;
-            ~Cierre()
-            {
-                if (!cerrado)
-                    workbook_close(libro);
-            }
-        } cierre{libro};
-        lxw_worksheet *hoja = workbook_add_worksheet(libro, nullptr);
-        lxw_format *negrilla = workbook_add_format(libro);
-        format_set_bold(negrilla);
-        lxw_format *fecha = workbook_add_format(libro);
-        format_set_num_format(fecha, "dd/mm/yyyy");
-        lxw_format *fechaHora = workbook_add_format(libro);
-        format_set_num_format(fechaHora, "dd/mm/yyyy hh:mm:ss");
-        lxw_format *hora = workbook_add_format(libro);
-        format_set_num_format(hora, "hh:mm:ss");
+    // Refused before a byte is written when the sheet cannot hold the records (one row of titles).
+    TLibroExcel::ComprobarTamano(archivo, qint64(dataSet.RecordCount()) + 1, campos.size());
+    TLibroExcel libro(archivo);
+    lxw_worksheet *hoja = libro.AgregarHoja();
+    lxw_format *negrilla = libro.AgregarFormato();
+    format_set_bold(negrilla);
+    lxw_format *fecha = libro.AgregarFormato();
+    format_set_num_format(fecha, "dd/mm/yyyy");
+    lxw_format *fechaHora = libro.AgregarFormato();
+    format_set_num_format(fechaHora, "dd/mm/yyyy hh:mm:ss");
+    lxw_format *hora = libro.AgregarFormato();
+    format_set_num_format(hora, "hh:mm:ss");
 
-        for (int c = 0; c < campos.size(); ++c)
-            worksheet_write_string(hoja, 0, lxw_col_t(c), campos[c]->DisplayLabel().toUtf8().constData(), negrilla);
+    for (int c = 0; c < campos.size(); ++c)
+        libro.Texto(hoja, 0, c, campos[c]->DisplayLabel(), negrilla);
+    {
         RecorridoProtegido recorrido(dataSet);
-        lxw_row_t fila = 1;
+        qint64 fila = 1;
         dataSet.First();
         while (!dataSet.Eof()) {
             for (int c = 0; c < campos.size(); ++c) {
                 const TField &campo = *campos[c];
-                const auto col = lxw_col_t(c);
                 if (campo.IsNull())
                     continue;
                 const TFieldType tipo = campo.DataType();
                 if (tipo == TFieldType::ftBoolean)
-                    worksheet_write_boolean(hoja, fila, col, campo.GetAsBoolean() ? 1 : 0, nullptr);
+                    libro.Logico(hoja, fila, c, campo.GetAsBoolean());
                 else if (IsNumericFieldType(tipo))
-                    worksheet_write_number(hoja, fila, col, campo.GetAsFloat(), nullptr);
+                    libro.Numero(hoja, fila, c, campo.GetAsFloat());
                 else if (IsDateTimeFieldType(tipo))
                     // A date-time is the count of days Excel keeps in its cells.
-                    worksheet_write_number(hoja, fila, col, campo.GetAsDateTime(),
-                                           tipo == TFieldType::ftDate ? fecha : tipo == TFieldType::ftTime ? hora : fechaHora);
+                    libro.Numero(hoja, fila, c, campo.GetAsDateTime(),
+                                 tipo == TFieldType::ftDate ? fecha : tipo == TFieldType::ftTime ? hora : fechaHora);
                 else
-                    worksheet_write_string(hoja, fila, col, campo.GetAsString().toUtf8().constData(), nullptr);
+                    libro.Texto(hoja, fila, c, campo.GetAsString());
             }
             ++fila;
             dataSet.Next();
         }
-        cierre.cerrado = true;
-        if (workbook_close(libro) != LXW_NO_ERROR)
-            throw EInOutError(falla);
-    });
+    }
+    libro.Guardar();
 }
 
 // ---- The Access database ------------------------------------------------------------------------------

@@ -37,11 +37,6 @@ void PartesConsultaExportar(const QString &sql, QString &condicion, QString &ord
 //! Text in the Windows ANSI code page (1252) the text export writes.
 QByteArray TextoAnsi(const QString &texto);
 
-//! Writes a file through a temporary name in the same folder: `escribir` fills the temporary path and
-//! the file takes the final name only when it returns. Fails with EInOutError when the file cannot be
-//! created or renamed; errors of `escribir` propagate and leave the final name as it was.
-void EscribirArchivoCompleto(const QString &archivo, const std::function<void(const QString &temporal)> &escribir);
-
 //! The text export: every record from the first, one CR LF line each, in the ANSI code page. The current
 //! record is restored and the controls enabled again also on error.
 void ExportarTexto(TDataSet &dataSet, bool auditor, const QString &archivo);

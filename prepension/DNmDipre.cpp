@@ -339,7 +339,7 @@ void TDtmNmDipre::crearDatasets()
                       {"DtfEdad", FT::ftSmallint, 0, false, nullptr, nullptr, false, fkCalculated},
                       {"DtfNmbFondoAFP", FT::ftString, 40, false, nullptr, nullptr, false, fkCalculated},
                       {"DtfREF_AFIL", FT::ftString, 30, false, nullptr, nullptr, false, fkCalculated},
-                      {"DtfCUMPLE", FT::ftString, 2, false, nullptr, nullptr, false, fkCalculated},
+                      {"DtfCUMPLE", FT::ftString, 12, false, nullptr, nullptr, false, fkCalculated},
                       {"DtfSEX_EMPL", FT::ftString, 1, false, nullptr, nullptr, false, fkCalculated},
                       {"DtfTOT_SEMA", FT::ftFloat, 0, false, nullptr, nullptr, false, fkCalculated},
                   },

@@ -20,6 +20,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <cstdint>
 
@@ -72,6 +73,9 @@ public:
 
     //! The condition part of the report query, cut from the master query's command text.
     QString gStWhere;
+    //! Rows of the last report run whose dates the calendar could not count ("employee-contract"), in
+    //! report order; they print without weeks and decision.
+    QStringList gSlSinCalcular;
 
     // ---- Master rules (DNmDipreMaestro.cpp) -------------------------------------------------------
 

@@ -104,11 +104,16 @@ void pie(TReportPage &page, const QString &captionFabricante)
         .allowExpressions = false;
 }
 
-void resumen(TReportPage &page)
+void resumen(TReportPage &page, bool conCorte = false)
 {
     TReportBand &band = page.AddBand(TBandKind::ReportSummary, QStringLiteral("ReportSummary1"), 9);
+    band.stretch = conCorte;
     celda(band, QStringLiteral("MemTotalRegistros"), {0, 3, 80, 5},
           QStringLiteral("TOTAL REGISTROS : [COUNT(%1)]").arg(kBandaDatos), Negrita, 8);
+    // Empty unless some row's dates could not be counted: how many and which.
+    if (conCorte)
+        celda(band, QStringLiteral("MemSinCalcular"), {85, 3, page.PrintableWidth() - 85, 5},
+              QStringLiteral("[SinCalcular]"), Negrita, 8);
 }
 
 TReportPage &hoja(TReportDefinition &definition, TPageOrientation orientation)
@@ -232,7 +237,7 @@ std::unique_ptr<TReportDefinition> tabla(const QString &titulo2, const QString &
               {"EDAD", 12, campo(r, "DtfEdad"), TDisplayFormatKind::None, {}, Centro},
               {"CUMPLE REQUISITOS", 24.4, campo(r, "DtfCUMPLE"), TDisplayFormatKind::None, {}, Centro}},
              Marco, QString());
-    resumen(page);
+    resumen(page, true);
     return definition;
 }
 
@@ -301,6 +306,8 @@ void PrepararReporteNmDipre(TReport &report, TTipoReporteNmDipre tipo, const QSt
             value = Variant(usuario);
         else if (conCorte && name.compare(QLatin1String("FechaCorte"), Qt::CaseInsensitive) == 0)
             value = Variant::FromDate(fechaCorte);
+        else if (conCorte && name.compare(QLatin1String("SinCalcular"), Qt::CaseInsensitive) == 0)
+            value = Variant(QString());
     };
     report.OnBeforePrintBand = nullptr;
     if (!conCorte)

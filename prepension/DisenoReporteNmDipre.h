@@ -30,7 +30,8 @@ std::unique_ptr<TReportDefinition> DisenoReporteNmDipre(TTipoReporteNmDipre tipo
 std::unique_ptr<TReportDefinition> DisenoProyeccionNmDipre(const QString &captionFabricante);
 
 //! Sets the layout of the report and its callbacks: "Usuario" gives the user code in every report,
-//! "FechaCorte" the cut-off date in reports 1 and 2 (other names are left to the engine); in reports 1
+//! "FechaCorte" the cut-off date in reports 1 and 2, "SinCalcular" (reports 1 and 2) the summary's
+//! line of rows left uncounted, empty here (other names are left to the engine); in reports 1
 //! and 2 a row whose "CUMPLE REQUISITOS" is "SI" prints bold in every cell. Data sources are bound by
 //! the caller under the names above.
 void PrepararReporteNmDipre(TReport &report, TTipoReporteNmDipre tipo, const QString &captionFabricante,

@@ -9,6 +9,8 @@
 
 namespace zelto {
 
+const QString kSinCalcular = QStringLiteral("SIN CALCULAR");
+
 namespace {
 
 bool vacio(const TField &campo) { return campo.IsNull() || campo.AsString().trimmed().isEmpty(); }
@@ -42,6 +44,8 @@ void valorReporte(const TDtmNmDipre &dtm, bool conCorte, const QString &VarName,
         Value = Variant(dtm.CodigoUsuario());
     else if (conCorte && VarName.compare(QLatin1String("FechaCorte"), Qt::CaseInsensitive) == 0)
         Value = Variant::FromDate(dialogo(dtm).gDtFecha());
+    else if (conCorte && VarName.compare(QLatin1String("SinCalcular"), Qt::CaseInsensitive) == 0)
+        Value = Variant(TextoSinCalcular(dtm.gSlSinCalcular));
 }
 
 } // namespace
@@ -68,8 +72,16 @@ void CargoYFondoNmDipre(TDtmNmDipre &dtm, TDataSet &destino, const Variant &codE
     texto(destino, "DtfNmbFondoAFP", fondo);
 }
 
+QString TextoSinCalcular(const QStringList &filas)
+{
+    if (filas.isEmpty())
+        return QString();
+    return QStringLiteral("SIN CALCULAR (fechas que el calendario no cuenta) : %1 (%2)").arg(filas.size()).arg(filas.join(QStringLiteral(", ")));
+}
+
 void AbrirConsultaReporte(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo)
 {
+    dtm.gSlSinCalcular.clear();
     dtm.gStWhere = CondicionReporte(dtm.QryNmDipre->CommandText(), dtm.CodigoEmpresa());
     SClientDataSet &rpt = *dtm.QryNmDipreRpt;
     rpt.Close();
@@ -194,8 +206,20 @@ void TDtmNmDipre::QryNmDipreRptCalcFields(TDataSet *DataSet)
                 TField &ingreso = QryNmContr->FieldByName(QStringLiteral("fec_ingr"));
                 ds.FieldByName(QStringLiteral("DtfFec_ingr")).Value = ingreso.Value();
                 CargoYFondoNmDipre(*this, ds, codEmpl.Value(), nroCont.Value());
-                // Weeks are added in tenths (currency), so that exactly the required weeks meet them.
-                total = ds.FieldByName(QStringLiteral("SEM_COTO")).AsCurrency() + SemanasCotizadas(ingreso.AsDateTime(), corte);
+                try {
+                    // Weeks are added in tenths (currency), so that exactly the required weeks meet them.
+                    total = ds.FieldByName(QStringLiteral("SEM_COTO")).AsCurrency() + SemanasCotizadas(ingreso.AsDateTime(), corte);
+                } catch (const EConvertError &) {
+                    // Dates the calendar cannot count: this row prints without weeks or decision, is
+                    // listed in the summary, records no consultation, and the run goes on.
+                    const QString fila = codEmpl.AsString().trimmed() + QLatin1Char('-') + nroCont.AsString().trimmed();
+                    if (!gSlSinCalcular.contains(fila))
+                        gSlSinCalcular.append(fila);
+                    ds.FieldByName(QStringLiteral("DtfTOT_SEMA")).Clear();
+                    ds.FieldByName(QStringLiteral("DtfCUMPLE")).AsString = kSinCalcular;
+                    texto(ds, "DtfREF_AFIL", TextoRegimen(ds.FieldByName(QStringLiteral("REG_AFIL")).AsString));
+                    return;
+                }
             }
             ds.FieldByName(QStringLiteral("DtfTOT_SEMA")).AsFloat = total.ToDouble();
 

@@ -24,6 +24,12 @@ std::unique_ptr<TReport> CrearReporteNmDipre(TDtmNmDipre &dtm, TTipoReporteNmDip
 //! The company row the layouts read ("QryGnEmpre"), looked up when the module form has not loaded it.
 std::unique_ptr<IReportDataSource> FuenteEmpresaNmDipre(TDtmNmDipre &dtm);
 
+//! The mark of a row whose dates the calendar could not count, in place of its decision ("SI"/"NO").
+extern const QString kSinCalcular;
+
+//! The summary line of the rows left uncounted ("employee-contract", ...); empty when there are none.
+QString TextoSinCalcular(const QStringList &filas);
+
 //! Position and pension fund of a contract into `destino`'s DtfNmbCargo and DtfNmbFondoAFP: the
 //! position of the contract's cod_carg, the fund of the newest "AFP" affiliation (branch 0). Reads
 //! the contract loaded in QryNmContr.

@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/io/ArranquePrograma.h"
 #include "platform/io/ZeltoPaths.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/report/ReportExport.h"
@@ -142,16 +143,10 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Criterio CAMPO:operador:valor (se puede repetir)."), QStringLiteral("criterio"));
     const QCommandLineOption salida(QStringLiteral("output"), QStringLiteral("Archivo PDF (o libro de Excel, .xlsx) a escribir."), QStringLiteral("archivo"));
     parser.addOptions({demo, base, usuario, empresa, reporte, horizonte, corte, actualizar, filtro, salida});
-    parser.addHelpOption();
-    if (!parser.parse(argumentos))
-        throw Exception(parser.errorText());
     TOpcionesReporteSinPantalla o;
-    if (parser.isSet(QStringLiteral("help"))) {
-        o.ayuda = parser.helpText();
+    o.ayuda = LeerOpcionesPrograma(parser, argumentos);
+    if (!o.ayuda.isEmpty())
         return o;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        throw Exception(QStringLiteral("Argumento inesperado: \"%1\".").arg(parser.positionalArguments().first()));
 
     o.demo = parser.isSet(demo);
     if (o.demo) {
@@ -275,6 +270,7 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     } else {
         resumen.filas = dtm.QryNmDipreRpt->RecordCount();
         resumen.cumplen = contarCumplen(*dtm.QryNmDipreRpt);
+        resumen.sinCalcular = dtm.gSlSinCalcular;
     }
     resumen.paginas = paginas->PageCount();
 
@@ -282,22 +278,11 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
                                          : o.salida;
     resumen.archivo = QFileInfo(resumen.archivo).absoluteFilePath();
     QDir().mkpath(QFileInfo(resumen.archivo).absolutePath());
-    // Written beside and renamed at the end, so that a failure never leaves half a PDF under the name.
-    const QString parcial = resumen.archivo + QStringLiteral(".parcial");
-    try {
-        if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-            TReportSpreadsheet::ToXlsx(*paginas, parcial);
-        else
-            TReportExport::ToPdf(*paginas, parcial);
-    } catch (...) {
-        QFile::remove(parcial);
-        throw;
-    }
-    QFile::remove(resumen.archivo);
-    if (!QFile::rename(parcial, resumen.archivo)) {
-        QFile::remove(parcial);
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(resumen.archivo));
-    }
+    // Each writer puts the file in place only once it is whole (QSaveFile); the old one stays otherwise.
+    if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        TReportSpreadsheet::ToXlsx(*paginas, resumen.archivo);
+    else
+        TReportExport::ToPdf(*paginas, resumen.archivo);
     return resumen;
 }
 
@@ -312,6 +297,8 @@ QString TextoResumen(const TResumenReporte &r)
         lineas << QStringLiteral("Cumplen requisitos: %1").arg(r.cumplen);
     if (r.dentroHorizonte >= 0)
         lineas << QStringLiteral("Dentro del horizonte: %1").arg(r.dentroHorizonte);
+    if (!r.sinCalcular.isEmpty())
+        lineas << TextoSinCalcular(r.sinCalcular);
     lineas << QStringLiteral("Páginas: %1").arg(r.paginas);
     lineas << QStringLiteral("Archivo: %1").arg(r.archivo);
     return lineas.join(QLatin1Char('\n'));

@@ -51,6 +51,7 @@ struct TResumenReporte
     int dentroHorizonte = -1;  //!< report 3: rows whose date falls within the horizon
     int paginas = 0;
     QString archivo;
+    QStringList sinCalcular;  //!< rows whose dates could not be counted ("employee-contract")
 };
 
 //! Runs the report and writes the PDF (or the workbook). Errors of the login, the filter, the server and the file pass

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/io/ZeltoInstall.h"
+#include "platform/io/ArranquePrograma.h"
 #include "prepension/ReporteSinPantalla.h"
 
 #include <QApplication>
@@ -9,26 +10,36 @@
 
 int main(int argc, char *argv[])
 {
+    zelto::PrepararCarpetaEjecucion();
     // Fonts and PDF need a GUI application; without a display it runs on the offscreen platform.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelto-report"));
+    auto fallo = [](const QString &mensaje) {
+        std::fputs(qPrintable(QStringLiteral("zelto-report: ") + mensaje + QLatin1Char('\n')), stderr);
+    };
+    zelto::TOpcionesReporteSinPantalla opciones;
     try {
-        const zelto::TOpcionesReporteSinPantalla opciones = zelto::LeerOpcionesReporte(QApplication::arguments());
-        if (!opciones.ayuda.isEmpty()) {
-            std::fputs(qPrintable(opciones.ayuda), stdout);
-            return 0;
-        }
+        opciones = zelto::LeerOpcionesReporte(QApplication::arguments());
+    } catch (const zelto::Exception &e) {
+        fallo(e.Message());
+        return zelto::kSalidaOpcionesInvalidas;
+    }
+    if (!opciones.ayuda.isEmpty()) {
+        std::fputs(qPrintable(opciones.ayuda), stdout);
+        return 0;
+    }
+    try {
         zelto::ZeltoInstall::InstallShippedSettings();
         const zelto::TResumenReporte resumen = zelto::EjecutarReporteSinPantalla(opciones);
         std::fputs(qPrintable(zelto::TextoResumen(resumen) + QLatin1Char('\n')), stdout);
         return 0;
     } catch (const zelto::Exception &e) {
-        std::fputs(qPrintable(QStringLiteral("zelto-report: ") + e.Message() + QLatin1Char('\n')), stderr);
+        fallo(e.Message());
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "zelto-report: %s\n", e.what());
+        fallo(QString::fromLocal8Bit(e.what()));
     }
     return 1;
 }

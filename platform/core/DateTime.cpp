@@ -12,6 +12,9 @@ constexpr double kMsPerDay = 86400000.0;
 // Delphi's time stamp of a date-time: the whole value rounded to the millisecond first, so a value
 // within half a millisecond of midnight is the next day at 00:00:00.000 (never 23:59:59.999 of the
 // day before, nor an hour 24). Days count toward zero; the time is the positive part of the day.
+// Whether the value's milliseconds fit the 64-bit count timeStamp makes of them (far beyond any date).
+bool representable(TDateTime dt) { return std::isfinite(dt) && std::fabs(dt) < 1e11; }
+
 void timeStamp(TDateTime dt, qint64 &days, qint64 &msOfDay)
 {
     const qint64 total = std::llround(dt * kMsPerDay);
@@ -58,7 +61,7 @@ double TimeOf(TDateTime dt) { return std::fabs(dt - std::trunc(dt)); }
 
 QDate ToQDate(TDateTime dt)
 {
-    if (!std::isfinite(dt))
+    if (!representable(dt))
         return {};
     qint64 days = 0, ms = 0;
     timeStamp(dt, days, ms);
@@ -78,7 +81,7 @@ void DecodeDate(TDateTime dt, int &year, int &month, int &day)
 void DecodeTime(TDateTime dt, int &hour, int &minute, int &second, int &msec)
 {
     qint64 days = 0, ms = 0;
-    if (std::isfinite(dt))
+    if (representable(dt))
         timeStamp(dt, days, ms);
     hour = static_cast<int>(ms / 3600000);
     minute = static_cast<int>(ms / 60000 % 60);

@@ -62,6 +62,8 @@ QString QuotedStr(const QString &text)
 
 std::optional<QString> ExtractQuotedStr(const QString &text, qsizetype &pos)
 {
+    if (pos < 0 || pos >= text.size())
+        return std::nullopt;
     const QChar quote = text.at(pos);
     QString value;
     for (qsizetype i = pos + 1; i < text.size(); ++i) {
@@ -532,6 +534,9 @@ QString Format(const QString &format, const QVector<Variant> &args)
             int n = -1;
             while (i < format.size() && format[i].isDigit()) {
                 n = (n < 0 ? 0 : n) * 10 + format[i].digitValue();
+                // No width, precision or index is that large: the pattern is wrong (and the count would overflow).
+                if (n > 999999)
+                    throw fail();
                 ++i;
             }
             return n;

@@ -119,7 +119,7 @@ bool TryLeerNumeroUsuario(const QString &text, double &value);
 QString QuotedStr(const QString &text);
 //! The inverse (Delphi's AnsiExtractQuotedStr): `pos` is at an opening quote character; answers the text up to
 //! the matching quote with doubled quotes made single and leaves `pos` after it. None, with `pos` unchanged,
-//! when the text ends before the closing quote.
+//! when the text ends before the closing quote or `pos` is not inside the text.
 std::optional<QString> ExtractQuotedStr(const QString &text, qsizetype &pos);
 //! Delphi's Trim family: blanks and control characters (code <= 32).
 QString Trim(const QString &text);

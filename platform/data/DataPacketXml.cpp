@@ -2,6 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "platform/io/ArchivoSeguro.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -332,12 +333,7 @@ QByteArray DataPacketToXml(const DataPacket &packet)
 
 void SaveDataPacketToFile(const DataPacket &packet, const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(fileName));
-    WriteDataPacketXml(packet, file);
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(fileName));
+    EscribirArchivoCompleto(fileName, [&packet](QIODevice &device) { WriteDataPacketXml(packet, device); });
 }
 
 // ---- reading ------------------------------------------------------------------------------------------

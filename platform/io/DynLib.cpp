@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
+#include <new>
 #include <mutex>
 #include <dlfcn.h>
 
@@ -16,18 +17,20 @@ namespace zelto {
 namespace {
 
 // How many DynLib handles hold each loaded file. Never destroyed: handles kept in other static
-// objects are released at exit (or when a module is unmapped), after these would be gone.
-std::mutex &handlesMutex()
+// objects are released at exit (or when a module is unmapped), after these would be gone. They live
+// in static storage rather than on the heap, and the table gives its memory back when it empties, so
+// a module that carries a copy of this file leaves nothing allocated behind when it is unmapped.
+template <typename T>
+T &sinDestruir()
 {
-    static auto *mutex = new std::mutex;
-    return *mutex;
+    alignas(T) static unsigned char lugar[sizeof(T)];
+    static T *objeto = new (lugar) T;
+    return *objeto;
 }
 
-QHash<QString, int> &handleCounts()
-{
-    static auto *counts = new QHash<QString, int>;
-    return *counts;
-}
+std::mutex &handlesMutex() { return sinDestruir<std::mutex>(); }
+
+QHash<QString, int> &handleCounts() { return sinDestruir<QHash<QString, int>>(); }
 
 } // namespace
 
@@ -143,6 +146,8 @@ void DynLib::Release()
             last = false;
         else if (it != counts.end())
             counts.erase(it);
+        if (counts.isEmpty())
+            counts = QHash<QString, int>();
     }
     // QLibrary's unload drops the library for every QLibrary of the same file, so only the last
     // handle of a file unloads it.

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "platform/io/Cp1252.h"
 #include "platform/io/ZeltoPaths.h"
 
@@ -12,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -83,7 +84,8 @@ struct TIniFile::Data
         if (!stamp.exists)
             return;
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        // A FIFO or a device is no settings file: opening one would block or read without end.
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
             unreadable = true;
             return;
         }
@@ -119,9 +121,15 @@ struct TIniFile::Data
         }
         if (encoding == TEncoding::Cp1252) {
             QByteArray narrow;
-            if (EncodeCp1252(QString::fromUtf8(bytes), narrow))
+            // Kept in 1252 only when it reads back as the same text: bytes that begin like the UTF-8
+            // signature, or happen to be valid UTF-8, would be read as UTF-8 next time.
+            const auto leidoComoUtf8 = [](const QByteArray &b) {
+                return b.startsWith(kBom)
+                    || (IsValidUtf8(b) && std::any_of(b.cbegin(), b.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+            };
+            if (EncodeCp1252(QString::fromUtf8(bytes), narrow) && !leidoComoUtf8(narrow))
                 return narrow;
-            // A character 1252 has no byte for: keep it rather than lose it.
+            // A character 1252 has no byte for, or bytes that would read back otherwise: UTF-8 keeps the text.
             encoding = TEncoding::Utf8;
         }
         return encoding == TEncoding::Utf8Bom ? kBom + bytes : bytes;
@@ -129,24 +137,19 @@ struct TIniFile::Data
 
     [[noreturn]] void Fail(const QString &why)
     {
-        throw EInOutError(QStringLiteral("No fue posible escribir el archivo \"%1\": %2.").arg(QDir::toNativeSeparators(path), why));
+        throw EInOutError(MensajeEscrituraFallida(path, why));
     }
 
     void Save()
     {
+        ComprobarDestinoArchivo(path);
         if (unreadable)
             Fail(QStringLiteral("no se pudo leer su contenido actual"));
         const QFileInfo info(path);
         if (!QDir().mkpath(info.absolutePath()))
             Fail(QStringLiteral("no se pudo crear la carpeta"));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            Fail(file.errorString());
-        if (ownerOnly)
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QByteArray bytes = Bytes();
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            Fail(file.errorString());
+        EscribirArchivoCompleto(path, Bytes(),
+                                ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : QFileDevice::Permissions());
         if (ownerOnly)
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         stamp = FileStamp::Of(path);
@@ -155,6 +158,7 @@ struct TIniFile::Data
     //! Applies a change and writes it; on failure what the object holds is read again from the file.
     void Change(const std::function<void(Ini &)> &change)
     {
+        ComprobarDestinoArchivo(path);
         Refresh();
         if (unreadable)
             Fail(QStringLiteral("no se pudo leer su contenido actual"));

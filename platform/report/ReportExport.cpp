@@ -1,6 +1,7 @@
 #include "platform/report/ReportExport.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "platform/report/ReportRenderer.h"
 
 #include <QFileInfo>
@@ -38,18 +39,20 @@ void paintPages(const TPreparedReport &report, QPagedPaintDevice &device, QPaint
 
 void TReportExport::ToPdf(const TPreparedReport &report, const QString &fileName)
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(600);
-    writer.setTitle(report.name);
-    writer.setCreator(QStringLiteral("Zelto"));
-    if (!report.pages.isEmpty())
-        writer.setPageLayout(layoutOf(report.pages.first()));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\"").arg(fileName));
-    paintPages(report, writer, painter, 0, report.PageCount() - 1);
-    if (!painter.end())
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\"").arg(fileName));
+    EscribirArchivoCompleto(fileName, [&](QIODevice &device) {
+        QPdfWriter writer(&device);
+        writer.setResolution(600);
+        writer.setTitle(report.name);
+        writer.setCreator(QStringLiteral("Zelto"));
+        if (!report.pages.isEmpty())
+            writer.setPageLayout(layoutOf(report.pages.first()));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw EInOutError(MensajeEscrituraFallida(fileName, QStringLiteral("no se pudo iniciar el documento PDF")));
+        paintPages(report, writer, painter, 0, report.PageCount() - 1);
+        if (!painter.end())
+            throw EInOutError(MensajeEscrituraFallida(fileName, QStringLiteral("no se pudo terminar el documento PDF")));
+    });
 }
 
 void TReportExport::Print(const TPreparedReport &report, QPrinter &printer)

@@ -365,12 +365,20 @@ Variant ReportBinaryOperation(const QString &op, const Variant &left, const Vari
     const double a = left.ToDouble();
     const double b = right.ToDouble();
     const bool ordinal = (left.IsOrdinal() || left.IsEmpty()) && (right.IsOrdinal() || right.IsEmpty());
+    // Whole numbers stay whole unless the result leaves 64 bits: then it is the real result.
+    const auto entero = [&](bool (*calcular)(std::int64_t, std::int64_t, std::int64_t *), double real) {
+        std::int64_t r = 0;
+        return calcular(left.ToInt64(), right.ToInt64(), &r) ? Variant(real) : Variant(r);
+    };
     if (op == QLatin1String("+"))
-        return ordinal ? Variant(static_cast<std::int64_t>(left.ToInt64() + right.ToInt64())) : Variant(a + b);
+        return ordinal ? entero([](std::int64_t x, std::int64_t y, std::int64_t *r) { return __builtin_add_overflow(x, y, r); }, a + b)
+                       : Variant(a + b);
     if (op == QLatin1String("-"))
-        return ordinal ? Variant(static_cast<std::int64_t>(left.ToInt64() - right.ToInt64())) : Variant(a - b);
+        return ordinal ? entero([](std::int64_t x, std::int64_t y, std::int64_t *r) { return __builtin_sub_overflow(x, y, r); }, a - b)
+                       : Variant(a - b);
     if (op == QLatin1String("*"))
-        return ordinal ? Variant(static_cast<std::int64_t>(left.ToInt64() * right.ToInt64())) : Variant(a * b);
+        return ordinal ? entero([](std::int64_t x, std::int64_t y, std::int64_t *r) { return __builtin_mul_overflow(x, y, r); }, a * b)
+                       : Variant(a * b);
     if (b == 0.0)
         throw EConvertError(QStringLiteral("División por cero en una expresión del informe"));
     return Variant(a / b);

@@ -1,6 +1,7 @@
 #include "platform/report/ReportSerializer.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "platform/report/ReportLine.h"
 #include "platform/report/ReportMemo.h"
 #include "platform/report/ReportPicture.h"
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace zelto {
 
@@ -446,9 +446,7 @@ std::unique_ptr<TReportDefinition> TReportSerializer::FromBytes(const QByteArray
 
 void TReportSerializer::SaveToFile(const TReportDefinition &definition, const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ToBytes(definition)) < 0 || !file.commit())
-        throw EInOutError(QStringLiteral("No se pudo guardar el informe en \"%1\": %2").arg(fileName, file.errorString()));
+    EscribirArchivoCompleto(fileName, ToBytes(definition));
 }
 
 std::unique_ptr<TReportDefinition> TReportSerializer::LoadFromFile(const QString &fileName)

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/io/LibroExcel.h"
 
 #include <QFile>
 #include <QMap>
@@ -109,15 +110,17 @@ void TReportSpreadsheet::ToXlsx(const TPreparedReport &report, const QString &fi
 {
     const QVector<TSpreadsheetCell> cells = Cells(report);
     const QVector<double> edges = ColumnEdges(report);
-    const QByteArray path = QFile::encodeName(fileName);
-    lxw_workbook *workbook = workbook_new(path.constData());
-    if (!workbook)
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo de Excel \"%1\"").arg(fileName));
+    qint64 rows = 0;
+    for (const TSpreadsheetCell &cell : cells)
+        rows = std::max<qint64>(rows, cell.row + 1);
+    // What a sheet cannot hold is refused before a byte is written.
+    TLibroExcel::ComprobarTamano(fileName, rows, edges.size());
+    TLibroExcel workbook(fileName);
     // Sheet names: at most 31 signs, none of []:*?/\ .
     QString name = report.name.isEmpty() ? QStringLiteral("Informe") : report.name;
     name.remove(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")));
     const QByteArray sheetName = name.left(31).trimmed().toUtf8();
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.isEmpty() ? nullptr : sheetName.constData());
+    lxw_worksheet *sheet = workbook.AgregarHoja(sheetName);
 
     // One format per style and number of decimals, made once.
     std::map<std::tuple<bool, bool, int>, lxw_format *> formats;
@@ -126,7 +129,7 @@ void TReportSpreadsheet::ToXlsx(const TPreparedReport &report, const QString &fi
         auto found = formats.find(key);
         if (found != formats.end())
             return found->second;
-        lxw_format *format = workbook_add_format(workbook);
+        lxw_format *format = workbook.AgregarFormato();
         if (cell.bold)
             format_set_bold(format);
         if (cell.italic)
@@ -140,20 +143,15 @@ void TReportSpreadsheet::ToXlsx(const TPreparedReport &report, const QString &fi
     for (int c = 0; c < edges.size(); ++c) {
         // Excel's width unit is about two millimetres of a 10-point font.
         const double mm = c + 1 < edges.size() ? edges[c + 1] - edges[c] : 30.0;
-        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), std::max(2.0, mm / 2.0), nullptr);
+        workbook.AnchoColumna(sheet, c, std::max(2.0, mm / 2.0));
     }
     for (const TSpreadsheetCell &cell : cells) {
-        const auto row = static_cast<lxw_row_t>(cell.row);
-        const auto column = static_cast<lxw_col_t>(cell.column);
         if (cell.number)
-            worksheet_write_number(sheet, row, column, *cell.number, formatOf(cell));
+            workbook.Numero(sheet, cell.row, cell.column, *cell.number, formatOf(cell));
         else
-            worksheet_write_string(sheet, row, column, cell.text.toUtf8().constData(), formatOf(cell));
+            workbook.Texto(sheet, cell.row, cell.column, cell.text, formatOf(cell));
     }
-    if (workbook_close(workbook) != LXW_NO_ERROR) {
-        QFile::remove(fileName);
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo de Excel \"%1\"").arg(fileName));
-    }
+    workbook.Guardar();
 }
 
 } // namespace zelto

@@ -13,8 +13,10 @@ namespace zelto {
 
 TApplication &TApplication::Instance()
 {
-    static TApplication *instance = new TApplication;   // lives as long as the process, like the host's
-    return *instance;
+    // Destroyed at exit, or when the module that carries a copy is unmapped (not leaked there); what
+    // is built after its first use (the module's application object) is destroyed before it.
+    static TApplication instance;
+    return instance;
 }
 
 void TApplication::SetHint(const QString &hint)

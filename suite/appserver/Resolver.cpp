@@ -257,6 +257,13 @@ void control(QSqlDatabase &db, const QString &statement)
         throw EDatabaseError(SqlErrorText(q.lastError()));
 }
 
+// The same, telling whether it ran instead of failing.
+bool controlSiSePuede(QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery q(db);
+    return q.exec(statement);
+}
+
 } // namespace
 
 bool LostWriteRace(const QVector<ApplyError> &errors)
@@ -294,8 +301,11 @@ QVector<ApplyError> ApplyDelta(QSqlDatabase &db, SqlEngine engine, const Resolve
                 resolver.store(delta.rows.at(i));
                 control(db, QStringLiteral("RELEASE SAVEPOINT zelto_fila"));
             } catch (const Exception &e) {
-                control(db, QStringLiteral("ROLLBACK TO SAVEPOINT zelto_fila"));
-                control(db, QStringLiteral("RELEASE SAVEPOINT zelto_fila"));
+                // A full disk, a lock or a trigger's ROLLBACK may have ended the whole transaction (SQLite
+                // rolls it back by itself): no savepoint is left, and the row's own error is the reason.
+                if (!controlSiSePuede(db, QStringLiteral("ROLLBACK TO SAVEPOINT zelto_fila"))
+                    || !controlSiSePuede(db, QStringLiteral("RELEASE SAVEPOINT zelto_fila")))
+                    throw;
                 errors << ApplyError{i, e.Message()};
                 if (maxErrors >= 0 && errors.size() > maxErrors)
                     break;

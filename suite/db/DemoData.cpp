@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "suite/db/DatabasePaths.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "suite/db/PasswordHash.h"
 #include "suite/db/Schema.h"
 
@@ -503,12 +504,8 @@ void WriteDemoSettings(const QString &iniPath, const QString &databasePath, cons
 {
     const QFileInfo info(iniPath);
     QDir().mkpath(info.absolutePath());
-    QFile file(iniPath);
-    // Owner-only before a single password is written.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo de configuración %1.").arg(iniPath));
-    QTextStream out(&file);
+    QString texto;
+    QTextStream out(&texto);
     const DemoUser *demo = nullptr;
     for (const DemoUser &user : summary.users)
         if (user.code == QLatin1String("DEMO"))
@@ -531,8 +528,8 @@ void WriteDemoSettings(const QString &iniPath, const QString &databasePath, cons
     for (const DemoUser &user : summary.users)
         out << user.code << "=" << user.type << (user.blocked ? " (bloqueado)" : "") << (user.companies.isEmpty() ? " (sin empresas)" : "") << "\n";
     out.flush();
-    if (out.status() != QTextStream::Ok)
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo de configuración %1.").arg(iniPath));
+    // Owner-only before a single password is written.
+    EscribirArchivoCompleto(iniPath, texto.toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace zelto

@@ -2,6 +2,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/io/ZeltoInstall.h"
 #include "platform/io/ZeltoPaths.h"
+#include "platform/io/ArranquePrograma.h"
 #include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoData.h"
 #include "suite/db/Schema.h"
@@ -17,6 +18,7 @@ using namespace zelto;
 
 int main(int argc, char **argv)
 {
+    PrepararCarpetaEjecucion();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelto-demodb"));
     QTextStream out(stdout);
@@ -25,7 +27,6 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Crea la base de datos de demostración de Zelto (SQLite) y el archivo demo.ini con sus usuarios."));
-    parser.addHelpOption();
     const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Raíz Zelto donde crear Datos/zelto.db y demo.ini (por omisión $ZELTO_ROOT o ~/Zelto)."), QStringLiteral("carpeta"));
     const QCommandLineOption bench(QStringLiteral("bench"), QStringLiteral("Base de prueba de carga con N empleados (por ejemplo 100000)."), QStringLiteral("N"));
     const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Archivo SQLite a crear (por omisión <raíz Zelto>/Datos/zelto.db)."), QStringLiteral("archivo"));
@@ -37,7 +38,16 @@ int main(int argc, char **argv)
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Reemplaza la base de datos si ya existe."));
     const QCommandLineOption schema(QStringLiteral("schema"), QStringLiteral("Solo escribe el esquema del motor (sqlite o postgresql) en la salida y termina."), QStringLiteral("motor"));
     parser.addOptions({root, bench, database, employees, seed, reference, password, ini, force, schema});
-    parser.process(app);
+    try {
+        const QString texto = LeerOpcionesPrograma(parser, QCoreApplication::arguments());
+        if (!texto.isEmpty()) {
+            out << texto;
+            return 0;
+        }
+    } catch (const Exception &e) {
+        err << "zelto-demodb: " << e.Message() << "\n";
+        return kSalidaOpcionesInvalidas;
+    }
 
     try {
         if (parser.isSet(schema)) {

@@ -1,6 +1,7 @@
 #include "suite/host/ArranqueMenu.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ArranquePrograma.h"
 #include "platform/io/IniFile.h"
 #include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoData.h"
@@ -28,12 +29,10 @@ TOpcionesMenu LeerOpciones(const QStringList &argumentos)
                                      QStringLiteral("Carpeta de las bibliotecas de los programas (por omisión, la de la instalación)."),
                                      QStringLiteral("carpeta"));
     parser.addOptions({demo, base, condiciones, empresa, programa, carpeta});
-    if (!parser.parse(argumentos))
-        throw Exception(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        throw Exception(QStringLiteral("Argumento no reconocido: \"%1\".").arg(parser.positionalArguments().first()));
-
     TOpcionesMenu o;
+    o.Texto = LeerOpcionesPrograma(parser, argumentos);
+    if (!o.Texto.isEmpty())
+        return o;
     o.Demo = parser.isSet(demo);
     o.BaseDatos = parser.value(base);
     o.Condiciones = parser.value(condiciones);

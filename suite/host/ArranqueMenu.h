@@ -15,6 +15,7 @@ struct TOpcionesMenu
     int Empresa = -1;        //!< company to select at once (-1: the first)
     QString Programa;        //!< program to open at once after the login (empty: none)
     QString CarpetaProgramas;
+    QString Texto;           //!< what --help or --version print (the menu then ends at once)
 };
 
 //! The options of the command line (`argumentos` includes the program name). Fails with Exception

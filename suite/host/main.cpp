@@ -2,6 +2,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/io/ZeltoInstall.h"
 #include "platform/io/ZeltoPaths.h"
+#include "platform/io/ArranquePrograma.h"
 #include "suite/host/ArranqueMenu.h"
 #include "suite/host/DlgIngreso.h"
 #include "suite/host/FrmMenuZelto.h"
@@ -18,15 +19,46 @@ using namespace zelto;
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    PrepararCarpetaEjecucion();
+    QCoreApplication::setApplicationName(QStringLiteral("zelto"));
+    TOpcionesMenu opciones;
+    // The options are read first without the window system, so that --help, --version and a wrong
+    // option need no display; an option that only the window system knows (-platform, -style...) is
+    // read again once it is up.
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
+    QString error;
+    try {
+        opciones = LeerOpciones(QCoreApplication::arguments());
+    } catch (const Exception &e) {
+        error = e.Message();
+    }
+    if (error.isEmpty() && !opciones.Texto.isEmpty()) {
+        std::fputs(qUtf8Printable(opciones.Texto), stdout);
+        return 0;
+    }
+    const bool pantalla = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                          || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+                          || QCoreApplication::arguments().contains(QStringLiteral("-platform"));
+    if (!error.isEmpty() && !pantalla) {
+        std::fprintf(stderr, "zelto: %s\n", qUtf8Printable(error));
+        return kSalidaOpcionesInvalidas;
+    }
+    app.reset();
+    app = std::make_unique<QApplication>(argc, argv);
+    if (!error.isEmpty()) {
+        try {
+            opciones = LeerOpciones(QCoreApplication::arguments());
+        } catch (const Exception &e) {
+            std::fprintf(stderr, "zelto: %s\n", qUtf8Printable(e.Message()));
+            return kSalidaOpcionesInvalidas;
+        }
+    }
     QApplication::setApplicationName(QStringLiteral("zelto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zelto HCM"));
     InstalarTraduccionesQt();
 
-    TOpcionesMenu opciones;
     TDatosDemo demo;
     try {
-        opciones = LeerOpciones(QApplication::arguments());
         // A user's first run: the root and the settings shipped with the installation.
         ZeltoInstall::InstallShippedSettings();
         if (opciones.Demo && !HayDatosDemo()) {
@@ -50,7 +82,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "zelto: %s\n", qUtf8Printable(e.Message()));
         if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             QMessageBox::critical(nullptr, QStringLiteral("Zelto HCM"), e.Message());
-        return 2;
+        return 1;
     }
 
     TSesionMenu sesion(opciones.BaseDatos);
@@ -78,5 +110,5 @@ int main(int argc, char **argv)
     menu.show();
     if (!opciones.Programa.isEmpty())
         menu.AbrirPrograma(opciones.Programa);
-    return app.exec();
+    return QApplication::exec();
 }

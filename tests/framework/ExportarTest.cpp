@@ -162,6 +162,21 @@ TEST(ExportarReglas, FailedExportLeavesTheUsersFileAsItWas)
     // A folder that does not exist.
     EXPECT_THROW(ExportarTexto(*ds, false, rutaPrueba(QStringLiteral("no/existe/x.txt"))), EInOutError);
     EXPECT_EQ(sobrantes(), QStringList());
+    // A text longer than a cell of Excel holds is refused, with the cell it would go to.
+    ds->First();
+    ds->Next();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("OBS_EMPL")).SetAsString(QString(32768, QLatin1Char('x')));
+    ds->Post();
+    try {
+        ExportarLibroExcel(*ds, {QStringLiteral("NOM_EMPL"), QStringLiteral("OBS_EMPL")}, archivo);
+        ADD_FAILURE() << "a text over 32,767 characters was written";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.Message().toStdString(),
+                  QStringLiteral("No se pudo escribir el libro de Excel \"%1\": el texto de la celda B3 tiene 32.768 caracteres "
+                                 "y una celda de Excel admite a lo sumo 32.767.").arg(archivo).toStdString());
+    }
+    EXPECT_EQ(leer(archivo), QByteArray("contenido anterior"));
 }
 
 TEST(ExportarReglas, WorkbookHoldsHeadersNumbersDatesAndTexts)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <memory>
@@ -111,6 +112,64 @@ TEST_F(ReporteSinPantalla, WritesThePdfAndSummarisesRowsAndThoseWhoQualify)
     QFile file(o.salida);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.read(2), QByteArray("PK"));
+}
+
+//! The lines of a laid-out PDF that are rows of the table (they begin with an identification).
+QStringList filasPdf(const QString &pdf)
+{
+    static const QRegularExpression fila(QStringLiteral("^\\s*\\d{4,}\\s"));
+    QStringList filas;
+    for (const QString &linea : PdfText(pdf).split(QLatin1Char('\n')))
+        if (fila.match(linea).hasMatch())
+            filas << linea.simplified();
+    return filas;
+}
+
+TEST_F(ReporteSinPantalla, AContractTheCalendarCannotCountIsMarkedAndListedAndTheOthersAreAsBefore)
+{
+    const QString base = QDir(privateRoot()).filePath(QStringLiteral("informe1920.db"));
+    QFile::remove(base);
+    ASSERT_TRUE(QFile::copy(s_base, base));
+    TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
+    o.baseDatos = base;
+    o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/antes1920.pdf"));
+    const TResumenReporte antes = EjecutarReporteSinPantalla(o);
+    const QStringList filasAntes = filasPdf(antes.archivo);
+    ASSERT_EQ(filasAntes.size(), antes.filas);
+
+    // The first listed contract began in 1920: more than 89 years of commercial days before the cut-off.
+    const QString empleado = filasAntes.first().section(QLatin1Char(' '), 0, 0);
+    const QString contrato = filasAntes.first().section(QLatin1Char(' '), 1, 1);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("c1920"));
+        db.setDatabaseName(base);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE NM_CONTR SET FEC_INGR = '1920-03-01 00:00:00' WHERE COD_EMPR = 1 AND COD_EMPL = ? "
+                                 "AND TRIM(NRO_CONT) = ?"));
+        q.addBindValue(empleado.toDouble());
+        q.addBindValue(contrato);
+        ASSERT_TRUE(q.exec());
+        EXPECT_EQ(q.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("c1920"));
+
+    o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/despues1920.pdf"));
+    const TResumenReporte despues = EjecutarReporteSinPantalla(o);
+    const QString id = empleado + QLatin1Char('-') + contrato;
+    EXPECT_EQ(despues.filas, antes.filas);
+    EXPECT_EQ(despues.sinCalcular, QStringList{id});
+    EXPECT_EQ(despues.cumplen, antes.cumplen - (filasAntes.first().endsWith(QLatin1String(" SI")) ? 1 : 0));
+    EXPECT_TRUE(TextoResumen(despues).contains(QStringLiteral(": 1 (%1)").arg(id))) << TextoResumen(despues).toStdString();
+    EXPECT_TRUE(TextoResumen(antes).indexOf(QStringLiteral("SIN CALCULAR")) < 0);
+
+    const QStringList filasDespues = filasPdf(despues.archivo);
+    ASSERT_EQ(filasDespues.size(), filasAntes.size());
+    // Every other row is counted and decided as before; the bad one has no weeks and is marked.
+    EXPECT_EQ(filasDespues.mid(1), filasAntes.mid(1));
+    EXPECT_TRUE(filasDespues.first().endsWith(QLatin1String("SIN CALCULAR"))) << filasDespues.first().toStdString();
+    EXPECT_TRUE(filasDespues.first().contains(QLatin1String("01/03/1920"))) << filasDespues.first().toStdString();
+    EXPECT_TRUE(PdfText(despues.archivo).simplified().contains(QStringLiteral("SIN CALCULAR (fechas que el calendario no cuenta) : 1 (%1)").arg(id)));
 }
 
 TEST_F(ReporteSinPantalla, AFilterNarrowsTheRowsAndRecordingTwiceRecordsOnce)
@@ -288,7 +347,8 @@ TEST(ReporteSinPantallaOpciones, ReadsTheCommandLineAndRefusesBadValues)
         {{"--usuario", "demo", "--filtro", "SEM_COTO"}, "El filtro \"SEM_COTO\" no tiene la forma CAMPO:operador:valor."},
         {{"--usuario", "demo", "--filtro", "SEM_COTO:;:1"}, nullptr},
         {{"--report", "1"}, "Indique --demo o --usuario."},
-        {{"--usuario", "demo", "sobra"}, "Argumento inesperado: \"sobra\"."},
+        {{"--usuario", "demo", "sobra"}, "Argumento no reconocido: \"sobra\"; use --help para ver las opciones."},
+        {{"--usuario", "demo", "--ayuda"}, "La opción \"ayuda\" no existe; use --help para ver las opciones."},
     };
     for (const auto &[argumentos, mensaje] : malas) {
         try {

@@ -1,6 +1,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace zelto;
@@ -30,6 +31,18 @@ TEST(DateTime, ImpossibleDatesFail)
         EXPECT_THROW(EncodeDate(b[0], b[1], b[2]), EConvertError);
     EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
     EXPECT_THROW(EncodeTime(0, 60, 0, 0), EConvertError);
+}
+
+TEST(DateTime, ValuesFarBeyondAnyDateDecodeAsNoDate)
+{
+    // Found by fuzzing: the milliseconds of 1e300 days overflowed the 64-bit count.
+    for (const double v : {1e300, -1e300, 1e12, std::nan(""), HUGE_VAL}) {
+        int y = -1, m = -1, d = -1, h = -1, n = -1, s = -1, ms = -1;
+        DecodeDate(v, y, m, d);
+        DecodeTime(v, h, n, s, ms);
+        EXPECT_FALSE(ToQDate(v).isValid()) << v;
+        EXPECT_EQ(h + n + s + ms, 0) << v;
+    }
 }
 
 TEST(DateTime, DecodingRoundsTheWholeValueToTheMillisecond)

@@ -85,6 +85,9 @@ TEST(Format, DelphiStyle)
     EXPECT_THROW(Format("%d", {"texto"}), EConvertError);
     EXPECT_THROW(Format("%s %s", {"uno"}), EConvertError);
     EXPECT_THROW(Format("%", {}), EConvertError);
+    // A width past any use is a wrong pattern (found by fuzzing: its count overflowed an int).
+    EXPECT_THROW(Format("%.2517230050d", {42}), EConvertError);
+    EXPECT_THROW(Format("%99999999999:s", {"x"}), EConvertError);
 }
 
 TEST(FormatDateTime, Patterns)
@@ -189,6 +192,12 @@ TEST(StrToNumber, Table)
     pos = 0;
     EXPECT_EQ(ExtractQuotedStr(open, pos), std::nullopt);
     EXPECT_EQ(pos, 0);
+    // A position outside the text (an empty text) reads nothing (found by fuzzing: it read past the end).
+    for (qsizetype fuera : {qsizetype(0), qsizetype(-1), open.size()}) {
+        pos = fuera;
+        EXPECT_EQ(ExtractQuotedStr(fuera == 0 ? QString() : open, pos), std::nullopt);
+        EXPECT_EQ(pos, fuera);
+    }
     EXPECT_EQ(Trim(QStringLiteral("\t a b \n")), QStringLiteral("a b"));
 }
 

@@ -198,6 +198,14 @@ TEST_F(IniFileTest, ReadsAndKeepsUtf8WithOrWithoutSignature)
     EXPECT_TRUE(read(signed_).startsWith("\xEF\xBB\xBF[S]"));
 }
 
+TEST_F(IniFileTest, AValueWrittenIsReadBackWhateverTheFileHeld)
+{
+    // Found by fuzzing: bytes that are no UTF-8, with a UTF-8 signature inside a line.
+    const QString path = write("raro.ini", QByteArray::fromBase64("77s3pLKwCu+7v1tNT05LPWE9VA=="));
+    TIniFile(path).WriteString("FUZZ", "Clave", QStringLiteral("valor ñ"));
+    EXPECT_EQ(TIniFile(path).ReadString("FUZZ", "Clave", "nada"), QStringLiteral("valor ñ"));
+}
+
 TEST_F(IniFileTest, ASecondWriterIsSeen)
 {
     const QString path = folder + "/compartido.ini";
@@ -218,7 +226,7 @@ TEST_F(IniFileTest, AFailedWriteSaysWhyAndChangesNothing)
         ini.WriteString("S", "K", "v");
         FAIL() << "the write should fail";
     } catch (const EInOutError &e) {
-        EXPECT_TRUE(e.Message().startsWith("No fue posible escribir el archivo")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith("No se pudo escribir el archivo")) << e.Message().toStdString();
     }
     EXPECT_FALSE(ini.ValueExists("S", "K"));
 }

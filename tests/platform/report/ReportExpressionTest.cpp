@@ -6,8 +6,10 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportExpression.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace zelto;
 using namespace zelto::test;
@@ -99,6 +101,18 @@ TEST(ReportCellText, BadExpressionsFailWithTheObjectAndTheText)
 TEST(ReportCellText, DivisionByZeroIsAClearError)
 {
     EXPECT_THROW(printed("[Qry.COD / 0]"), EConvertError);
+}
+
+TEST(ReportCellText, WholeNumbersThatLeave64BitsBecomeReal)
+{
+    // Found by fuzzing: the 64-bit product overflowed.
+    const Variant a(std::int64_t(55551555555)), b(std::int64_t(-5555115115));
+    EXPECT_DOUBLE_EQ(ReportBinaryOperation("*", a, b).ToDouble(), 55551555555.0 * -5555115115.0);
+    const Variant max(std::numeric_limits<std::int64_t>::max()), uno(std::int64_t(1));
+    EXPECT_DOUBLE_EQ(ReportBinaryOperation("+", max, uno).ToDouble(), 9223372036854775808.0);
+    EXPECT_DOUBLE_EQ(ReportBinaryOperation("-", Variant(std::numeric_limits<std::int64_t>::min()), uno).ToDouble(),
+                     -9223372036854775809.0);
+    EXPECT_EQ(ReportBinaryOperation("*", Variant(std::int64_t(6)), Variant(std::int64_t(7))).ToInt64(), 42);
 }
 
 } // namespace

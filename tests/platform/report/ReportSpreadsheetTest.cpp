@@ -6,10 +6,13 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
 #include "platform/report/Report.h"
+#include "platform/io/LibroExcel.h"
 #include "platform/report/ReportSpreadsheet.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -130,6 +133,76 @@ TEST(ReportSpreadsheet, WorkbookHoldsTheTextsAndTheNumbers)
     EXPECT_TRUE(QString::fromUtf8(zipEntry(fileName, "xl/workbook.xml")).contains("Listado semanas"));
 
     EXPECT_THROW(TReportSpreadsheet::ToXlsx(*listing(), QDir(privateRoot()).filePath("no/existe/x.xlsx")), EInOutError);
+}
+
+TEST(ReportSpreadsheet, WhatASheetCannotHoldIsRefusedBeforeAnythingIsWritten)
+{
+    const QString file = QDir(privateRoot()).filePath("limites.xlsx");
+    const auto viejo = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("libro anterior");
+    }
+    const auto texto = [](double left, double top, const QString &text) {
+        TPreparedItem item;
+        item.rect = QRectF(left, top, 5, 5);
+        item.text = text;
+        item.lines = QStringList{text};
+        return item;
+    };
+    struct Caso
+    {
+        const char *nombre;
+        std::function<void(TPreparedPage &)> llenar;
+        const char *motivo;
+    };
+    const Caso casos[] = {
+        {"texto largo",
+         [&](TPreparedPage &page) {
+             page.items.append(texto(0, 0, "título"));
+             page.items.append(texto(20, 10, QString(32768, QLatin1Char('y'))));
+         },
+         "el texto de la celda B2 tiene 32.768 caracteres y una celda de Excel admite a lo sumo 32.767"},
+        // 16,385 edges of columns: one more than a sheet has.
+        {"columnas",
+         [&](TPreparedPage &page) {
+             for (int c = 0; c <= 16384; ++c)
+                 page.items.append(texto(c * 2.0, 0, "x"));
+         },
+         "tiene 16.385 columnas y una hoja de Excel admite a lo sumo 16.384"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        TPreparedReport report;
+        report.name = "Limites";
+        TPreparedPage page;
+        page.size = QSizeF(216, 279);
+        caso.llenar(page);
+        report.pages.append(page);
+        try {
+            TReportSpreadsheet::ToXlsx(report, file);
+            ADD_FAILURE() << "written";
+        } catch (const EInOutError &e) {
+            EXPECT_EQ(e.Message().toStdString(),
+                      QStringLiteral("No se pudo escribir el libro de Excel \"%1\": %2.").arg(file, QString::fromUtf8(caso.motivo)).toStdString());
+        }
+        EXPECT_EQ(viejo(), QByteArray("libro anterior"));
+    }
+    // The row limit is checked on the count, before a single row is laid out in the workbook.
+    EXPECT_NO_THROW(TLibroExcel::ComprobarTamano(file, TLibroExcel::kMaxFilas, TLibroExcel::kMaxColumnas));
+    try {
+        TLibroExcel::ComprobarTamano(file, TLibroExcel::kMaxFilas + 1, 3);
+        ADD_FAILURE() << "1,048,577 rows accepted";
+    } catch (const EInOutError &e) {
+        EXPECT_TRUE(e.Message().endsWith("tiene 1.048.577 filas y una hoja de Excel admite a lo sumo 1.048.576.")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(TLibroExcel::NombreCelda(0, 0), "A1");
+    EXPECT_EQ(TLibroExcel::NombreCelda(9, 27), "AB10");
+    EXPECT_EQ(TLibroExcel::NombreCelda(1048575, 16383), "XFD1048576");
 }
 
 } // namespace

@@ -31,6 +31,29 @@ int countRows(const QString &path, const QString &where)
     return n;
 }
 
+//! The register's master dataset of company 1, open through the connection.
+void openMaster(SClientDataSet &qry, SDCOMConnection &connection)
+{
+    qry.SetRemoteServer(&connection);
+    qry.SetProviderName(QStringLiteral("DtsPNmDipre"));
+    qry.SetSMainTable(QStringLiteral("NM_DIPRE"));
+    qry.SetCommandText(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"));
+    qry.Params.ParamByName(QStringLiteral("COD_EMPR")).SetValue(Variant(1));
+    qry.Open();
+}
+
+//! A new master row of company 1 for the employee and contract, not yet posted.
+void appendMaster(SClientDataSet &qry, double employee, const QString &contract)
+{
+    qry.Append();
+    qry.FieldByName(QStringLiteral("ACT_USUA")).SetAsString(QStringLiteral("DEMO"));
+    qry.FieldByName(QStringLiteral("ACT_HORA")).SetAsDateTime(EncodeDate(2025, 2, 1));
+    qry.FieldByName(QStringLiteral("ACT_ESTA")).SetAsString(QStringLiteral("A"));
+    qry.FieldByName(QStringLiteral("COD_EMPR")).SetAsInteger(1);
+    qry.FieldByName(QStringLiteral("COD_EMPL")).SetAsFloat(employee);
+    qry.FieldByName(QStringLiteral("NRO_CONT")).SetAsString(contract);
+}
+
 TEST(ClientDataSetOnServer, MasterDatasetOpensPostsAndDeletes)
 {
     const QString path = test::privateRoot() + QStringLiteral("/cds.db");
@@ -39,23 +62,12 @@ TEST(ClientDataSetOnServer, MasterDatasetOpensPostsAndDeletes)
     appserver::LoginForTest(connection, path, QStringLiteral("DEMO"), QStringLiteral("clave"), 1);
 
     SClientDataSet qry;
-    qry.SetRemoteServer(&connection);
-    qry.SetProviderName(QStringLiteral("DtsPNmDipre"));
-    qry.SetSMainTable(QStringLiteral("NM_DIPRE"));
-    qry.SetCommandText(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"));
-    qry.Params.ParamByName(QStringLiteral("COD_EMPR")).SetValue(Variant(1));
-    qry.Open();
+    openMaster(qry, connection);
     const int before = qry.RecordCount();
     EXPECT_EQ(before, countRows(path, QStringLiteral("COD_EMPR = 1")));
 
     const auto fill = [&](const QString &contract) {
-        qry.Append();
-        qry.FieldByName(QStringLiteral("ACT_USUA")).SetAsString(QStringLiteral("DEMO"));
-        qry.FieldByName(QStringLiteral("ACT_HORA")).SetAsDateTime(EncodeDate(2025, 2, 1));
-        qry.FieldByName(QStringLiteral("ACT_ESTA")).SetAsString(QStringLiteral("A"));
-        qry.FieldByName(QStringLiteral("COD_EMPR")).SetAsInteger(1);
-        qry.FieldByName(QStringLiteral("COD_EMPL")).SetAsFloat(88000001);
-        qry.FieldByName(QStringLiteral("NRO_CONT")).SetAsString(contract);
+        appendMaster(qry, 88000001, contract);
         qry.FieldByName(QStringLiteral("SEM_COTO")).SetAsFloat(321.5);
     };
     fill(QStringLiteral("K-1"));
@@ -84,6 +96,37 @@ TEST(ClientDataSetOnServer, MasterDatasetOpensPostsAndDeletes)
     qry.Delete();
     EXPECT_EQ(countRows(path, QStringLiteral("COD_EMPL = 88000001")), 0);
     EXPECT_EQ(qry.RecordCount(), before);
+}
+
+TEST(ClientDataSetOnServer, AnErrorThatEndsTheWholeTransactionGivesTheDatabasesReason)
+{
+    // A full disk (or a lock) makes SQLite roll back the whole transaction by itself, and the per-row
+    // savepoint goes with it; a trigger's ROLLBACK does the same, with SQLite's own text for a full disk.
+    const QString path = test::privateRoot() + QStringLiteral("/lleno.db");
+    db::CreateDemoFile(path, db::FixtureOptions(QStringLiteral("clave"), 5));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lleno"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER lleno BEFORE INSERT ON NM_DIPRE "
+                                          "BEGIN SELECT RAISE(ROLLBACK, 'database or disk is full'); END")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lleno"));
+    SDCOMConnection connection;
+    appserver::LoginForTest(connection, path, QStringLiteral("DEMO"), QStringLiteral("clave"), 1);
+    SClientDataSet qry;
+    openMaster(qry, connection);
+    appendMaster(qry, 88000002, QStringLiteral("K-2"));
+    try {
+        qry.Post();
+        ADD_FAILURE() << "the row was reported stored";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("database or disk is full"))) << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("savepoint"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(countRows(path, QStringLiteral("COD_EMPL = 88000002")), 0);
+    qry.Cancel();
 }
 
 } // namespace

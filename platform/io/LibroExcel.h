@@ -1,0 +1,51 @@
+#pragma once
+// An Excel workbook (libxlsxwriter) written whole or not at all: every call's result is checked, what the
+// format cannot hold (a text over 32,767 characters, more than 1,048,576 rows or 16,384 columns) is
+// refused with a message that says what and where, and the file takes the target's place only once the
+// workbook closed cleanly (through EscribirArchivoCompleto).
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <xlsxwriter.h>
+
+namespace zelto {
+
+class TLibroExcel
+{
+public:
+    static constexpr qint64 kMaxFilas = LXW_ROW_MAX;       // 1,048,576
+    static constexpr qint64 kMaxColumnas = LXW_COL_MAX;    // 16,384
+    static constexpr qsizetype kMaxTexto = 32767;          // characters of a cell
+
+    //! `archivo` is the target; nothing is written to it before Guardar().
+    explicit TLibroExcel(const QString &archivo);
+    ~TLibroExcel();
+    TLibroExcel(const TLibroExcel &) = delete;
+    TLibroExcel &operator=(const TLibroExcel &) = delete;
+
+    //! Refuses, before anything is written, a sheet of `filas` rows and `columnas` columns the format cannot hold.
+    static void ComprobarTamano(const QString &archivo, qint64 filas, qint64 columnas);
+    //! "C5": the cell's name as Excel shows it (row and column from 0).
+    static QString NombreCelda(qint64 fila, qint64 columna);
+
+    lxw_worksheet *AgregarHoja(const QByteArray &nombre = {});
+    lxw_format *AgregarFormato();
+    void Texto(lxw_worksheet *hoja, qint64 fila, qint64 columna, const QString &texto, lxw_format *formato = nullptr);
+    void Numero(lxw_worksheet *hoja, qint64 fila, qint64 columna, double valor, lxw_format *formato = nullptr);
+    void Logico(lxw_worksheet *hoja, qint64 fila, qint64 columna, bool valor, lxw_format *formato = nullptr);
+    void AnchoColumna(lxw_worksheet *hoja, qint64 columna, double ancho);
+    //! Closes the workbook and puts it in place of the target.
+    void Guardar();
+
+private:
+    void comprobar(lxw_error resultado, qint64 fila = -1, qint64 columna = -1) const;
+    void comprobarCelda(qint64 fila, qint64 columna) const;
+
+    QString m_archivo;
+    QTemporaryDir m_carpeta;
+    QString m_temporal;
+    lxw_workbook *m_libro = nullptr;
+};
+
+} // namespace zelto

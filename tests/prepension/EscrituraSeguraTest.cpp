@@ -1,0 +1,282 @@
+// Every writer of files for the user, on the paths that used to lose data: a FIFO, a folder or a link
+// to one where the file goes, a read-only folder and a full disk. The old file stays whole, the message
+// names the file and the system's reason, and zelto-report exits non-zero.
+//
+// The full disk and the read-only folder are small tmpfs mounts in a private mount namespace: the test
+// runs itself again under `unshare -m` (root only) and skips with a message where it cannot mount.
+
+#include "framework/FormaMaestroExportar.h"
+#include "platform/core/Exceptions.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/io/ArchivoSeguro.h"
+#include "platform/io/IniFile.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/ReportSerializer.h"
+#include "platform/report/ReportSpreadsheet.h"
+#include "prepension/DisenoReporteNmDipre.h"
+#include "suite/db/DemoData.h"
+#include "suite/db/DemoFixture.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zelto;
+
+namespace {
+
+const QByteArray kViejo = "[S]\nK=viejo\n";
+
+std::unique_ptr<TClientDataSet> datos()
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    ds->setObjectName(QStringLiteral("CdsPrueba"));
+    ds->AddField(QStringLiteral("NOM_EMPL"), TFieldType::ftString, 40);
+    ds->AddField(QStringLiteral("SEM_COTO"), TFieldType::ftFloat);
+    ds->CreateDataSet();
+    for (int i = 0; i < 3; ++i) {
+        ds->Append();
+        ds->FieldByName(QStringLiteral("NOM_EMPL")).SetAsString(QStringLiteral("Peña %1").arg(i));
+        ds->FieldByName(QStringLiteral("SEM_COTO")).SetAsFloat(100.5 * i);
+        ds->Post();
+    }
+    return ds;
+}
+
+TPreparedReport paginas()
+{
+    TPreparedReport report;
+    report.name = QStringLiteral("Prueba");
+    TPreparedPage page;
+    page.size = QSizeF(216, 279);
+    for (int i = 0; i < 3; ++i) {
+        TPreparedItem item;
+        item.rect = QRectF(10 + 40 * i, 10, 38, 5);
+        item.text = QStringLiteral("celda %1").arg(i);
+        item.lines = QStringList{item.text};
+        page.items.append(item);
+    }
+    report.pages.append(page);
+    return report;
+}
+
+struct Escritor
+{
+    const char *nombre;
+    const char *archivo;
+    std::function<void(const QString &)> escribir;
+};
+
+//! Every writer the project has for the user's files, each as its callers use it.
+QVector<Escritor> escritores()
+{
+    return {
+        {"bytes", "a.txt", [](const QString &p) { EscribirArchivoCompleto(p, QByteArray("nuevo")); }},
+        {"INI", "Textos.ini", [](const QString &p) { TIniFile(p).WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("nuevo")); }},
+        {"definición de informe", "informe.json",
+         [](const QString &p) { TReportSerializer::SaveToFile(*DisenoReporteNmDipre(TTipoReporteNmDipre::Prepension, QStringLiteral("Z")), p); }},
+        {"paquete XML", "datos.xml", [](const QString &p) { datos()->SaveToFile(p); }},
+        {"PDF", "informe.pdf", [](const QString &p) { TReportExport::ToPdf(paginas(), p); }},
+        {"libro del informe", "informe.xlsx", [](const QString &p) { TReportSpreadsheet::ToXlsx(paginas(), p); }},
+        {"exportar texto", "exporta.txt", [](const QString &p) { ExportarTexto(*datos(), false, p); }},
+        {"exportar XML", "exporta.xml", [](const QString &p) { ExportarXml(*datos(), p); }},
+        {"exportar Excel", "exporta.xlsx",
+         [](const QString &p) { ExportarLibroExcel(*datos(), {QStringLiteral("NOM_EMPL"), QStringLiteral("SEM_COTO")}, p); }},
+        {"datos de demostración", "demo.ini", [](const QString &p) { WriteDemoSettings(p, QStringLiteral("zelto.db"), DemoSummary()); }},
+    };
+}
+
+QByteArray leer(const QString &archivo)
+{
+    QFile f(archivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no se pudo leer)");
+}
+
+void escribir(const QString &archivo, const QByteArray &bytes)
+{
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+//! Runs the writer and returns its error message (empty when it did not fail).
+QString fallaDe(const Escritor &e, const QString &archivo)
+{
+    try {
+        e.escribir(archivo);
+    } catch (const Exception &error) {
+        return error.Message();
+    }
+    return QString();
+}
+
+//! Every writer on a file that holds the old content in `carpeta`, where nothing can be written: each
+//! fails naming the file and `motivo`, the old file is whole and nothing else is left in the folder.
+void fallanSinTocarLoViejo(const QString &carpeta, const QString &motivo)
+{
+    const QStringList antes = QDir(carpeta).entryList(QDir::Files | QDir::Hidden);
+    for (const Escritor &e : escritores()) {
+        SCOPED_TRACE(e.nombre);
+        const QString archivo = QDir(carpeta).filePath(QString::fromLatin1(e.archivo));
+        const QString mensaje = fallaDe(e, archivo);
+        EXPECT_TRUE(mensaje.contains(archivo)) << mensaje.toStdString();
+        EXPECT_TRUE(mensaje.contains(motivo, Qt::CaseInsensitive)) << mensaje.toStdString();
+        EXPECT_EQ(leer(archivo), kViejo);
+    }
+    EXPECT_EQ(QDir(carpeta).entryList(QDir::Files | QDir::Hidden), antes);
+}
+
+//! The headless report writing to `salida`: its exit code and what it printed on stderr.
+std::pair<int, QString> reporteSinPantalla(const QString &salida)
+{
+    const QString base = QDir(test::privateRoot()).filePath(QStringLiteral("escritura.db"));
+    if (!QFileInfo::exists(base))
+        db::CreateDemoFile(base, db::FixtureOptions(QStringLiteral("clave"), 20));
+    QProcess p;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("ZELTO_CLAVE"), QStringLiteral("clave"));
+    p.setProcessEnvironment(entorno);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zelto-report"),
+            {QStringLiteral("--base"), base, QStringLiteral("--usuario"), QStringLiteral("DEMO"), QStringLiteral("--empresa"),
+             QStringLiteral("1"), QStringLiteral("--corte"), QStringLiteral("2025-12-31"), QStringLiteral("--output"), salida});
+    if (!p.waitForFinished(120000))
+        return {-1, QStringLiteral("no terminó")};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(EscrituraSegura, AnOutputPathThatIsNoRegularFileIsRefusedAndLeftAsItWas)
+{
+    const QString carpeta = QDir(test::privateRoot()).filePath(QStringLiteral("especiales"));
+    QDir().mkpath(carpeta);
+    const QString fifo = carpeta + QStringLiteral("/tubo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString subcarpeta = carpeta + QStringLiteral("/carpeta");
+    QDir().mkpath(subcarpeta);
+    struct Destino
+    {
+        const char *caso;
+        QString ruta;
+    };
+    const QString aTubo = carpeta + QStringLiteral("/enlace-a-tubo");
+    const QString aDispositivo = carpeta + QStringLiteral("/enlace-a-null");
+    const QString aNada = carpeta + QStringLiteral("/enlace-a-nada");
+    QFile::link(fifo, aTubo);
+    QFile::link(QStringLiteral("/dev/null"), aDispositivo);
+    QFile::link(carpeta + QStringLiteral("/no-existe"), aNada);
+    const Destino destinos[] = {{"FIFO", fifo}, {"carpeta", subcarpeta}, {"enlace a un FIFO", aTubo},
+                                {"enlace a un dispositivo", aDispositivo}, {"enlace a nada", aNada}};
+    for (const Escritor &e : escritores()) {
+        for (const Destino &d : destinos) {
+            SCOPED_TRACE(std::string(e.nombre) + " sobre " + d.caso);
+            const QString mensaje = fallaDe(e, d.ruta);
+            EXPECT_EQ(mensaje.toStdString(),
+                      QStringLiteral("No se pudo escribir el archivo \"%1\": ya existe y no es un archivo normal.").arg(d.ruta).toStdString());
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(subcarpeta).isDir());
+    EXPECT_FALSE(QFileInfo::exists(carpeta + QStringLiteral("/no-existe")));
+    // Nothing but what was planted: no temporary file left behind.
+    EXPECT_EQ(QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System).size(), 5);
+
+    const auto [codigo, errores] = reporteSinPantalla(fifo);
+    EXPECT_EQ(codigo, 1);
+    EXPECT_TRUE(errores.contains(QStringLiteral("ya existe y no es un archivo normal"))) << errores.toStdString();
+}
+
+TEST(EscrituraSegura, ALinkToARegularFileIsWrittenThroughAndStaysALink)
+{
+    const QString carpeta = QDir(test::privateRoot()).filePath(QStringLiteral("enlaces"));
+    QDir().mkpath(carpeta);
+    for (const Escritor &e : escritores()) {
+        SCOPED_TRACE(e.nombre);
+        const QString destino = carpeta + QStringLiteral("/real-") + QString::fromLatin1(e.archivo);
+        const QString enlace = carpeta + QLatin1Char('/') + QString::fromLatin1(e.archivo);
+        escribir(destino, kViejo);
+        ASSERT_TRUE(QFile::link(destino, enlace));
+        EXPECT_EQ(fallaDe(e, enlace).toStdString(), "");
+        EXPECT_TRUE(QFileInfo(enlace).isSymLink());
+        EXPECT_NE(leer(destino), kViejo);
+    }
+}
+
+//! Inside the private mount namespace: `lleno` is a full tmpfs, `solo` a read-only one, each holding
+//! the old files.
+void enCarpetasMontadas(const QString &raiz)
+{
+    const QString lleno = raiz + QStringLiteral("/lleno");
+    const QString solo = raiz + QStringLiteral("/solo");
+    for (const QString &carpeta : {lleno, solo})
+        for (const Escritor &e : escritores())
+            escribir(QDir(carpeta).filePath(QString::fromLatin1(e.archivo)), kViejo);
+    for (const QString &carpeta : {lleno, solo})
+        escribir(QDir(carpeta).filePath(QStringLiteral("informe-cli.pdf")), kViejo);
+    {
+        // Fill the disk to its last block.
+        QFile relleno(lleno + QStringLiteral("/relleno"));
+        ASSERT_TRUE(relleno.open(QIODevice::WriteOnly));
+        const QByteArray bloque(4096, 'x');
+        while (relleno.write(bloque) == bloque.size() && relleno.flush()) {
+        }
+    }
+    ASSERT_EQ(::mount("none", QFile::encodeName(solo).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    // The system's reason as Qt words it, in the translation the programs load (Spanish).
+    fallanSinTocarLoViejo(lleno, QCoreApplication::translate("QIODevice", "No space left on device"));
+    // "Existing file %1 is not writable", as QSaveFile words it in that translation.
+    fallanSinTocarLoViejo(solo, QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable").section(QStringLiteral("%1"), -1).trimmed());
+    for (const QString &carpeta : {lleno, solo}) {
+        SCOPED_TRACE(carpeta.toStdString());
+        const QString salida = QDir(carpeta).filePath(QStringLiteral("informe-cli.pdf"));
+        const auto [codigo, errores] = reporteSinPantalla(salida);
+        EXPECT_EQ(codigo, 1) << errores.toStdString();
+        EXPECT_TRUE(errores.startsWith(QStringLiteral("zelto-report: No se pudo escribir el archivo \"%1\": ").arg(salida)))
+            << errores.toStdString();
+        EXPECT_EQ(leer(salida), kViejo);
+    }
+}
+
+TEST(EscrituraSegura, AFullDiskAndAReadOnlyFolderLeaveTheOldFileWhole)
+{
+    const QByteArray montado = qgetenv("ZELTO_PRUEBA_MONTAJE");
+    if (!montado.isEmpty()) {
+        enCarpetasMontadas(QString::fromLocal8Bit(montado));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a private tmpfs needs root (unshare -m); run the suite as root to try a full disk";
+    const QString raiz = QDir(test::privateRoot()).filePath(QStringLiteral("montajes"));
+    QDir().mkpath(raiz + QStringLiteral("/lleno"));
+    QDir().mkpath(raiz + QStringLiteral("/solo"));
+    // 77: the namespace or the mounts could not be had.
+    const QString guion = QStringLiteral(
+        "mount -t tmpfs -o size=256k tmpfs \"$1/lleno\" 2>/dev/null || exit 77\n"
+        "mount -t tmpfs -o size=256k tmpfs \"$1/solo\" 2>/dev/null || exit 77\n"
+        "ZELTO_PRUEBA_MONTAJE=\"$1\" exec \"$2\" --gtest_filter=EscrituraSegura.AFullDiskAndAReadOnlyFolderLeaveTheOldFileWhole\n");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                        QStringLiteral("sh"), QStringLiteral("-c"), guion, QStringLiteral("sh"), raiz,
+                                        QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(p.waitForFinished(180000));
+    const QString salida = QString::fromUtf8(p.readAll());
+    if (p.exitCode() == 77 || (p.exitCode() != 0 && salida.contains(QStringLiteral("unshare failed"))))
+        GTEST_SKIP() << "no private mount namespace here: " << salida.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << salida.toStdString();
+    EXPECT_TRUE(salida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << salida.toStdString();
+}
+
+} // namespace

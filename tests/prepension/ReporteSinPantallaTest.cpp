@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/report/ReportTestSupport.h"
 #include "prepension/ReporteSinPantalla.h"
+#include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoFixture.h"
 #include "tests/support/TestEnv.h"
 
@@ -130,6 +131,9 @@ TEST_F(ReporteSinPantalla, AContractTheCalendarCannotCountIsMarkedAndListedAndTh
     const QString base = QDir(privateRoot()).filePath(QStringLiteral("informe1920.db"));
     QFile::remove(base);
     ASSERT_TRUE(QFile::copy(s_base, base));
+    // The users and their rights live in the security file beside the data file.
+    QFile::remove(SecurityDatabasePath(base));
+    ASSERT_TRUE(QFile::copy(SecurityDatabasePath(s_base), SecurityDatabasePath(base)));
     TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
     o.baseDatos = base;
     o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/antes1920.pdf"));

@@ -1,4 +1,4 @@
-// Commands of the toolbar and menus whose features (graphs, Word merges, mail, rules, the Access
+// Commands of the toolbar and menus whose features (graphs, Word merges, rules, the Access
 // export) come in later versions. Each one says so to the user; none pretends to have done its work.
 #include "framework/FormaMaestro.h"
 
@@ -15,7 +15,6 @@ void TfrmFormaMaestro::ComandoPendiente(const QString &comando)
 }
 
 void TfrmFormaMaestro::spAccessExportClick() { ComandoPendiente(QStringLiteral("Exportar a MS Access")); }
-void TfrmFormaMaestro::Correo2Click() { ComandoPendiente(QStringLiteral("Correo Electrónico")); }
 void TfrmFormaMaestro::SpdBttnGraphClick() { ComandoPendiente(QStringLiteral("Cubo / Gráficas")); }
 void TfrmFormaMaestro::SpBAyudaClick() { ComandoPendiente(QStringLiteral("Combinación con Word")); }
 void TfrmFormaMaestro::SBReglasClick() { ComandoPendiente(QStringLiteral("Reglas")); }

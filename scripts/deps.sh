@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils postgresql sqlite3
   xvfb
+  libcurl4-openssl-dev python3-aiosmtpd openssl
   dpkg-dev file lintian desktop-file-utils
 )
 

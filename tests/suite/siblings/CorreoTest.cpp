@@ -1,11 +1,23 @@
 // The mail library against a real SMTP server on the loopback address (Debian's aiosmtpd, started by
 // the test with a certificate made here), and the desktop hand-off through a stand-in xdg-email.
 #include "platform/data/ClientDataSet.h"
+#include "platform/io/Registry.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "suite/appserver/InProcessServer.h"
+#include "suite/db/DemoFixture.h"
+#include "suite/siblings/ZOpCorreo/FrmCorreo.h"
 #include "platform/data/Field.h"
 #include "suite/siblings/ZOpCorreo/Correo.h"
 #include "support/TestEnv.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -171,6 +183,7 @@ TEST(CorreoReglas, CamposSeCombinanPorRegistro)
 
 TEST_F(CorreoSmtpTest, CadaRegistroRecibeSuCartaConElAdjuntoYUnRechazoSeInformaSinReenviar)
 {
+    QFile::remove(TBitacoraCorreo::Archivo());
     ServidorSmtp servidor(carpeta.path(), QStringLiteral("starttls"));
     ASSERT_GT(servidor.Puerto(), 0);
     const TEnvioSmtp smtp(servidor.Ajustes(TAjustesSmtp::TSeguridad::StartTls), QStringLiteral("s3creta"));
@@ -292,4 +305,118 @@ TEST(CorreoEscritorio, XdgEmailRecibeElMensajeConSusAdjuntos)
                            "luis@empresa.example"}));
     m.para = {"falla@empresa.example"};
     EXPECT_THROW(EntregarXdgEmail(m), ECorreoRechazado);
+}
+
+namespace {
+
+//! The compose window on the in-process server with the demo data: three employees, each with an
+//! address made from his code.
+class VentanaCorreoTest : public CorreoSmtpTest
+{
+protected:
+    void SetUp() override
+    {
+        CorreoSmtpTest::SetUp();
+        if (IsSkipped())
+            return;
+        base = carpeta.filePath(QStringLiteral("correo.db"));
+        db::CreateDemoFile(base, db::FixtureOptions(QStringLiteral("clave-de-prueba")));
+        appserver::LoginForTest(conn, base, QStringLiteral("DEMO"), QStringLiteral("clave-de-prueba"), 1);
+        TFrmCorreo::ClaveSesion().clear();
+        TRegistry().DeleteKey(QStringLiteral("\\Software\\Zelto\\Correo"));
+        ventana = std::make_unique<TFrmCorreo>();
+        ventana->Iniciar(&conn, QStringLiteral("ZNmDipre"), QStringLiteral("DEMO"),
+                         QStringLiteral("SELECT B.COD_EMPL, B.NOM_EMPL, 'empl' || CAST(B.COD_EMPL AS INTEGER) || '@empresa.example' AS COR_EMPL "
+                                        "FROM BI_EMPLE B WHERE B.COD_EMPR = 1 ORDER BY B.COD_EMPL LIMIT 3"));
+        ventana->CmbColumnaPara->setCurrentText(QStringLiteral("COR_EMPL"));
+        ventana->RbPorRegistro->setChecked(true);
+        ventana->EdtAsunto->setText(QStringLiteral("Su pre-pensión, [NOM_EMPL]"));
+        ventana->MemCuerpo->setPlainText(QStringLiteral("Empleado [COD_EMPL]: adjuntamos su carta."));
+    }
+    void TearDown() override { TFrmCorreo::ClaveSesion().clear(); }
+
+    QString base;
+    SDCOMConnection conn;
+    ScriptedDialogScope dialogs;
+    std::unique_ptr<TFrmCorreo> ventana;
+};
+
+} // namespace
+
+TEST_F(VentanaCorreoTest, EachEmployeeGetsHisLetterWithTheSelectionAndARetrySendsNothingTwice)
+{
+    ServidorSmtp servidor(carpeta.path(), QStringLiteral("starttls"));
+    ASSERT_GT(servidor.Puerto(), 0);
+    servidor.Ajustes(TAjustesSmtp::TSeguridad::StartTls).Guardar();
+    ventana->Iniciar(&conn, QStringLiteral("ZNmDipre"), QStringLiteral("DEMO"), ventana->QryCorreo->CommandText());
+    ventana->CmbColumnaPara->setCurrentText(QStringLiteral("COR_EMPL"));
+    ventana->ChkSeleccionXlsx->setChecked(true);
+    EXPECT_FALSE(ventana->EdtClave->isHidden()) << "the password is asked for";
+
+    const QString preliminar = ventana->TextoVistaPrevia(2);
+    EXPECT_TRUE(preliminar.contains(QStringLiteral("Para: empl")));
+    EXPECT_TRUE(preliminar.contains(QStringLiteral("(3 mensajes en total)")));
+
+    ventana->BtnEnviarClick();
+    EXPECT_EQ(dialogs->Last().text, QStringLiteral("Escriba la contraseña del correo de nomina."));
+    EXPECT_TRUE(servidor.Recibidos().isEmpty());
+
+    ventana->EdtClave->setText(QStringLiteral("s3creta"));
+    ventana->BtnEnviarClick();
+    EXPECT_EQ(dialogs->Last().text, QStringLiteral("Mensajes enviados: 3."));
+    EXPECT_TRUE(ventana->EdtClave->isHidden()) << "kept for the session";
+    const QVector<QJsonObject> recibidos = servidor.Recibidos();
+    ASSERT_EQ(recibidos.size(), 3);
+    ventana->QryCorreo->First();
+    for (const QJsonObject &r : recibidos) {
+        const QString nombre = ventana->QryCorreo->FieldByName(QStringLiteral("NOM_EMPL")).GetAsString().trimmed();
+        const QString correo = ventana->QryCorreo->FieldByName(QStringLiteral("COR_EMPL")).GetAsString();
+        EXPECT_EQ(r[QStringLiteral("para")].toArray().at(0).toString(), correo);
+        EXPECT_EQ(r[QStringLiteral("asunto")].toString(), QStringLiteral("Su pre-pensión, ") + nombre);
+        const QJsonArray adjuntos = r[QStringLiteral("adjuntos")].toArray();
+        ASSERT_EQ(adjuntos.size(), 1);
+        EXPECT_EQ(adjuntos[0].toObject()[QStringLiteral("nombre")].toString(), QStringLiteral("Seleccion.xlsx"));
+        EXPECT_TRUE(QByteArray::fromHex(adjuntos[0].toObject()[QStringLiteral("datos")].toString().toLatin1()).startsWith("PK"));
+        ventana->QryCorreo->Next();
+    }
+    ventana->BtnEnviarClick();
+    EXPECT_EQ(dialogs->Last().text, QStringLiteral("Mensajes enviados: 0."));
+    EXPECT_EQ(servidor.Recibidos().size(), 3);
+    EXPECT_FALSE(QString::fromUtf8(Leer(TRegistry::FileName())).contains(QStringLiteral("s3creta")));
+}
+
+TEST_F(VentanaCorreoTest, BadAddressesAreListedAndNothingIsSentUntilFixed)
+{
+    const QString registro = carpeta.filePath(QStringLiteral("xdg.txt"));
+    const QString programa = carpeta.filePath(QStringLiteral("xdg-email"));
+    {
+        QFile f(programa);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(registro).toUtf8());
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray pathAnterior = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(carpeta.path()) + ":" + pathAnterior);
+    struct Restaurar
+    {
+        QByteArray p;
+        ~Restaurar() { qputenv("PATH", p); }
+    } restaurar{pathAnterior};
+
+    ventana->EdtCopia->setText(QStringLiteral("jefe@empresa.example; jefe arroba empresa"));
+    ventana->MemCuerpo->setPlainText(QStringLiteral("[NO_HAY] campo"));
+    EXPECT_THROW(ventana->BtnEnviarClick(), Exception);
+    ventana->MemCuerpo->setPlainText(QStringLiteral("Hola [NOM_EMPL]"));
+    ventana->BtnEnviarClick();
+    EXPECT_EQ(dialogs->Last().text, QStringLiteral("No se envió ningún mensaje. Corrija o quite estas direcciones:\njefe arroba empresa"));
+    EXPECT_FALSE(QFile::exists(registro));
+
+    // Without SMTP settings the desktop's mail client gets each message.
+    ventana->EdtCopia->setText(QStringLiteral("jefe@empresa.example"));
+    ventana->BtnEnviarClick();
+    EXPECT_EQ(dialogs->Last().text, QStringLiteral("Mensajes enviados: 3."));
+    const QStringList llamadas = QString::fromUtf8(Leer(registro)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(llamadas.size(), 3);
+    EXPECT_TRUE(llamadas[0].startsWith(QStringLiteral("--utf8 --cc jefe@empresa.example --subject Su pre-pensión, ")));
+    EXPECT_TRUE(llamadas[0].endsWith(QStringLiteral("@empresa.example")));
 }

@@ -4,13 +4,21 @@
 #include "framework/FormaMaestroExportar.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/report/DataSetReportSource.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportExport.h"
+#include "tools/ReporteDinamico.h"
+#include "tools/UDRepor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guarded.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +62,7 @@ TFrmCorreo::TFrmCorreo(QWidget *parent) : QDialog(parent)
     BtnAgregarAdjunto = nombrar(new QPushButton(QStringLiteral("&Adjuntar..."), this), "BtnAgregarAdjunto");
     BtnQuitarAdjunto = nombrar(new QPushButton(QStringLiteral("&Quitar"), this), "BtnQuitarAdjunto");
     ChkSeleccionXlsx = nombrar(new QCheckBox(QStringLiteral("Adjuntar la selección como libro de Excel (.xlsx)"), this), "ChkSeleccionXlsx");
+    CmbReportePdf = nombrar(new QComboBox(this), "CmbReportePdf");
     LblClave = nombrar(new QLabel(QStringLiteral("Contraseña del correo:"), this), "LblClave");
     EdtClave = nombrar(new QLineEdit(this), "EdtClave");
     EdtClave->setEchoMode(QLineEdit::Password);
@@ -85,6 +94,7 @@ TFrmCorreo::TFrmCorreo(QWidget *parent) : QDialog(parent)
     adjuntos->addLayout(botonesAdjuntos);
     form->addRow(QStringLiteral("Adjuntos:"), adjuntos);
     form->addRow(QString(), ChkSeleccionXlsx);
+    form->addRow(QStringLiteral("Adjuntar en PDF el reporte:"), CmbReportePdf);
     form->addRow(LblClave, EdtClave);
     auto *botones = new QHBoxLayout;
     botones->addStretch();
@@ -117,6 +127,15 @@ void TFrmCorreo::Iniciar(IRemoteServer *pConexion, const QString &pStCodiProg, c
     CmbColumnaPara->addItem(kSinColumna);
     for (TField *f : QryCorreo->Fields)
         CmbColumnaPara->addItem(f->FieldName());
+    CmbReportePdf->clear();
+    CmbReportePdf->addItem(kSinColumna, 0);
+    SClientDataSet reportes;
+    reportes.SetProviderName(QStringLiteral("DtsPTemporal"));
+    reportes.SetRemoteServer(pConexion);
+    AbrirReportesPrograma(reportes, pStCodiProg);
+    for (reportes.First(); !reportes.Eof(); reportes.Next())
+        CmbReportePdf->addItem(reportes.FieldByName(QStringLiteral("NOM_DREP")).GetAsString().trimmed(),
+                               reportes.FieldByName(QStringLiteral("RMT_DREP")).GetAsInteger());
     actualizarClave();
 }
 
@@ -195,19 +214,61 @@ void TFrmCorreo::BtnQuitarAdjuntoClick()
     delete LstAdjuntos->currentItem();
 }
 
-TAdjunto TFrmCorreo::SeleccionXlsx()
+QString TFrmCorreo::carpetaTemporal()
 {
     if (!m_temporal) {
         m_temporal = std::make_unique<QTemporaryDir>();
         if (!m_temporal->isValid())
             throw EInOutError(QStringLiteral("No se puede crear la carpeta temporal del correo."));
     }
+    return m_temporal->path();
+}
+
+TAdjunto TFrmCorreo::ReportePdf(int numero, const QString &nombre)
+{
+    // Laid out once per window, so that a retry attaches the very same file.
+    const QString archivo = QDir(carpetaTemporal()).filePath(QStringLiteral("Reporte%1.pdf").arg(numero));
+    if (!QFileInfo::exists(archivo)) {
+        SClientDataSet reportes;
+        reportes.SetProviderName(QStringLiteral("DtsPTemporal"));
+        reportes.SetRemoteServer(QryCorreo->RemoteServer());
+        AbrirReportesPrograma(reportes, m_programa);
+        if (!reportes.Locate(QStringLiteral("RMT_DREP"), Variant(numero)))
+            throw Exception(QStringLiteral("El reporte \"%1\" ya no existe.").arg(nombre));
+        SClientDataSet empresa;
+        empresa.SetProviderName(QStringLiteral("DtsGnEmpre"));
+        empresa.SetRemoteServer(QryCorreo->RemoteServer());
+        AbrirEmpresaReporte(empresa, 0);
+        TDataSetReportSource fuenteEmpresa(&empresa), fuenteDatos(QryCorreo);
+        TReport reporte;
+        try {
+            reporte.LoadFromBytes(reportes.FieldByName(QStringLiteral("REP_PLAN")).AsBytes);
+        } catch (const Exception &e) {
+            throw EConvertError(QStringLiteral("El reporte \"%1\" no se puede leer: %2").arg(nombre, e.Message()));
+        }
+        reporte.SetDataSource(kDsQryGnEmpre, &fuenteEmpresa);
+        reporte.SetDataSource(kDsQryDatos, &fuenteDatos);
+        PrepararReporteDinamico(reporte, {m_usuario, m_programa, windowTitle()});
+        const QString temporal = archivo + QStringLiteral(".tmp");
+        TReportExport::ToPdf(*reporte.Prepare(), temporal);
+        if (!QFile::rename(temporal, archivo)) {
+            QFile::remove(temporal);
+            throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(archivo));
+        }
+    }
+    QString visible = nombre;
+    visible.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    return {archivo, visible + QStringLiteral(".pdf")};
+}
+
+TAdjunto TFrmCorreo::SeleccionXlsx()
+{
     QStringList campos;
     for (TField *f : QryCorreo->Fields)
         if (f->Visible())
             campos << f->FieldName();
     // Written once per window: a retry attaches the very same file, so it is known as already sent.
-    const QString archivo = m_temporal->filePath(QStringLiteral("Seleccion.xlsx"));
+    const QString archivo = QDir(carpetaTemporal()).filePath(QStringLiteral("Seleccion.xlsx"));
     if (!QFileInfo::exists(archivo))
         ExportarLibroExcel(*QryCorreo, campos, archivo);
     return {archivo, QStringLiteral("Seleccion.xlsx")};
@@ -240,6 +301,11 @@ void TFrmCorreo::BtnEnviarClick()
         const TAdjunto libro = SeleccionXlsx();
         for (TMensajeCorreo &m : mensajes)
             m.adjuntos << libro;
+    }
+    if (const int numero = CmbReportePdf->currentData().toInt(); numero > 0) {
+        const TAdjunto pdf = ReportePdf(numero, CmbReportePdf->currentText());
+        for (TMensajeCorreo &m : mensajes)
+            m.adjuntos << pdf;
     }
     m_lote.Asignar(std::move(mensajes));
 

@@ -43,6 +43,8 @@ public:
     QPushButton *BtnAgregarAdjunto = nullptr;
     QPushButton *BtnQuitarAdjunto = nullptr;
     QCheckBox *ChkSeleccionXlsx = nullptr;
+    //! A dynamic report of the program, attached as a PDF of the selection.
+    QComboBox *CmbReportePdf = nullptr;
     QLabel *LblClave = nullptr;
     QLineEdit *EdtClave = nullptr;
     QPushButton *BtnVistaPrevia = nullptr;
@@ -70,6 +72,9 @@ public:
 private:
     //! The selection as a workbook in a private temporary folder.
     TAdjunto SeleccionXlsx();
+    //! The chosen dynamic report laid out on the selection, as a PDF in the temporary folder.
+    TAdjunto ReportePdf(int numero, const QString &nombre);
+    QString carpetaTemporal();
     void actualizarClave();
 
     QString m_programa;

@@ -2,6 +2,8 @@
 // the test with a certificate made here), and the desktop hand-off through a stand-in xdg-email.
 #include "platform/data/ClientDataSet.h"
 #include "platform/io/Registry.h"
+#include "platform/report/ReportSerializer.h"
+#include "tools/ReporteDinamico.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "suite/appserver/InProcessServer.h"
@@ -18,6 +20,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -348,9 +352,23 @@ TEST_F(VentanaCorreoTest, EachEmployeeGetsHisLetterWithTheSelectionAndARetrySend
     ServidorSmtp servidor(carpeta.path(), QStringLiteral("starttls"));
     ASSERT_GT(servidor.Puerto(), 0);
     servidor.Ajustes(TAjustesSmtp::TSeguridad::StartTls).Guardar();
+    {
+        // A dynamic report of the program, to go along as a PDF of the selection.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("directo"));
+        db.setDatabaseName(base);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, REP_PLAN) "
+                                 "VALUES ('DEMO', '2021-01-01 00:00:00', 'A', 'ZNmDipre', 7, 'Activos', '', ?)"));
+        q.addBindValue(TReportSerializer::ToBytes(*FormaQuickDesigner(*CrearPlantillaInicial(), {{QStringLiteral("Nombre"), QStringLiteral("NOM_EMPL")}})));
+        ASSERT_TRUE(q.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("directo"));
     ventana->Iniciar(&conn, QStringLiteral("ZNmDipre"), QStringLiteral("DEMO"), ventana->QryCorreo->CommandText());
     ventana->CmbColumnaPara->setCurrentText(QStringLiteral("COR_EMPL"));
     ventana->ChkSeleccionXlsx->setChecked(true);
+    ASSERT_EQ(ventana->CmbReportePdf->count(), 2);
+    ventana->CmbReportePdf->setCurrentIndex(1);
     EXPECT_FALSE(ventana->EdtClave->isHidden()) << "the password is asked for";
 
     const QString preliminar = ventana->TextoVistaPrevia(2);
@@ -374,9 +392,11 @@ TEST_F(VentanaCorreoTest, EachEmployeeGetsHisLetterWithTheSelectionAndARetrySend
         EXPECT_EQ(r[QStringLiteral("para")].toArray().at(0).toString(), correo);
         EXPECT_EQ(r[QStringLiteral("asunto")].toString(), QStringLiteral("Su pre-pensión, ") + nombre);
         const QJsonArray adjuntos = r[QStringLiteral("adjuntos")].toArray();
-        ASSERT_EQ(adjuntos.size(), 1);
+        ASSERT_EQ(adjuntos.size(), 2);
         EXPECT_EQ(adjuntos[0].toObject()[QStringLiteral("nombre")].toString(), QStringLiteral("Seleccion.xlsx"));
         EXPECT_TRUE(QByteArray::fromHex(adjuntos[0].toObject()[QStringLiteral("datos")].toString().toLatin1()).startsWith("PK"));
+        EXPECT_EQ(adjuntos[1].toObject()[QStringLiteral("nombre")].toString(), QStringLiteral("Activos.pdf"));
+        EXPECT_TRUE(QByteArray::fromHex(adjuntos[1].toObject()[QStringLiteral("datos")].toString().toLatin1()).startsWith("%PDF"));
         ventana->QryCorreo->Next();
     }
     ventana->BtnEnviarClick();

@@ -260,6 +260,10 @@ void TEnvioSmtp::Enviar(const TMensajeCorreo &mensaje) const
         throw std::bad_alloc();
     CURL *c = curl.get();
 
+    // The server name goes into the URL: nothing in it may change where or how we connect.
+    static const QRegularExpression nombreServidor(QStringLiteral("^[A-Za-z0-9.-]+$"));
+    if (!nombreServidor.match(m_ajustes.servidor).hasMatch())
+        throw ECorreoRechazado(QStringLiteral("El servidor de correo \"%1\" no es válido.").arg(m_ajustes.servidor));
     const QString esquema = m_ajustes.seguridad == TAjustesSmtp::TSeguridad::Ssl ? QStringLiteral("smtps") : QStringLiteral("smtp");
     const QByteArray url = QStringLiteral("%1://%2:%3").arg(esquema, m_ajustes.servidor).arg(m_ajustes.PuertoEfectivo()).toUtf8();
     const QByteArray usuario = m_ajustes.usuario.toUtf8();

@@ -5,6 +5,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/report/DataSetReportSource.h"
+#include "suite/siblings/ZOpCorreo/DlgAjustesCorreo.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportExport.h"
 #include "tools/ReporteDinamico.h"
@@ -69,6 +70,7 @@ TFrmCorreo::TFrmCorreo(QWidget *parent) : QDialog(parent)
     BtnVistaPrevia = nombrar(new QPushButton(QStringLiteral("&Vista previa"), this), "BtnVistaPrevia");
     BtnEnviar = nombrar(new QPushButton(QStringLiteral("&Enviar"), this), "BtnEnviar");
     BtnCerrar = nombrar(new QPushButton(QStringLiteral("&Cerrar"), this), "BtnCerrar");
+    BtnServidor = nombrar(new QPushButton(QStringLiteral("&Servidor..."), this), "BtnServidor");
     RbUnoATodos->setChecked(true);
     QryCorreo = new SClientDataSet(this);
     QryCorreo->setObjectName(QStringLiteral("QryCorreo"));
@@ -97,6 +99,7 @@ TFrmCorreo::TFrmCorreo(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("Adjuntar en PDF el reporte:"), CmbReportePdf);
     form->addRow(LblClave, EdtClave);
     auto *botones = new QHBoxLayout;
+    botones->addWidget(BtnServidor);
     botones->addStretch();
     botones->addWidget(BtnVistaPrevia);
     botones->addWidget(BtnEnviar);
@@ -110,6 +113,7 @@ TFrmCorreo::TFrmCorreo(QWidget *parent) : QDialog(parent)
     connect(BtnEnviar, &QPushButton::clicked, this, guarded([this] { BtnEnviarClick(); }, BtnEnviar));
     connect(BtnAgregarAdjunto, &QPushButton::clicked, this, guarded([this] { BtnAgregarAdjuntoClick(); }, BtnAgregarAdjunto));
     connect(BtnQuitarAdjunto, &QPushButton::clicked, this, guarded([this] { BtnQuitarAdjuntoClick(); }, BtnQuitarAdjunto));
+    connect(BtnServidor, &QPushButton::clicked, this, guarded([this] { BtnServidorClick(); }, BtnServidor));
     connect(BtnCerrar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -207,6 +211,20 @@ void TFrmCorreo::BtnAgregarAdjuntoClick()
     if (!QFileInfo(archivo).isFile() || !QFileInfo(archivo).isReadable())
         throw Exception(QStringLiteral("No se puede leer el archivo \"%1\".").arg(archivo));
     LstAdjuntos->addItem(QFileInfo(archivo).absoluteFilePath());
+}
+
+void TFrmCorreo::BtnServidorClick()
+{
+    TDlgAjustesCorreo dlg(this);
+    const TAjustesSmtp antes = TAjustesSmtp::Leer();
+    dlg.Cargar(antes);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    // Another server or user: the password kept for the old one is not sent to the new one.
+    const TAjustesSmtp ahora = TAjustesSmtp::Leer();
+    if (ahora.servidor != antes.servidor || ahora.usuario != antes.usuario)
+        ClaveSesion().clear();
+    actualizarClave();
 }
 
 void TFrmCorreo::BtnQuitarAdjuntoClick()

@@ -50,6 +50,7 @@ public:
     QPushButton *BtnVistaPrevia = nullptr;
     QPushButton *BtnEnviar = nullptr;
     QPushButton *BtnCerrar = nullptr;
+    QPushButton *BtnServidor = nullptr;
     SClientDataSet *QryCorreo = nullptr;
 
     //! Opens the selection (`pStComando` through `pConexion`) and prepares the window.
@@ -63,6 +64,8 @@ public:
     void BtnEnviarClick();
     void BtnAgregarAdjuntoClick();
     void BtnQuitarAdjuntoClick();
+    //! "&Servidor...": the user's SMTP settings.
+    void BtnServidorClick();
 
     const TLoteCorreo &Lote() const { return m_lote; }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "suite/appserver/InProcessServer.h"
 #include "suite/db/DemoFixture.h"
+#include "suite/siblings/ZOpCorreo/DlgAjustesCorreo.h"
 #include "suite/siblings/ZOpCorreo/FrmCorreo.h"
 #include "platform/data/Field.h"
 #include "suite/siblings/ZOpCorreo/Correo.h"
@@ -439,4 +440,34 @@ TEST_F(VentanaCorreoTest, BadAddressesAreListedAndNothingIsSentUntilFixed)
     ASSERT_EQ(llamadas.size(), 3);
     EXPECT_TRUE(llamadas[0].startsWith(QStringLiteral("--utf8 --cc jefe@empresa.example --subject Su pre-pensión, ")));
     EXPECT_TRUE(llamadas[0].endsWith(QStringLiteral("@empresa.example")));
+}
+
+TEST(CorreoAjustes, TheServerSettingsAreCheckedAndKeptWithoutAPassword)
+{
+    TRegistry().DeleteKey(QStringLiteral("\\Software\\Zelto\\Correo"));
+    TDlgAjustesCorreo dlg;
+    dlg.EdtServidor->setText(QStringLiteral("smtp.empresa.example"));
+    dlg.CmbSeguridad->setCurrentIndex(1);
+    dlg.EdtUsuario->setText(QStringLiteral("nomina"));
+    dlg.EdtRemitente->setText(QStringLiteral("nomina@empresa.example"));
+    const QVector<std::pair<QString, QString>> malos = {
+        {"EdtPuerto", "70000"}, {"EdtPuerto", "abc"}, {"EdtRemitente", "nomina"}, {"EdtServidor", "smtp://x"},
+        {"EdtCertificados", "/no/existe.pem"}};
+    for (const auto &[campo, valor] : malos) {
+        auto *edit = dlg.findChild<QLineEdit *>(campo);
+        ASSERT_NE(edit, nullptr);
+        const QString antes = edit->text();
+        edit->setText(valor);
+        EXPECT_THROW(dlg.BtnAceptarClick(), Exception) << campo.toStdString() << "=" << valor.toStdString();
+        EXPECT_FALSE(TAjustesSmtp::Leer().Configurado());
+        edit->setText(antes);
+    }
+    dlg.BtnAceptarClick();
+    const TAjustesSmtp a = TAjustesSmtp::Leer();
+    EXPECT_EQ(a.servidor, QStringLiteral("smtp.empresa.example"));
+    EXPECT_EQ(a.PuertoEfectivo(), 465);
+    EXPECT_EQ(a.seguridad, TAjustesSmtp::TSeguridad::Ssl);
+    EXPECT_EQ(a.usuario, QStringLiteral("nomina"));
+    EXPECT_EQ(a.remitente, QStringLiteral("nomina@empresa.example"));
+    TRegistry().DeleteKey(QStringLiteral("\\Software\\Zelto\\Correo"));
 }

@@ -165,6 +165,29 @@ TEST(CorreoReglas, DireccionesSeComprueban)
     EXPECT_TRUE(DireccionesInvalidas({bueno}).isEmpty());
 }
 
+TEST(CorreoReglas, AStopLeavesTheRestForTheNextAttempt)
+{
+    QFile::remove(TBitacoraCorreo::Archivo());
+    QVector<TMensajeCorreo> mensajes(4);
+    for (int i = 0; i < mensajes.size(); ++i)
+        mensajes[i].para = {QStringLiteral("empl%1@empresa.example").arg(i)};
+    QStringList entregados;
+    const auto entregar = [&entregados](const TMensajeCorreo &m) {
+        if (m.para.first().startsWith(QStringLiteral("empl2")))
+            throw ECorreoRechazado(QStringLiteral("452 4.2.2 Buzon lleno"));
+        entregados << m.para.first();
+    };
+    TLoteCorreo lote;
+    lote.Asignar(mensajes);
+    EXPECT_EQ(lote.Enviar(entregar, QStringLiteral("ADMIN"), [](int indice, const TLoteCorreo::TResultado &) { return indice < 1; }), 2);
+    EXPECT_EQ(lote.Resultados()[2].estado, TLoteCorreo::TEstado::Pendiente);
+    EXPECT_FALSE(lote.Completo());
+    EXPECT_EQ(lote.Enviar(entregar, QStringLiteral("ADMIN")), 1);
+    EXPECT_EQ(lote.Resultados()[2].error, QStringLiteral("452 4.2.2 Buzon lleno"));
+    EXPECT_EQ(entregados, QStringList({"empl0@empresa.example", "empl1@empresa.example", "empl3@empresa.example"}));
+    EXPECT_EQ(QString::fromUtf8(Leer(TBitacoraCorreo::Archivo())).count(QLatin1Char('\n')), 4);
+}
+
 TEST(CorreoReglas, CamposSeCombinanPorRegistro)
 {
     TClientDataSet mem;

@@ -3,6 +3,7 @@
 // the report engine cannot read is refused.
 #include "platform/core/Exceptions.h"
 #include "platform/remote/SDCOMConnection.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/report/ReportSerializer.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "suite/appserver/InProcessServer.h"
@@ -192,4 +193,30 @@ TEST_F(ManRepoTest, AnExportedDefinitionImportsAgainAndAnUnreadableOneIsRefused)
         }
     }
     EXPECT_EQ(filas(QStringLiteral("ZBiEmple")), 2);
+}
+
+TEST_F(ManRepoTest, ThePreviewLaysTheReportOutWithTheCompanyRow)
+{
+    const QString empresa = sql(QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 1"))[0][0].toString().trimmed();
+    QStringList textos;
+    TReportPreviewHandlerScope vista([&textos](TReport &reporte, QWidget *) {
+        const std::unique_ptr<TPreparedReport> preparado = reporte.Prepare();
+        for (const TPreparedPage &pagina : preparado->pages)
+            for (const TPreparedItem &item : pagina.items)
+                textos << item.text;
+        return 1;
+    });
+    TFrmManRepo w(&conn, QStringLiteral("DEMO"), 1, QStringLiteral("Pre Pensionados"));
+    ASSERT_TRUE(w.Seleccionar(QStringLiteral("ZNmDipre"), 4));
+    w.BtnVistaPreviaClick();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Usuario: DEMO"))) << textos.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(std::any_of(textos.begin(), textos.end(), [&](const QString &t) { return t.contains(empresa); }))
+        << empresa.toStdString() << ": " << textos.join(QLatin1Char('|')).toStdString();
+
+    // A stored definition the engine cannot read is not previewed.
+    sql(QStringLiteral("UPDATE GN_DREPO SET REP_PLAN = ? WHERE FOR_DREP = 'ZBiEmple'"), {QByteArray("roto")});
+    textos.clear();
+    ASSERT_TRUE(w.Seleccionar(QStringLiteral("ZBiEmple"), 2));
+    EXPECT_THROW(w.BtnVistaPreviaClick(), EConvertError);
+    EXPECT_TRUE(textos.isEmpty());
 }

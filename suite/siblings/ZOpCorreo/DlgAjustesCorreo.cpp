@@ -1,56 +1,38 @@
 #include "suite/siblings/ZOpCorreo/DlgAjustesCorreo.h"
+#include "ui_DlgAjustesCorreo.h"
 
 #include "platform/ui/Guarded.h"
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace zelto {
 
-TDlgAjustesCorreo::TDlgAjustesCorreo(QWidget *parent) : QDialog(parent)
+TDlgAjustesCorreo::TDlgAjustesCorreo(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TDlgAjustesCorreo>())
 {
-    setObjectName(QStringLiteral("TDlgAjustesCorreo"));
-    setWindowTitle(QStringLiteral("Servidor de correo"));
-    const auto nombrar = [](auto *w, const char *nombre) {
-        w->setObjectName(QString::fromLatin1(nombre));
-        return w;
-    };
-    EdtServidor = nombrar(new QLineEdit(this), "EdtServidor");
+    ui->setupUi(this);
+    EdtServidor = ui->EdtServidor;
+    EdtPuerto = ui->EdtPuerto;
+    CmbSeguridad = ui->CmbSeguridad;
+    EdtUsuario = ui->EdtUsuario;
+    EdtRemitente = ui->EdtRemitente;
+    EdtCertificados = ui->EdtCertificados;
+    BtnAceptar = ui->BtnAceptar;
+    BtnCancelar = ui->BtnCancelar;
     EdtServidor->setPlaceholderText(QStringLiteral("vacío: el programa de correo del escritorio"));
-    EdtPuerto = nombrar(new QLineEdit(this), "EdtPuerto");
     EdtPuerto->setPlaceholderText(QStringLiteral("el de la seguridad elegida"));
-    CmbSeguridad = nombrar(new QComboBox(this), "CmbSeguridad");
+    EdtCertificados->setPlaceholderText(QStringLiteral("vacío: los del sistema"));
     CmbSeguridad->addItem(QStringLiteral("STARTTLS (puerto 587)"), QStringLiteral("STARTTLS"));
     CmbSeguridad->addItem(QStringLiteral("SSL/TLS (puerto 465)"), QStringLiteral("SSL"));
-    EdtUsuario = nombrar(new QLineEdit(this), "EdtUsuario");
-    EdtRemitente = nombrar(new QLineEdit(this), "EdtRemitente");
-    EdtCertificados = nombrar(new QLineEdit(this), "EdtCertificados");
-    EdtCertificados->setPlaceholderText(QStringLiteral("vacío: los del sistema"));
-    BtnAceptar = nombrar(new QPushButton(QStringLiteral("&Aceptar"), this), "BtnAceptar");
-    BtnCancelar = nombrar(new QPushButton(QStringLiteral("&Cancelar"), this), "BtnCancelar");
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("&Servidor:"), EdtServidor);
-    form->addRow(QStringLiteral("&Puerto:"), EdtPuerto);
-    form->addRow(QStringLiteral("S&eguridad:"), CmbSeguridad);
-    form->addRow(QStringLiteral("&Usuario:"), EdtUsuario);
-    form->addRow(QStringLiteral("&Remitente:"), EdtRemitente);
-    form->addRow(QStringLiteral("Certificados de &confianza:"), EdtCertificados);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    botones->addWidget(BtnAceptar);
-    botones->addWidget(BtnCancelar);
-    auto *raiz = new QVBoxLayout(this);
-    raiz->addLayout(form);
-    raiz->addLayout(botones);
+
     connect(BtnAceptar, &QPushButton::clicked, this, guarded([this] { BtnAceptarClick(); }, BtnAceptar));
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+TDlgAjustesCorreo::~TDlgAjustesCorreo() = default;
 
 void TDlgAjustesCorreo::Cargar(const TAjustesSmtp &a)
 {

@@ -5,10 +5,15 @@
 #include "suite/siblings/ZOpCorreo/Correo.h"
 
 #include <QDialog>
+#include <memory>
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+
+namespace Ui {
+class TDlgAjustesCorreo;
+}
 
 namespace zelto {
 
@@ -18,6 +23,7 @@ class TDlgAjustesCorreo : public QDialog
 
 public:
     explicit TDlgAjustesCorreo(QWidget *parent = nullptr);
+    ~TDlgAjustesCorreo() override;
 
     QLineEdit *EdtServidor = nullptr;
     QLineEdit *EdtPuerto = nullptr;
@@ -33,6 +39,9 @@ public:
     TAjustesSmtp Leidos() const;
     //! "&Aceptar": checks and saves, then closes.
     void BtnAceptarClick();
+
+private:
+    std::unique_ptr<Ui::TDlgAjustesCorreo> ui;
 };
 
 } // namespace zelto

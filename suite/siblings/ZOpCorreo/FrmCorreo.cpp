@@ -1,4 +1,5 @@
 #include "suite/siblings/ZOpCorreo/FrmCorreo.h"
+#include "ui_FrmCorreo.h"
 
 #include "dialogs/UINFOP50.h"
 #include "framework/FormaMaestroExportar.h"
@@ -15,20 +16,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace zelto {
 
@@ -43,71 +40,32 @@ QString &TFrmCorreo::ClaveSesion()
     return clave;
 }
 
-TFrmCorreo::TFrmCorreo(QWidget *parent) : QDialog(parent)
+TFrmCorreo::TFrmCorreo(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmCorreo>())
 {
-    setObjectName(QStringLiteral("TFrmCorreo"));
-    setWindowTitle(kTitulo);
-    const auto nombrar = [](auto *w, const char *nombre) {
-        w->setObjectName(QString::fromLatin1(nombre));
-        return w;
-    };
-    EdtPara = nombrar(new QLineEdit(this), "EdtPara");
-    EdtCopia = nombrar(new QLineEdit(this), "EdtCopia");
-    EdtOculta = nombrar(new QLineEdit(this), "EdtOculta");
-    CmbColumnaPara = nombrar(new QComboBox(this), "CmbColumnaPara");
-    RbUnoATodos = nombrar(new QRadioButton(QStringLiteral("Un mensaje para todos"), this), "RbUnoATodos");
-    RbPorRegistro = nombrar(new QRadioButton(QStringLiteral("Un mensaje por registro (campos entre [ ])"), this), "RbPorRegistro");
-    EdtAsunto = nombrar(new QLineEdit(this), "EdtAsunto");
-    MemCuerpo = nombrar(new QPlainTextEdit(this), "MemCuerpo");
-    LstAdjuntos = nombrar(new QListWidget(this), "LstAdjuntos");
-    BtnAgregarAdjunto = nombrar(new QPushButton(QStringLiteral("&Adjuntar..."), this), "BtnAgregarAdjunto");
-    BtnQuitarAdjunto = nombrar(new QPushButton(QStringLiteral("&Quitar"), this), "BtnQuitarAdjunto");
-    ChkSeleccionXlsx = nombrar(new QCheckBox(QStringLiteral("Adjuntar la selección como libro de Excel (.xlsx)"), this), "ChkSeleccionXlsx");
-    CmbReportePdf = nombrar(new QComboBox(this), "CmbReportePdf");
-    LblClave = nombrar(new QLabel(QStringLiteral("Contraseña del correo:"), this), "LblClave");
-    EdtClave = nombrar(new QLineEdit(this), "EdtClave");
-    EdtClave->setEchoMode(QLineEdit::Password);
-    BtnVistaPrevia = nombrar(new QPushButton(QStringLiteral("&Vista previa"), this), "BtnVistaPrevia");
-    BtnEnviar = nombrar(new QPushButton(QStringLiteral("&Enviar"), this), "BtnEnviar");
-    BtnCerrar = nombrar(new QPushButton(QStringLiteral("&Cerrar"), this), "BtnCerrar");
-    BtnServidor = nombrar(new QPushButton(QStringLiteral("&Servidor..."), this), "BtnServidor");
+    ui->setupUi(this);
+    EdtPara = ui->EdtPara;
+    EdtCopia = ui->EdtCopia;
+    EdtOculta = ui->EdtOculta;
+    CmbColumnaPara = ui->CmbColumnaPara;
+    RbUnoATodos = ui->RbUnoATodos;
+    RbPorRegistro = ui->RbPorRegistro;
+    EdtAsunto = ui->EdtAsunto;
+    MemCuerpo = ui->MemCuerpo;
+    LstAdjuntos = ui->LstAdjuntos;
+    BtnAgregarAdjunto = ui->BtnAgregarAdjunto;
+    BtnQuitarAdjunto = ui->BtnQuitarAdjunto;
+    ChkSeleccionXlsx = ui->ChkSeleccionXlsx;
+    CmbReportePdf = ui->CmbReportePdf;
+    LblClave = ui->LblClave;
+    EdtClave = ui->EdtClave;
+    BtnVistaPrevia = ui->BtnVistaPrevia;
+    BtnEnviar = ui->BtnEnviar;
+    BtnCerrar = ui->BtnCerrar;
+    BtnServidor = ui->BtnServidor;
     RbUnoATodos->setChecked(true);
     QryCorreo = new SClientDataSet(this);
     QryCorreo->setObjectName(QStringLiteral("QryCorreo"));
     QryCorreo->SetProviderName(QStringLiteral("DtsPExpExcel"));
-
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("&Para:"), EdtPara);
-    form->addRow(QStringLiteral("C&C:"), EdtCopia);
-    form->addRow(QStringLiteral("CC&O:"), EdtOculta);
-    form->addRow(QStringLiteral("Para, de la columna:"), CmbColumnaPara);
-    auto *modo = new QHBoxLayout;
-    modo->addWidget(RbUnoATodos);
-    modo->addWidget(RbPorRegistro);
-    form->addRow(QString(), modo);
-    form->addRow(QStringLiteral("&Asunto:"), EdtAsunto);
-    form->addRow(QStringLiteral("&Mensaje:"), MemCuerpo);
-    auto *adjuntos = new QHBoxLayout;
-    adjuntos->addWidget(LstAdjuntos, 1);
-    auto *botonesAdjuntos = new QVBoxLayout;
-    botonesAdjuntos->addWidget(BtnAgregarAdjunto);
-    botonesAdjuntos->addWidget(BtnQuitarAdjunto);
-    botonesAdjuntos->addStretch();
-    adjuntos->addLayout(botonesAdjuntos);
-    form->addRow(QStringLiteral("Adjuntos:"), adjuntos);
-    form->addRow(QString(), ChkSeleccionXlsx);
-    form->addRow(QStringLiteral("Adjuntar en PDF el reporte:"), CmbReportePdf);
-    form->addRow(LblClave, EdtClave);
-    auto *botones = new QHBoxLayout;
-    botones->addWidget(BtnServidor);
-    botones->addStretch();
-    botones->addWidget(BtnVistaPrevia);
-    botones->addWidget(BtnEnviar);
-    botones->addWidget(BtnCerrar);
-    auto *raiz = new QVBoxLayout(this);
-    raiz->addLayout(form);
-    raiz->addLayout(botones);
-    resize(640, 560);
 
     connect(BtnVistaPrevia, &QPushButton::clicked, this, guarded([this] { BtnVistaPreviaClick(); }, BtnVistaPrevia));
     connect(BtnEnviar, &QPushButton::clicked, this, guarded([this] { BtnEnviarClick(); }, BtnEnviar));

@@ -18,6 +18,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace Ui {
+class TFrmCorreo;
+}
+
 namespace zelto {
 
 class IRemoteServer;
@@ -73,6 +77,7 @@ public:
     static QString &ClaveSesion();
 
 private:
+    std::unique_ptr<Ui::TFrmCorreo> ui;
     //! The selection as a workbook in a private temporary folder.
     TAdjunto SeleccionXlsx();
     //! The chosen dynamic report laid out on the selection, as a PDF in the temporary folder.

@@ -1,4 +1,5 @@
 #include "suite/siblings/ZOpManRepo/FrmManRepo.h"
+#include "ui_FrmManRepo.h"
 
 #include "platform/core/Formatting.h"
 #include "platform/data/ClientDataSet.h"
@@ -12,13 +13,10 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace zelto {
 
@@ -29,48 +27,22 @@ const QString kFiltro = QStringLiteral("Definición de reporte dinámico (*.zrd)
 } // namespace
 
 TFrmManRepo::TFrmManRepo(IRemoteServer *conexion, const QString &usuario, std::int16_t empresa, const QString &titulo, QWidget *parent)
-    : QDialog(parent), m_manejador(conexion, usuario), m_usuario(usuario), m_titulo(titulo), m_empresa(empresa)
+    : QDialog(parent), ui(std::make_unique<Ui::TFrmManRepo>()), m_manejador(conexion, usuario), m_usuario(usuario), m_titulo(titulo), m_empresa(empresa)
 {
-    setObjectName(QStringLiteral("TFrmManRepo"));
-    setWindowTitle(QStringLiteral("Administrador de Reportes Dinámicos"));
-    const auto nombrar = [](auto *w, const char *nombre) {
-        w->setObjectName(QString::fromLatin1(nombre));
-        return w;
-    };
-    ArbReportes = nombrar(new QTreeWidget(this), "ArbReportes");
-    ArbReportes->setHeaderLabels({QStringLiteral("Programa / Reporte"), QStringLiteral("Número")});
+    ui->setupUi(this);
+    ArbReportes = ui->ArbReportes;
+    LblNombre = ui->LblNombre;
+    LblNumero = ui->LblNumero;
+    LblAutor = ui->LblAutor;
+    LblFecha = ui->LblFecha;
+    BtnVistaPrevia = ui->BtnVistaPrevia;
+    BtnExportar = ui->BtnExportar;
+    BtnImportar = ui->BtnImportar;
+    CmbDestino = ui->CmbDestino;
+    BtnCopiar = ui->BtnCopiar;
+    BtnEliminar = ui->BtnEliminar;
+    BtnCerrar = ui->BtnCerrar;
     ArbReportes->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    LblNombre = nombrar(new QLabel(this), "LblNombre");
-    LblNumero = nombrar(new QLabel(this), "LblNumero");
-    LblAutor = nombrar(new QLabel(this), "LblAutor");
-    LblFecha = nombrar(new QLabel(this), "LblFecha");
-    BtnVistaPrevia = nombrar(new QPushButton(QStringLiteral("&Vista previa"), this), "BtnVistaPrevia");
-    BtnExportar = nombrar(new QPushButton(QStringLiteral("E&xportar..."), this), "BtnExportar");
-    BtnImportar = nombrar(new QPushButton(QStringLiteral("&Importar..."), this), "BtnImportar");
-    CmbDestino = nombrar(new QComboBox(this), "CmbDestino");
-    BtnCopiar = nombrar(new QPushButton(QStringLiteral("&Copiar al programa"), this), "BtnCopiar");
-    BtnEliminar = nombrar(new QPushButton(QStringLiteral("&Eliminar"), this), "BtnEliminar");
-    BtnCerrar = nombrar(new QPushButton(QStringLiteral("Ce&rrar"), this), "BtnCerrar");
-
-    auto *datos = new QFormLayout;
-    datos->addRow(QStringLiteral("Nombre:"), LblNombre);
-    datos->addRow(QStringLiteral("Número:"), LblNumero);
-    datos->addRow(QStringLiteral("Autor:"), LblAutor);
-    datos->addRow(QStringLiteral("Fecha:"), LblFecha);
-    auto *copia = new QHBoxLayout;
-    copia->addWidget(CmbDestino, 1);
-    copia->addWidget(BtnCopiar);
-    datos->addRow(QStringLiteral("Copiar a:"), copia);
-    auto *derecha = new QVBoxLayout;
-    derecha->addLayout(datos);
-    for (QPushButton *b : {BtnVistaPrevia, BtnExportar, BtnImportar, BtnEliminar})
-        derecha->addWidget(b);
-    derecha->addStretch();
-    derecha->addWidget(BtnCerrar);
-    auto *raiz = new QHBoxLayout(this);
-    raiz->addWidget(ArbReportes, 3);
-    raiz->addLayout(derecha, 2);
-    resize(760, 480);
 
     connect(ArbReportes, &QTreeWidget::currentItemChanged, this, guarded([this] { mostrarElegido(); }, ArbReportes));
     connect(BtnVistaPrevia, &QPushButton::clicked, this, guarded([this] { BtnVistaPreviaClick(); }, BtnVistaPrevia));

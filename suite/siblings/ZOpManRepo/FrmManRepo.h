@@ -14,6 +14,10 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
+namespace Ui {
+class TFrmManRepo;
+}
+
 namespace zelto {
 
 class TFrmManRepo : public QDialog
@@ -50,6 +54,7 @@ public:
     void BtnEliminarClick();
 
 private:
+    std::unique_ptr<Ui::TFrmManRepo> ui;
     void mostrarElegido();
     //! The program of the chosen row (a report's or a program's own row).
     QString programaElegido() const;

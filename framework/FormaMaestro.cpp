@@ -245,7 +245,7 @@ void TfrmFormaMaestro::crearBandaSuperior(QGridLayout *raiz)
     const auto clic = [this](QToolButton *b, void (TfrmFormaMaestro::*handler)()) {
         connect(b, &QToolButton::clicked, this, guarded([this, handler] { (this->*handler)(); }, b));
     };
-    clic(SpdBttnCorreo, &TfrmFormaMaestro::Correo2Click);
+    clic(SpdBttnCorreo, &TfrmFormaMaestro::SpdBttnCorreoClick);
     clic(SpeedButton2, &TfrmFormaMaestro::spCopiarClick);
     clic(SpeedButton4, &TfrmFormaMaestro::SpbPegarClick);
     clic(SpeedButton1, &TfrmFormaMaestro::SpeedButton1Click);

@@ -323,7 +323,10 @@ public:
     virtual void TBtnFiltroClick();
     virtual void SpFiltroFechaClick();
     virtual void CrearFiltroFecha();
+    //! "&Correo": the click of SpdBttnCorreo.
     virtual void Correo2Click();
+    //! Mail to the selection: the mail library's FGenerarCorreo.
+    virtual void SpdBttnCorreoClick();
     virtual void SpdBttnGraphClick();
     virtual void SpdBttnReportesClick();
     virtual void SpBAyudaClick();

@@ -270,8 +270,14 @@ void TfrmFormaMaestro::GenerarReportes1Click()
         if (!gHZOpManRepo)
             throw Exception(QStringLiteral("No se ha sido posible cargar la librería de Reportes: ZOpManRepo.dll."));
     }
-    if (auto mostrar = gHZOpManRepo->Function<void (*)()>("MostrarPantalla"))
-        mostrar();
+    // The manager reads and stores through the form's connection, under the user's session.
+    using MostrarPantallaFn = void (*)(uintptr_t, void *, const char16_t *, int16_t, const char16_t *);
+    if (auto mostrar = gHZOpManRepo->Function<MostrarPantallaFn>("MostrarPantalla")) {
+        IRemoteServer *conexion = DCOMCnction;
+        const QString titulo = NotasZelto->TituloForma();
+        mostrar(static_cast<uintptr_t>(window()->winId()), conexion, reinterpret_cast<const char16_t *>(gStCodiUsua.utf16()),
+                static_cast<int16_t>(Application().Tag), reinterpret_cast<const char16_t *>(titulo.utf16()));
+    }
 }
 
 void TfrmFormaMaestro::MnuIGnNexofClick()

@@ -1,5 +1,5 @@
-// Commands of the toolbar and menus whose features (mail, rules) come in later versions. Each one
-// says so to the user; none pretends to have done its work.
+// Commands of the toolbar and menus whose features (rules) come in later versions. Each one says so
+// to the user; none pretends to have done its work.
 #include "framework/FormaMaestro.h"
 
 #include "platform/ui/Dialogs.h"
@@ -14,7 +14,6 @@ void TfrmFormaMaestro::ComandoPendiente(const QString &comando)
                Application().Title, MB_OK | MB_ICONINFORMATION);
 }
 
-void TfrmFormaMaestro::Correo2Click() { ComandoPendiente(QStringLiteral("Correo Electrónico")); }
 void TfrmFormaMaestro::SBReglasClick() { ComandoPendiente(QStringLiteral("Reglas")); }
 
 } // namespace zelto

@@ -11,6 +11,7 @@ PACKAGES=(
   poppler-utils postgresql sqlite3 unzip zip mdbtools
   clang libclang-rt-14-dev
   xvfb qt6-translations-l10n
+  libcurl4-openssl-dev python3-aiosmtpd openssl
   dpkg-dev file lintian desktop-file-utils
 )
 

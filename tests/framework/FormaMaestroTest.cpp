@@ -925,16 +925,19 @@ TEST_F(FormaMaestroTest, TheHelpMenuHasASeparatorOnEachSideOfTheCalculator)
     EXPECT_EQ(items(forma->MnuAyuda, true), (QStringList{"Ayuda", "-", "Acerca de Zelto"}));
 }
 
-TEST_F(FormaMaestroTest, CommandsNotBuiltYetSaySoAndTheReportManagerIsMissing)
+TEST_F(FormaMaestroTest, CommandsNotBuiltYetSaySoAndTheMailAndReportManagerLibrariesOpenTheirWindows)
 {
     ASSERT_TRUE(demoListo());
     TfrmFormaMaestro &f = *forma;
     f.SBReglasClick();
     EXPECT_EQ(dialogs->Last().text, QStringLiteral("La opción \"Reglas\" todavía no está disponible en esta versión del programa."));
-    EXPECT_THROW(f.GenerarReportes1Click(), Exception);
-    f.GenerarReportes1->trigger();
-    EXPECT_EQ(errorMostrado(QStringLiteral("Mensaje")), QStringLiteral("No se ha sido posible cargar la librería de Reportes: ZOpManRepo.dll."));
     EXPECT_EQ(f.LibreriaReportes(), nullptr);
+    // The libraries' windows open modally (the fixture closes them and keeps their names).
+    dialogos.clear();
+    f.GenerarReportes1->trigger();
+    EXPECT_NE(f.LibreriaReportes(), nullptr);
+    f.SpdBttnCorreo->click();
+    EXPECT_EQ(dialogos, (QStringList{QStringLiteral("TFrmManRepo"), QStringLiteral("TFrmCorreo")}));
     // The calculator: the program the settings name, or a clear message when there is none.
     {
         TIniFile ini(Shell::SettingsFile());

@@ -1,0 +1,120 @@
+// zelto-appserver: the application server for several clerks on one database, over gRPC with TLS.
+// Stops gracefully on SIGTERM or SIGINT: calls already running finish, new ones are refused.
+#include "platform/core/Exceptions.h"
+#include "suite/appserver/daemon/AppServerService.h"
+#include "suite/appserver/daemon/DaemonSettings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <grpcpp/grpcpp.h>
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+using namespace zelto;
+
+namespace {
+
+const char *kUsage =
+    "Uso: zelto-appserver --config ARCHIVO.ini\n"
+    "\n"
+    "Servidor de aplicaciones de Zelto en red (gRPC sobre TLS).\n"
+    "\n"
+    "  --config ARCHIVO   la configuración: [Servidor] Direccion, Puerto, Certificado, Clave,\n"
+    "                     CAClientes, SegundosInactividad, MaximoSesiones;\n"
+    "                     [BaseDatos] Motor (SQLite o PostgreSQL), Archivo o Servidor, Puerto,\n"
+    "                     Base, Usuario, Clave\n"
+    "  --help             muestra esta ayuda\n"
+    "  --version          muestra la versión\n"
+    "\n"
+    "Se detiene con SIGTERM: termina las llamadas en curso y no acepta nuevas.\n";
+
+QByteArray readFile(const QString &path, const char *what)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("No se puede leer %1 \"%2\": %3").arg(QLatin1String(what), path, f.errorString()));
+    return f.readAll();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QString config;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == QLatin1String("--version")) {
+            std::puts("zelto-appserver 1.0");
+            return 0;
+        }
+        if (arg == QLatin1String("--config") && i + 1 < argc) {
+            config = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg.startsWith(QLatin1String("--config="))) {
+            config = arg.mid(9);
+        } else {
+            std::fprintf(stderr, "zelto-appserver: argumento no reconocido \"%s\"\n\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
+    if (config.isEmpty()) {
+        std::fprintf(stderr, "zelto-appserver: falta --config\n\n%s", kUsage);
+        return 2;
+    }
+
+    // The signals are taken by sigwait below, not by a handler: block them before any thread starts.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    try {
+        const appserverd::DaemonSettings settings = appserverd::DaemonSettings::Read(config);
+        grpc::SslServerCredentialsOptions tls(settings.clientCaFile.isEmpty()
+                                                  ? GRPC_SSL_DONT_REQUEST_CLIENT_CERTIFICATE
+                                                  : GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
+        tls.pem_key_cert_pairs.push_back({readFile(settings.keyFile, "la clave del servidor").toStdString(),
+                                          readFile(settings.certFile, "el certificado del servidor").toStdString()});
+        if (!settings.clientCaFile.isEmpty())
+            tls.pem_root_certs = readFile(settings.clientCaFile, "la autoridad de los clientes").toStdString();
+
+        appserverd::AppServerService service(settings);
+        grpc::ServerBuilder builder;
+        int boundPort = 0;
+        const std::string address = QStringLiteral("%1:%2").arg(settings.address).arg(settings.port).toStdString();
+        builder.AddListeningPort(address, grpc::SslServerCredentials(tls), &boundPort);
+        builder.SetMaxReceiveMessageSize(256 * 1024 * 1024);
+        builder.SetMaxSendMessageSize(256 * 1024 * 1024);
+        builder.RegisterService(&service);
+        std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+        if (!server || boundPort == 0)
+            throw Exception(QStringLiteral("No se puede atender en %1 (¿el puerto está ocupado?).").arg(QString::fromStdString(address)));
+        appserverd::LogLine(QStringLiteral("zelto-appserver atiende en %1 (%2)")
+                                .arg(QString::fromStdString(address),
+                                     settings.database.engine == SqlEngine::SQLite ? QStringLiteral("SQLite ") + settings.database.databaseName
+                                                                                   : QStringLiteral("PostgreSQL %1:%2/%3")
+                                                                                         .arg(settings.database.host)
+                                                                                         .arg(settings.database.port)
+                                                                                         .arg(settings.database.databaseName)));
+
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        appserverd::LogLine(QStringLiteral("deteniendo (señal %1): se terminan las llamadas en curso").arg(signal));
+        service.StopAccepting();
+        server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(30));
+        server->Wait();
+        service.CloseAll();
+        appserverd::LogLine(QStringLiteral("detenido"));
+        return 0;
+    } catch (const std::exception &e) {
+        appserverd::LogLine(QStringLiteral("error: %1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+}

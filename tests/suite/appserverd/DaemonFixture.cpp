@@ -1,0 +1,134 @@
+#include "DaemonFixture.h"
+
+#include "platform/io/ZeltoPaths.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QThread>
+#include <QElapsedTimer>
+
+namespace zelto::test {
+
+namespace {
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(text.toUtf8());
+}
+
+} // namespace
+
+Daemon::Daemon(const ServerDatabase &database, int idleSeconds)
+{
+    static int count = 0;
+    m_folder = privateRoot() + QStringLiteral("/servidor%1").arg(++count);
+    QDir().mkpath(m_folder);
+    if (!QFile::exists(privateRoot() + QStringLiteral("/servidor.crt"))) {
+        QProcess openssl;
+        openssl.setStandardOutputFile(QProcess::nullDevice());
+        openssl.setStandardErrorFile(QProcess::nullDevice());
+        openssl.start(QStringLiteral("openssl"),
+                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                           QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                           QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                           QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
+                           privateRoot() + QStringLiteral("/servidor.key"), QStringLiteral("-out"),
+                           privateRoot() + QStringLiteral("/servidor.crt")});
+        openssl.waitForFinished(60000);
+    }
+    QFile::copy(privateRoot() + QStringLiteral("/servidor.crt"), caFile());
+    QFile::copy(privateRoot() + QStringLiteral("/servidor.key"), m_folder + QStringLiteral("/servidor.key"));
+    m_port = freePort();
+    QString data;
+    if (database.engine == SqlEngine::SQLite)
+        data = QStringLiteral("Motor=SQLite\nArchivo=%1\n").arg(database.databaseName);
+    else
+        data = QStringLiteral("Motor=PostgreSQL\nServidor=%1\nPuerto=%2\nBase=%3\nUsuario=%4\nClave=%5\n")
+                   .arg(database.host)
+                   .arg(database.port)
+                   .arg(database.databaseName, database.userName, database.password);
+    writeText(m_folder + QStringLiteral("/zelto-appserver.ini"),
+              QStringLiteral("[Servidor]\nDireccion=127.0.0.1\nPuerto=%1\nCertificado=servidor.crt\nClave=servidor.key\n"
+                             "SegundosInactividad=%2\n[BaseDatos]\n%3")
+                  .arg(m_port)
+                  .arg(idleSeconds)
+                  .arg(data));
+    writeText(ZeltoPaths::Root() + QStringLiteral("/Version/Servidores.ini"),
+              QStringLiteral("[ZNmDipre]\nServidorDCOM={3F6A2C18-9B47-4E5D-A1C3-7D2B90E4F615}\n"
+                             "ServidorAlterno={C84D1E7A-2F36-4B09-8E5A-61F3D7B2A940}\n"
+                             "[ServidorRed]\nPuerto=%1\nCertificadoCA=%2\nSegundosEspera=20\n")
+                  .arg(m_port)
+                  .arg(caFile()));
+}
+
+Daemon::~Daemon()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        kill();
+}
+
+bool Daemon::start()
+{
+    m_process = std::make_unique<QProcess>();
+    // The log goes to a file: a pipe nobody reads would stop the server once it is full.
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardOutputFile(m_folder + QStringLiteral("/servidor.log"), QIODevice::Append);
+    m_process->start(QStringLiteral(ZELTO_APPSERVER_BIN),
+                     {QStringLiteral("--config"), m_folder + QStringLiteral("/zelto-appserver.ini")});
+    if (!m_process->waitForStarted(5000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000) {
+        QThread::msleep(50);
+        if (log().contains(QStringLiteral("atiende en")))
+            return true;
+        if (m_process->state() == QProcess::NotRunning)
+            return false;
+    }
+    return false;
+}
+
+void Daemon::kill()
+{
+    m_process->kill();
+    m_process->waitForFinished(5000);
+}
+
+bool Daemon::terminate()
+{
+    m_process->terminate();
+    const bool finished = m_process->waitForFinished(30000);
+    return finished && m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
+}
+
+QString Daemon::log() const
+{
+    QFile f(m_folder + QStringLiteral("/servidor.log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool LoginDemo(SDCOMConnection &connection, const QString &password, QString &refusal)
+{
+    const QVector<Variant> request = {QString(), QStringLiteral("DEMO"), password, QStringLiteral("D"), 1,
+                                      QStringLiteral("ZNmDipre"), QStringLiteral("127.0.0.1"), QStringLiteral("RED")};
+    QVector<Variant> login = {Variant(request), Variant(), QString()};
+    const int code = connection.AppServer().Call(QStringLiteral("ProgramLogin"), login).ToInt();
+    refusal = login[2].DisplayText();
+    return code != 1;
+}
+
+} // namespace zelto::test

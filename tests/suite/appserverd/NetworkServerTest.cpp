@@ -1,0 +1,359 @@
+// The module's datasets through zelto-appserver on loopback, on a SQLite file and on PostgreSQL: two
+// clients on one database see each other's stores, a refused post keeps what was typed, the service
+// refuses what is not a logged-in call of its own connection, and a server killed during a store leaves
+// the database with all of it or none.
+#include "DaemonFixture.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "platform/remote/net/WireFormat.h"
+#include "platform/remote/net/zelto_appserver.grpc.pb.h"
+#include "suite/db/DemoFixture.h"
+#include "suite/db/PostgresTestServer.h"
+#include "suite/db/Schema.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace zelto;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Secreto-Red-77");
+const QString kSelect = QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR");
+
+ServerDatabase sqliteDatabase(const QString &name)
+{
+    ServerDatabase d;
+    d.engine = SqlEngine::SQLite;
+    d.databaseName = test::privateRoot() + QLatin1Char('/') + name;
+    db::CreateDemoFile(d.databaseName, db::FixtureOptions(kPassword, 20));
+    return d;
+}
+
+int countRows(const ServerDatabase &d, const QString &where)
+{
+    int n = -1;
+    {
+        QSqlDatabase db;
+        if (d.engine == SqlEngine::SQLite) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
+            db.setDatabaseName(d.databaseName);
+            db.open();
+        } else {
+            db = test::PostgresTestServer::instance().connect(QStringLiteral("count"), d.databaseName);
+        }
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE ") + where) && q.next())
+            n = q.value(0).toInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("count"));
+    return n;
+}
+
+void openMaster(SClientDataSet &qry, SDCOMConnection &connection)
+{
+    qry.SetRemoteServer(&connection);
+    qry.SetProviderName(QStringLiteral("DtsPNmDipre"));
+    qry.SetSMainTable(QStringLiteral("NM_DIPRE"));
+    qry.SetCommandText(kSelect);
+    qry.Params.ParamByName(QStringLiteral("COD_EMPR")).SetValue(Variant(1));
+    qry.Open();
+}
+
+void fill(SClientDataSet &qry, double employee, const QString &contract)
+{
+    qry.Append();
+    qry.FieldByName(QStringLiteral("ACT_USUA")).SetAsString(QStringLiteral("DEMO"));
+    qry.FieldByName(QStringLiteral("ACT_HORA")).SetAsDateTime(EncodeDate(2025, 2, 1));
+    qry.FieldByName(QStringLiteral("ACT_ESTA")).SetAsString(QStringLiteral("A"));
+    qry.FieldByName(QStringLiteral("COD_EMPR")).SetAsInteger(1);
+    qry.FieldByName(QStringLiteral("COD_EMPL")).SetAsFloat(employee);
+    qry.FieldByName(QStringLiteral("NRO_CONT")).SetAsString(contract);
+    qry.FieldByName(QStringLiteral("SEM_COTO")).SetAsFloat(321.5);
+}
+
+//! Two clerks on one database through the server: what one stores the other sees after a refresh, a
+//! duplicate is refused with the database's message and keeps what was typed, a remote function answers.
+void twoClerks(const ServerDatabase &database, const QString &duplicateWord)
+{
+    test::Daemon daemon(database);
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+
+    SDCOMConnection first;
+    SDCOMConnection second;
+    first.ComputerName = second.ComputerName = QStringLiteral("127.0.0.1");
+    QString refusal;
+    ASSERT_TRUE(test::LoginDemo(first, kPassword, refusal)) << refusal.toStdString();
+    ASSERT_TRUE(test::LoginDemo(second, kPassword, refusal)) << refusal.toStdString();
+
+    SClientDataSet one;
+    SClientDataSet other;
+    openMaster(one, first);
+    openMaster(other, second);
+    const int before = one.RecordCount();
+    EXPECT_EQ(before, countRows(database, QStringLiteral("COD_EMPR = 1")));
+    EXPECT_EQ(other.RecordCount(), before);
+
+    fill(one, 88000001, QStringLiteral("K-1"));
+    one.Post();
+    EXPECT_EQ(countRows(database, QStringLiteral("COD_EMPL = 88000001 AND SEM_COTO = 321.5")), 1);
+    other.Refresh();
+    EXPECT_EQ(other.RecordCount(), before + 1);
+    ASSERT_TRUE(other.Locate(QStringLiteral("COD_EMPL"), Variant(88000001.0)));
+    other.Edit();
+    other.FieldByName(QStringLiteral("REG_AFIL")).SetAsString(QStringLiteral("E"));
+    other.Post();
+    EXPECT_EQ(countRows(database, QStringLiteral("COD_EMPL = 88000001 AND REG_AFIL = 'E'")), 1);
+
+    // The same key from the second clerk: refused with the database's message, the typed values kept.
+    fill(other, 88000001, QStringLiteral("K-1"));
+    try {
+        other.Post();
+        ADD_FAILURE() << "a duplicate key was stored";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(duplicateWord, Qt::CaseInsensitive)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(other.State(), dsInsert);
+    EXPECT_EQ(other.FieldByName(QStringLiteral("NRO_CONT")).GetAsString().trimmed(), QStringLiteral("K-1"));
+    other.Cancel();
+    EXPECT_EQ(countRows(database, QStringLiteral("COD_EMPL = 88000001")), 1);
+
+    // A remote function with by-reference arguments, and one a network client may not call.
+    const Variant now = first.AppServer().Call(QStringLiteral("BuscarFechaServidor"));
+    EXPECT_FALSE(now.IsClear());
+    EXPECT_THROW(first.AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), QStringLiteral("/etc/passwd")}),
+                 EDatabaseError);
+
+    EXPECT_TRUE(daemon.terminate()) << daemon.log().toStdString();
+    const QString log = daemon.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("ingreso usuario=DEMO"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("detenido"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(kPassword)) << log.toStdString();
+}
+
+TEST(NetworkServer, TwoClerksOnOneSqliteFile) { twoClerks(sqliteDatabase(QStringLiteral("dos.db")), QStringLiteral("UNIQUE")); }
+
+TEST(NetworkServer, TwoClerksOnPostgres)
+{
+    test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+    if (!pg.available())
+        GTEST_SKIP() << "PostgreSQL not available: " << pg.skipReason().toStdString();
+    const QString name = pg.createDatabase();
+    {
+        QSqlDatabase db = pg.connect(QStringLiteral("pg-seed"), name);
+        ASSERT_TRUE(db.isOpen());
+        PrepareSession(db);
+        CreateSchema(db);
+        db::SeedDemo(db, db::FixtureOptions(kPassword, 20));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pg-seed"));
+    ServerDatabase d;
+    d.engine = SqlEngine::PostgreSQL;
+    d.databaseName = name;
+    d.host = pg.host();
+    d.port = pg.port();
+    d.userName = pg.user();
+    d.password = pg.password();
+    twoClerks(d, QStringLiteral("duplicate"));
+}
+
+std::shared_ptr<grpc::Channel> channel(const test::Daemon &daemon, bool tls)
+{
+    grpc::ChannelArguments args;
+    args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);   // a connection of its own
+    const std::string target = "127.0.0.1:" + std::to_string(daemon.port());
+    if (!tls)
+        return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
+    QFile ca(daemon.caFile());
+    ca.open(QIODevice::ReadOnly);
+    grpc::SslCredentialsOptions options;
+    options.pem_root_certs = ca.readAll().toStdString();
+    return grpc::CreateCustomChannel(target, grpc::SslCredentials(options), args);
+}
+
+void deadline(grpc::ClientContext &context) { context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10)); }
+
+wire::CallRequest loginRequest(const QString &password)
+{
+    wire::CallRequest request;
+    request.set_function("ProgramLogin");
+    const QVector<Variant> fields = {QString(), QStringLiteral("DEMO"), password, QStringLiteral("D"), 1,
+                                     QStringLiteral("ZNmDipre"), QStringLiteral("127.0.0.1"), QStringLiteral("RED")};
+    for (const Variant &v : QVector<Variant>{Variant(fields), Variant(), QString()})
+        wire::ToWire(v, *request.add_args());
+    return request;
+}
+
+TEST(NetworkServer, RefusesWhatIsNotALoggedInCallOfItsOwnConnection)
+{
+    test::Daemon daemon(sqliteDatabase(QStringLiteral("rechazos.db")));
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+
+    wire::CallRequest date;
+    date.set_function("BuscarFechaServidor");
+    wire::CallReply reply;
+
+    {   // A plain connection does not get through the TLS handshake.
+        auto stub = wire::AppServer::NewStub(channel(daemon, false));
+        grpc::ClientContext context;
+        deadline(context);
+        EXPECT_FALSE(stub->Login(&context, loginRequest(kPassword), &reply).ok());
+    }
+
+    auto mine = wire::AppServer::NewStub(channel(daemon, true));
+    auto theirs = wire::AppServer::NewStub(channel(daemon, true));
+    struct Case
+    {
+        const char *what;
+        std::string token;
+    };
+    {   // A wrong password opens no session.
+        grpc::ClientContext context;
+        deadline(context);
+        ASSERT_TRUE(mine->Login(&context, loginRequest(QStringLiteral("otra")), &reply).ok());
+        EXPECT_TRUE(reply.session().empty());
+    }
+    std::string token;
+    {
+        grpc::ClientContext context;
+        deadline(context);
+        ASSERT_TRUE(mine->Login(&context, loginRequest(kPassword), &reply).ok());
+        token = reply.session();
+        ASSERT_FALSE(token.empty());
+    }
+    for (const Case &c : {Case{"before login", std::string()}, Case{"forged token", std::string(64, 'a')},
+                          Case{"token of another connection", token}}) {
+        grpc::ClientContext context;
+        deadline(context);
+        if (!c.token.empty())
+            context.AddMetadata(wire::kSessionHeader, c.token);
+        const grpc::Status status = theirs->Call(&context, date, &reply);
+        EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAUTHENTICATED) << c.what;
+    }
+    {   // A function that is not a log-in one is refused before a session exists.
+        grpc::ClientContext context;
+        deadline(context);
+        EXPECT_EQ(theirs->Login(&context, date, &reply).error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    }
+    {   // A message that is not the service's: refused, the server goes on.
+        grpc::GenericStub generic(channel(daemon, true));
+        grpc::ClientContext context;
+        deadline(context);
+        const char junk[] = "\xff\xff\xff\xff not a message";
+        grpc::Slice slice(junk, sizeof junk - 1);
+        grpc::ByteBuffer sent(&slice, 1);
+        grpc::ByteBuffer received;
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        grpc::Status status;
+        generic.UnaryCall(&context, "/zelto.wire.AppServer/Open", grpc::StubOptions(), &sent, &received, [&](grpc::Status s) {
+            std::lock_guard lock(m);
+            status = s;
+            done = true;
+            cv.notify_one();
+        });
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return done; });
+        EXPECT_FALSE(status.ok());
+    }
+    {   // The owner of the session still works.
+        grpc::ClientContext context;
+        deadline(context);
+        context.AddMetadata(wire::kSessionHeader, token);
+        EXPECT_TRUE(mine->Call(&context, date, &reply).ok());
+    }
+    const QString log = daemon.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("la sesión pertenece a otra conexión"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QString::fromStdString(token))) << "the token is in the log";
+    EXPECT_FALSE(log.contains(kPassword)) << "the password is in the log";
+}
+
+TEST(NetworkServer, KilledDuringAStoreLeavesAllOrNoneAndTheClientWorksOnceItIsBack)
+{
+    const ServerDatabase database = sqliteDatabase(QStringLiteral("muerte.db"));
+    test::Daemon daemon(database);
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+    SDCOMConnection connection;
+    connection.ComputerName = QStringLiteral("127.0.0.1");
+    QString refusal;
+    ASSERT_TRUE(test::LoginDemo(connection, kPassword, refusal)) << refusal.toStdString();
+
+    const DataPacket packet = connection.AppServerInterface()->open(QStringLiteral("DtsPNmDipre"), kSelect,
+                                                                    {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
+    ASSERT_FALSE(packet.rows.isEmpty());
+    const int employee = packet.indexOf(QStringLiteral("COD_EMPL"));
+    Delta delta;
+    delta.fields = packet.fields;
+    const int rows = 20000;
+    for (int i = 0; i < rows; ++i) {
+        DeltaRow row;
+        row.kind = DeltaRow::Insert;
+        row.newValues = packet.rows[0];
+        row.newValues[employee] = Variant(90000000.0 + i);
+        delta.rows.append(row);
+    }
+    SClientDataSet qry;
+    openMaster(qry, connection);
+    const int before = countRows(database, QStringLiteral("COD_EMPL >= 90000000"));
+    ASSERT_EQ(before, 0);
+    QString failure;
+    std::thread store([&] {
+        try {
+            connection.AppServerInterface()->apply(QStringLiteral("DtsPNmDipre"), delta, 0);
+        } catch (const EDatabaseError &e) {
+            failure = e.Message();
+        }
+    });
+    QThread::msleep(300);
+    daemon.kill();
+    store.join();
+    const int after = countRows(database, QStringLiteral("COD_EMPL >= 90000000"));
+    EXPECT_TRUE(after == 0 || after == rows) << after << " rows of " << rows;
+    if (after == 0)
+        EXPECT_TRUE(failure.contains(QStringLiteral("No se puede conectar con el servidor de aplicaciones"))) << failure.toStdString();
+
+    // While it is down, a post says so and keeps what was typed.
+    fill(qry, 88000002, QStringLiteral("K-2"));
+    try {
+        qry.Post();
+        ADD_FAILURE() << "a post reached a stopped server";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("el servidor no responde"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(qry.State(), dsInsert);
+    EXPECT_EQ(qry.FieldByName(QStringLiteral("NRO_CONT")).GetAsString().trimmed(), QStringLiteral("K-2"));
+
+    // Back again: the same connection logs in anew on its own and the post goes through.
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+    qry.Post();
+    EXPECT_EQ(countRows(database, QStringLiteral("COD_EMPL = 88000002")), 1);
+}
+
+TEST(NetworkServer, AnIdleSessionIsClosedAndTheClientLogsInAgain)
+{
+    test::Daemon daemon(sqliteDatabase(QStringLiteral("inactiva.db")), 1);
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+    SDCOMConnection connection;
+    connection.ComputerName = QStringLiteral("127.0.0.1");
+    QString refusal;
+    ASSERT_TRUE(test::LoginDemo(connection, kPassword, refusal)) << refusal.toStdString();
+    QThread::msleep(2500);
+    EXPECT_TRUE(daemon.log().contains(QStringLiteral("inactividad"))) << daemon.log().toStdString();
+    EXPECT_FALSE(connection.AppServer().Call(QStringLiteral("BuscarFechaServidor")).IsClear());
+}
+
+} // namespace

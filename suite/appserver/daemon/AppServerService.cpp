@@ -128,6 +128,14 @@ AppServerService::~AppServerService()
     m_reaper.join();
 }
 
+bool AppServerService::WaitIdle(int seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (m_running > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return m_running == 0;
+}
+
 void AppServerService::CloseAll()
 {
     std::map<std::string, std::shared_ptr<Entry>> sessions;
@@ -189,6 +197,7 @@ grpc::Status AppServerService::find(grpc::ServerContext *context, const char *wh
 
 grpc::Status AppServerService::Login(grpc::ServerContext *context, const wire::CallRequest *request, wire::CallReply *reply)
 {
+    const Running running(m_running);
     if (m_stopping)
         return grpc::Status(grpc::StatusCode::UNAVAILABLE, kStopping);
     const bool programLogin = same(request->function(), "ProgramLogin");
@@ -250,6 +259,7 @@ grpc::Status AppServerService::Login(grpc::ServerContext *context, const wire::C
 
 grpc::Status AppServerService::Open(grpc::ServerContext *context, const wire::OpenRequest *request, wire::Packet *reply)
 {
+    const Running running(m_running);
     std::shared_ptr<Entry> entry;
     if (grpc::Status refused = find(context, "open", entry); !refused.ok())
         return refused;
@@ -269,6 +279,7 @@ grpc::Status AppServerService::Open(grpc::ServerContext *context, const wire::Op
 
 grpc::Status AppServerService::Apply(grpc::ServerContext *context, const wire::ApplyRequest *request, wire::ApplyReply *reply)
 {
+    const Running running(m_running);
     std::shared_ptr<Entry> entry;
     if (grpc::Status refused = find(context, "apply", entry); !refused.ok())
         return refused;
@@ -297,6 +308,7 @@ grpc::Status AppServerService::Apply(grpc::ServerContext *context, const wire::A
 
 grpc::Status AppServerService::Call(grpc::ServerContext *context, const wire::CallRequest *request, wire::CallReply *reply)
 {
+    const Running running(m_running);
     std::shared_ptr<Entry> entry;
     if (grpc::Status refused = find(context, "call", entry); !refused.ok())
         return refused;
@@ -327,6 +339,7 @@ grpc::Status AppServerService::Call(grpc::ServerContext *context, const wire::Ca
 
 grpc::Status AppServerService::Logout(grpc::ServerContext *context, const wire::Empty *, wire::Empty *)
 {
+    const Running running(m_running);
     std::shared_ptr<Entry> entry;
     if (grpc::Status refused = find(context, "logout", entry); !refused.ok())
         return refused;

@@ -35,6 +35,8 @@ public:
 
     //! New calls are refused from now on; calls already running finish.
     void StopAccepting() { m_stopping = true; }
+    //! Waits until the calls running finish (at most `seconds`); true when none is left.
+    bool WaitIdle(int seconds);
     //! Closes every session (after the server stopped).
     void CloseAll();
 
@@ -53,6 +55,13 @@ private:
 
     DaemonSettings m_settings;
     std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_running{0};   // calls being served
+    struct Running
+    {
+        explicit Running(std::atomic<int> &count) : n(count) { ++n; }
+        ~Running() { --n; }
+        std::atomic<int> &n;
+    };
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Entry>> m_sessions;
     std::condition_variable m_wake;

@@ -8,8 +8,10 @@
 
 namespace zelto::appserverd {
 
-DaemonSettings DaemonSettings::Read(const QString &file)
+DaemonSettings DaemonSettings::Read(const QString &given)
 {
+    // An absolute name: TIniFile reads a relative one under the Zelto root.
+    const QString file = QFileInfo(given).absoluteFilePath();
     if (!QFileInfo(file).isFile())
         throw Exception(QStringLiteral("No existe el archivo de configuración \"%1\".").arg(file));
     const TIniFile ini(file);

@@ -93,6 +93,8 @@ int main(int argc, char **argv)
         builder.SetMaxReceiveMessageSize(256 * 1024 * 1024);
         builder.SetMaxSendMessageSize(256 * 1024 * 1024);
         builder.RegisterService(&service);
+        // The service's threads look for the stop this often (the default keeps a stop waiting 10 s).
+        builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::CQ_TIMEOUT_MSEC, 200);
         std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
         if (!server || boundPort == 0)
             throw Exception(QStringLiteral("No se puede atender en %1 (¿el puerto está ocupado?).").arg(QString::fromStdString(address)));
@@ -108,7 +110,9 @@ int main(int argc, char **argv)
         sigwait(&stopSignals, &signal);
         appserverd::LogLine(QStringLiteral("deteniendo (señal %1): se terminan las llamadas en curso").arg(signal));
         service.StopAccepting();
-        server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(30));
+        if (!service.WaitIdle(30))
+            appserverd::LogLine(QStringLiteral("error: hay llamadas que no terminaron en 30 segundos; se cancelan"));
+        server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(200));
         server->Wait();
         service.CloseAll();
         appserverd::LogLine(QStringLiteral("detenido"));

@@ -197,6 +197,22 @@ wire::CallRequest loginRequest(const QString &password)
     return request;
 }
 
+//! A large store of inserted rows copied from the first row of the packet, employees from `first` on.
+Delta largeInsert(const DataPacket &packet, int rows, double first)
+{
+    const int employee = packet.indexOf(QStringLiteral("COD_EMPL"));
+    Delta delta;
+    delta.fields = packet.fields;
+    for (int i = 0; i < rows; ++i) {
+        DeltaRow row;
+        row.kind = DeltaRow::Insert;
+        row.newValues = packet.rows[0];
+        row.newValues[employee] = Variant(first + i);
+        delta.rows.append(row);
+    }
+    return delta;
+}
+
 TEST(NetworkServer, RefusesWhatIsNotALoggedInCallOfItsOwnConnection)
 {
     test::Daemon daemon(sqliteDatabase(QStringLiteral("rechazos.db")));
@@ -295,17 +311,8 @@ TEST(NetworkServer, KilledDuringAStoreLeavesAllOrNoneAndTheClientWorksOnceItIsBa
     const DataPacket packet = connection.AppServerInterface()->open(QStringLiteral("DtsPNmDipre"), kSelect,
                                                                     {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
     ASSERT_FALSE(packet.rows.isEmpty());
-    const int employee = packet.indexOf(QStringLiteral("COD_EMPL"));
-    Delta delta;
-    delta.fields = packet.fields;
     const int rows = 20000;
-    for (int i = 0; i < rows; ++i) {
-        DeltaRow row;
-        row.kind = DeltaRow::Insert;
-        row.newValues = packet.rows[0];
-        row.newValues[employee] = Variant(90000000.0 + i);
-        delta.rows.append(row);
-    }
+    const Delta delta = largeInsert(packet, rows, 90000000.0);
     SClientDataSet qry;
     openMaster(qry, connection);
     const int before = countRows(database, QStringLiteral("COD_EMPL >= 90000000"));
@@ -341,6 +348,36 @@ TEST(NetworkServer, KilledDuringAStoreLeavesAllOrNoneAndTheClientWorksOnceItIsBa
     ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
     qry.Post();
     EXPECT_EQ(countRows(database, QStringLiteral("COD_EMPL = 88000002")), 1);
+}
+
+TEST(NetworkServer, StoppedWithSigtermTheStoreRunningFinishes)
+{
+    const ServerDatabase database = sqliteDatabase(QStringLiteral("parada.db"));
+    test::Daemon daemon(database);
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+    SDCOMConnection connection;
+    connection.ComputerName = QStringLiteral("127.0.0.1");
+    QString refusal;
+    ASSERT_TRUE(test::LoginDemo(connection, kPassword, refusal)) << refusal.toStdString();
+    const DataPacket packet = connection.AppServerInterface()->open(QStringLiteral("DtsPNmDipre"), kSelect,
+                                                                    {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
+    ASSERT_FALSE(packet.rows.isEmpty());
+    const Delta delta = largeInsert(packet, 20000, 96000000.0);
+    QString failure;
+    std::thread store([&] {
+        try {
+            EXPECT_TRUE(connection.AppServerInterface()->apply(QStringLiteral("DtsPNmDipre"), delta, 0).isEmpty());
+        } catch (const EDatabaseError &e) {
+            failure = e.Message();
+        }
+    });
+    QThread::msleep(150);
+    EXPECT_TRUE(daemon.terminate()) << daemon.log().toStdString();
+    store.join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(countRows(database, QStringLiteral("COD_EMPL >= 96000000")), 20000);
+    // New calls after the stop are refused with the unreachable message.
+    EXPECT_THROW(connection.AppServer().Call(QStringLiteral("BuscarFechaServidor")), EDatabaseError);
 }
 
 TEST(NetworkServer, AnIdleSessionIsClosedAndTheClientLogsInAgain)

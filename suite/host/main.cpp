@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    TSesionMenu sesion(opciones.BaseDatos);
+    TSesionMenu sesion(opciones.BaseDatos, opciones.Equipo);
     bool ingresado = false;
     TDlgIngreso ingreso(sesion);
     if (opciones.Demo) {

@@ -3,9 +3,13 @@
 #include "platform/core/Exceptions.h"
 #include "suite/appserver/daemon/AppServerService.h"
 #include "suite/appserver/daemon/DaemonSettings.h"
+#include "suite/db/DemoFixture.h"
+#include "suite/db/Schema.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <grpcpp/grpcpp.h>
 
 #include <csignal>
@@ -25,6 +29,9 @@ const char *kUsage =
     "                     CAClientes, SegundosInactividad, MaximoSesiones;\n"
     "                     [BaseDatos] Motor (SQLite o PostgreSQL), Archivo o Servidor, Puerto,\n"
     "                     Base, Usuario, Clave\n"
+    "  --crear-demo       crea el esquema y los datos de demostración en la base de la\n"
+    "                     configuración cuando no los tiene (la clave de los usuarios de\n"
+    "                     demostración se lee de la variable ZELTO_CLAVE_DEMO) y termina\n"
     "  --help             muestra esta ayuda\n"
     "  --version          muestra la versión\n"
     "\n"
@@ -38,11 +45,48 @@ QByteArray readFile(const QString &path, const char *what)
     return f.readAll();
 }
 
+//! Loads the schema and the demo data into the configured database when it has no schema yet.
+int createDemo(const appserverd::DaemonSettings &settings)
+{
+    const QString password = qEnvironmentVariable("ZELTO_CLAVE_DEMO");
+    if (password.isEmpty())
+        throw Exception(QStringLiteral("Falta la clave de los usuarios de demostración (variable ZELTO_CLAVE_DEMO)."));
+    int result = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(settings.database.engine == SqlEngine::SQLite ? QStringLiteral("QSQLITE")
+                                                                                                  : QStringLiteral("QPSQL"),
+                                                    QStringLiteral("demo"));
+        db.setDatabaseName(settings.database.databaseName);
+        if (settings.database.engine == SqlEngine::PostgreSQL) {
+            db.setHostName(settings.database.host);
+            db.setPort(settings.database.port);
+            db.setUserName(settings.database.userName);
+            db.setPassword(settings.database.password);
+        }
+        if (!db.open())
+            throw Exception(QStringLiteral("No se puede abrir la base de datos: %1").arg(SqlErrorText(db.lastError())));
+        const bool hasSchema = db.tables().contains(QStringLiteral("NM_DIPRE"), Qt::CaseInsensitive);
+        if (hasSchema) {
+            std::puts("La base de datos ya tiene el esquema: no se cambia.");
+        } else {
+            PrepareSession(db);
+            CreateSchema(db);
+            const DemoOptions options = db::FixtureOptions(password);
+            db::SeedDemo(db, options);
+            std::puts("Esquema y datos de demostración cargados.");
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("demo"));
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QString config;
+    bool demo = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -53,7 +97,9 @@ int main(int argc, char **argv)
             std::puts("zelto-appserver 1.0");
             return 0;
         }
-        if (arg == QLatin1String("--config") && i + 1 < argc) {
+        if (arg == QLatin1String("--crear-demo")) {
+            demo = true;
+        } else if (arg == QLatin1String("--config") && i + 1 < argc) {
             config = QString::fromLocal8Bit(argv[++i]);
         } else if (arg.startsWith(QLatin1String("--config="))) {
             config = arg.mid(9);
@@ -77,6 +123,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     try {
         const appserverd::DaemonSettings settings = appserverd::DaemonSettings::Read(config);
+        if (demo)
+            return createDemo(settings);
         grpc::SslServerCredentialsOptions tls(settings.clientCaFile.isEmpty()
                                                   ? GRPC_SSL_DONT_REQUEST_CLIENT_CERTIFICATE
                                                   : GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);

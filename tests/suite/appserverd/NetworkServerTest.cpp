@@ -13,6 +13,7 @@
 #include "suite/db/DemoFixture.h"
 #include "suite/db/PostgresTestServer.h"
 #include "suite/db/Schema.h"
+#include "suite/host/SesionMenu.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -378,6 +379,30 @@ TEST(NetworkServer, StoppedWithSigtermTheStoreRunningFinishes)
     EXPECT_EQ(countRows(database, QStringLiteral("COD_EMPL >= 96000000")), 20000);
     // New calls after the stop are refused with the unreachable message.
     EXPECT_THROW(connection.AppServer().Call(QStringLiteral("BuscarFechaServidor")), EDatabaseError);
+}
+
+TEST(NetworkServer, TheMenuLogsInOnTheServerAndHandsTheModuleASessionThere)
+{
+    test::Daemon daemon(sqliteDatabase(QStringLiteral("menu.db")));
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+    TSesionMenu menu(QString(), QStringLiteral("127.0.0.1"));
+    menu.Ingresar(QStringLiteral("demo"), kPassword);
+    ASSERT_TRUE(menu.Ingresado());
+    EXPECT_FALSE(menu.Empresas().isEmpty());
+    const TValoresLanzamiento v = menu.Lanzamiento(QStringLiteral("ZNmDipre"), 1, QString());
+    EXPECT_EQ(v.Protocolo, QStringLiteral("DCOM"));
+    EXPECT_EQ(v.Servidor, QStringLiteral("127.0.0.1"));
+
+    // The module's own connection reaches the same server and logs in with the session text.
+    SDCOMConnection module;
+    module.ComputerName = v.Servidor;
+    const QVector<Variant> request = {v.Sesion, QStringLiteral("DEMO"), kPassword, QStringLiteral("D"), 1,
+                                      QStringLiteral("ZNmDipre"), QStringLiteral("127.0.0.1"), v.Protocolo};
+    QVector<Variant> login = {Variant(request), Variant(), QString()};
+    EXPECT_NE(module.AppServer().Call(QStringLiteral("ProgramLogin"), login).ToInt(), 1) << login[2].DisplayText().toStdString();
+    SClientDataSet qry;
+    openMaster(qry, module);
+    EXPECT_GT(qry.RecordCount(), 0);
 }
 
 TEST(NetworkServer, AnIdleSessionIsClosedAndTheClientLogsInAgain)

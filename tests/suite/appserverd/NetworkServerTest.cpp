@@ -17,6 +17,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -24,6 +25,7 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace zelto;
@@ -146,29 +148,131 @@ void twoClerks(const ServerDatabase &database, const QString &duplicateWord)
 
 TEST(NetworkServer, TwoClerksOnOneSqliteFile) { twoClerks(sqliteDatabase(QStringLiteral("dos.db")), QStringLiteral("UNIQUE")); }
 
-TEST(NetworkServer, TwoClerksOnPostgres)
+//! A new PostgreSQL database with the schema and the demo data; the engine SQLite when there is none.
+ServerDatabase postgresDatabase()
 {
     test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+    ServerDatabase d;
     if (!pg.available())
-        GTEST_SKIP() << "PostgreSQL not available: " << pg.skipReason().toStdString();
+        return d;
     const QString name = pg.createDatabase();
     {
         QSqlDatabase db = pg.connect(QStringLiteral("pg-seed"), name);
-        ASSERT_TRUE(db.isOpen());
+        if (!db.isOpen()) {
+            ADD_FAILURE() << "the new PostgreSQL database does not open";
+            return d;
+        }
         PrepareSession(db);
         CreateSchema(db);
         db::SeedDemo(db, db::FixtureOptions(kPassword, 20));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("pg-seed"));
-    ServerDatabase d;
     d.engine = SqlEngine::PostgreSQL;
     d.databaseName = name;
     d.host = pg.host();
     d.port = pg.port();
     d.userName = pg.user();
     d.password = pg.password();
+    return d;
+}
+
+TEST(NetworkServer, TwoClerksOnPostgres)
+{
+    const ServerDatabase d = postgresDatabase();
+    if (d.engine != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL not available: " << test::PostgresTestServer::instance().skipReason().toStdString();
     twoClerks(d, QStringLiteral("duplicate"));
+}
+
+TEST(NetworkServer, FiftyClerksRecordConsultationsOfTheSameEmployee)
+{
+    const ServerDatabase database = postgresDatabase();
+    if (database.engine != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL not available: " << test::PostgresTestServer::instance().skipReason().toStdString();
+    test::Daemon daemon(database);
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+
+    // The pre-pensioner every clerk writes to.
+    SDCOMConnection first;
+    first.ComputerName = QStringLiteral("127.0.0.1");
+    QString refusal;
+    ASSERT_TRUE(test::LoginDemo(first, kPassword, refusal)) << refusal.toStdString();
+    const DataPacket master = first.AppServerInterface()->open(QStringLiteral("DtsPNmDipre"), kSelect,
+                                                               {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
+    ASSERT_FALSE(master.rows.isEmpty());
+    const Variant employee = master.rows[0][master.indexOf(QStringLiteral("COD_EMPL"))];
+    const Variant contract = master.rows[0][master.indexOf(QStringLiteral("NRO_CONT"))];
+    const QString where = QStringLiteral(" FROM NM_DDIPR WHERE COD_EMPR = 1 AND COD_EMPL = :COD_EMPL AND NRO_CONT = :NRO_CONT");
+    const ParamValues key = {{QStringLiteral("COD_EMPL"), TFieldType::ftFloat, employee}, {QStringLiteral("NRO_CONT"), TFieldType::ftString, contract}};
+    const int already = first.AppServerInterface()->open(QStringLiteral("DtsPNmDdipr"), QStringLiteral("SELECT *") + where, key).rows.size();
+
+    const int clerks = 50;
+    const int rowsEach = 3;
+    std::atomic<int> acknowledged{0};
+    std::atomic<int> unclear{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clerks; ++c) {
+        threads.emplace_back([&, c] {
+            SDCOMConnection connection;
+            connection.ComputerName = QStringLiteral("127.0.0.1");
+            QString why;
+            try {
+                if (!test::LoginDemo(connection, kPassword, why)) {
+                    ++unclear;
+                    return;
+                }
+                IAppServer *server = connection.AppServerInterface();
+                for (int r = 0; r < rowsEach; ++r) {
+                    for (int attempt = 0; attempt < 200; ++attempt) {
+                        // The next consecutive number as the module works it out, then the store.
+                        const DataPacket top = server->open(QStringLiteral("DtsPNmDdipr"),
+                                                            QStringLiteral("SELECT * ") + where, key);
+                        int next = 1;
+                        const int rmt = top.indexOf(QStringLiteral("RMT_EMPL"));
+                        for (const auto &row : top.rows)
+                            next = std::max(next, row[rmt].ToInt() + 1);
+                        Delta delta;
+                        delta.fields = top.fields;
+                        DeltaRow row;
+                        row.kind = DeltaRow::Insert;
+                        for (const FieldDef &f : top.fields) {
+                            const QString n = f.name.toUpper();
+                            row.newValues.append(n == "ACT_USUA"   ? Variant(QStringLiteral("DEMO"))
+                                                 : n == "ACT_HORA" ? Variant::FromDate(EncodeDate(2025, 3, 1))
+                                                 : n == "ACT_ESTA" ? Variant(QStringLiteral("A"))
+                                                 : n == "COD_EMPR" ? Variant(1)
+                                                 : n == "COD_EMPL" ? employee
+                                                 : n == "NRO_CONT" ? contract
+                                                 : n == "RMT_EMPL" ? Variant(next)
+                                                 : n == "FEC_CONS" ? Variant::FromDate(EncodeDate(2025, 3, 1) + c)
+                                                 : Variant(Currency::FromInt(c)));
+                        }
+                        delta.rows.append(row);
+                        const QVector<ApplyError> errors = server->apply(QStringLiteral("DtsPNmDdipr"), delta, 0);
+                        if (errors.isEmpty()) {
+                            ++acknowledged;
+                            break;
+                        }
+                        if (errors.first().message.trimmed().isEmpty())
+                            ++unclear;
+                    }
+                }
+            } catch (const Exception &e) {
+                ADD_FAILURE() << e.Message().toStdString();
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(unclear, 0);
+    EXPECT_EQ(acknowledged, clerks * rowsEach);
+    const DataPacket stored = first.AppServerInterface()->open(QStringLiteral("DtsPNmDdipr"), QStringLiteral("SELECT *") + where, key);
+    EXPECT_EQ(stored.rows.size(), already + acknowledged);
+    QSet<int> numbers;
+    for (const auto &row : stored.rows)
+        numbers.insert(row[stored.indexOf(QStringLiteral("RMT_EMPL"))].ToInt());
+    EXPECT_EQ(numbers.size(), stored.rows.size());
 }
 
 std::shared_ptr<grpc::Channel> channel(const test::Daemon &daemon, bool tls)

@@ -65,6 +65,23 @@ int countRows(const ServerDatabase &d, const QString &where)
     return n;
 }
 
+//! Logs the connection in as DEMO through the server on loopback; false (and a failure) when refused.
+bool connectDemo(SDCOMConnection &connection)
+{
+    connection.ComputerName = QStringLiteral("127.0.0.1");
+    QString refusal;
+    const bool in = test::LoginDemo(connection, kPassword, refusal);
+    if (!in)
+        ADD_FAILURE() << refusal.toStdString();
+    return in;
+}
+
+DataPacket masterPacket(SDCOMConnection &connection)
+{
+    return connection.AppServerInterface()->open(QStringLiteral("DtsPNmDipre"), kSelect,
+                                                 {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
+}
+
 void openMaster(SClientDataSet &qry, SDCOMConnection &connection)
 {
     qry.SetRemoteServer(&connection);
@@ -195,11 +212,8 @@ TEST(NetworkServer, FiftyClerksRecordConsultationsOfTheSameEmployee)
 
     // The pre-pensioner every clerk writes to.
     SDCOMConnection first;
-    first.ComputerName = QStringLiteral("127.0.0.1");
-    QString refusal;
-    ASSERT_TRUE(test::LoginDemo(first, kPassword, refusal)) << refusal.toStdString();
-    const DataPacket master = first.AppServerInterface()->open(QStringLiteral("DtsPNmDipre"), kSelect,
-                                                               {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
+    ASSERT_TRUE(connectDemo(first));
+    const DataPacket master = masterPacket(first);
     ASSERT_FALSE(master.rows.isEmpty());
     const Variant employee = master.rows[0][master.indexOf(QStringLiteral("COD_EMPL"))];
     const Variant contract = master.rows[0][master.indexOf(QStringLiteral("NRO_CONT"))];
@@ -409,12 +423,9 @@ TEST(NetworkServer, KilledDuringAStoreLeavesAllOrNoneAndTheClientWorksOnceItIsBa
     test::Daemon daemon(database);
     ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
     SDCOMConnection connection;
-    connection.ComputerName = QStringLiteral("127.0.0.1");
-    QString refusal;
-    ASSERT_TRUE(test::LoginDemo(connection, kPassword, refusal)) << refusal.toStdString();
+    ASSERT_TRUE(connectDemo(connection));
 
-    const DataPacket packet = connection.AppServerInterface()->open(QStringLiteral("DtsPNmDipre"), kSelect,
-                                                                    {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
+    const DataPacket packet = masterPacket(connection);
     ASSERT_FALSE(packet.rows.isEmpty());
     const int rows = 20000;
     const Delta delta = largeInsert(packet, rows, 90000000.0);
@@ -461,11 +472,8 @@ TEST(NetworkServer, StoppedWithSigtermTheStoreRunningFinishes)
     test::Daemon daemon(database);
     ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
     SDCOMConnection connection;
-    connection.ComputerName = QStringLiteral("127.0.0.1");
-    QString refusal;
-    ASSERT_TRUE(test::LoginDemo(connection, kPassword, refusal)) << refusal.toStdString();
-    const DataPacket packet = connection.AppServerInterface()->open(QStringLiteral("DtsPNmDipre"), kSelect,
-                                                                    {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
+    ASSERT_TRUE(connectDemo(connection));
+    const DataPacket packet = masterPacket(connection);
     ASSERT_FALSE(packet.rows.isEmpty());
     const Delta delta = largeInsert(packet, 20000, 96000000.0);
     QString failure;
@@ -514,9 +522,7 @@ TEST(NetworkServer, AnIdleSessionIsClosedAndTheClientLogsInAgain)
     test::Daemon daemon(sqliteDatabase(QStringLiteral("inactiva.db")), 1);
     ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
     SDCOMConnection connection;
-    connection.ComputerName = QStringLiteral("127.0.0.1");
-    QString refusal;
-    ASSERT_TRUE(test::LoginDemo(connection, kPassword, refusal)) << refusal.toStdString();
+    ASSERT_TRUE(connectDemo(connection));
     QThread::msleep(2500);
     EXPECT_TRUE(daemon.log().contains(QStringLiteral("inactividad"))) << daemon.log().toStdString();
     EXPECT_FALSE(connection.AppServer().Call(QStringLiteral("BuscarFechaServidor")).IsClear());

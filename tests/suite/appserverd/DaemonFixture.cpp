@@ -1,11 +1,15 @@
 #include "DaemonFixture.h"
 
+#include "platform/core/DateTime.h"
 #include "platform/io/ZeltoPaths.h"
 #include "platform/remote/SDCOMConnection.h"
+#include "suite/db/PostgresTestServer.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QThread>
 #include <QElapsedTimer>
@@ -119,6 +123,53 @@ QString Daemon::log() const
 {
     QFile f(m_folder + QStringLiteral("/servidor.log"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+int CountOf(const ServerDatabase &d, const QString &sql)
+{
+    int n = -1;
+    {
+        QSqlDatabase db;
+        if (d.engine == SqlEngine::SQLite) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
+            db.setDatabaseName(d.databaseName);
+            db.open();
+        } else {
+            db = PostgresTestServer::instance().connect(QStringLiteral("count"), d.databaseName);
+        }
+        QSqlQuery q(db);
+        if (q.exec(sql) && q.next())
+            n = q.value(0).toInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("count"));
+    return n;
+}
+
+Delta NextConsultation(const DataPacket &history, const Variant &employee, const Variant &contract, int day)
+{
+    int number = 1;
+    const int rmt = history.indexOf(QStringLiteral("RMT_EMPL"));
+    for (const auto &row : history.rows)
+        number = std::max(number, row[rmt].ToInt() + 1);
+    Delta delta;
+    delta.fields = history.fields;
+    DeltaRow row;
+    row.kind = DeltaRow::Insert;
+    for (const FieldDef &f : history.fields) {
+        const QString n = f.name.toUpper();
+        row.newValues.append(n == "ACT_USUA"   ? Variant(QStringLiteral("DEMO"))
+                             : n == "ACT_HORA" ? Variant::FromDate(EncodeDate(2025, 3, 1))
+                             : n == "ACT_ESTA" ? Variant(QStringLiteral("A"))
+                             : n == "COD_EMPR" ? Variant(1)
+                             : n == "COD_EMPL" ? employee
+                             : n == "NRO_CONT" ? contract
+                             : n == "RMT_EMPL" ? Variant(number)
+                             : n == "FEC_CONS" ? Variant::FromDate(EncodeDate(2025, 3, 1) + day)
+                                               : Variant(Currency::FromInt(number)));
+    }
+    delta.rows.append(row);
+    return delta;
 }
 
 bool LoginDemo(SDCOMConnection &connection, const QString &password, QString &refusal)

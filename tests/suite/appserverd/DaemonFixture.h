@@ -2,6 +2,7 @@
 // A zelto-appserver of the test's own: a self-signed certificate for 127.0.0.1 made with openssl, a
 // settings file, a free port, and the client's registration file under the test's Zelto root.
 
+#include "platform/data/DataPacket.h"
 #include "suite/appserver/AppServerSession.h"
 
 #include <QProcess>
@@ -35,6 +36,13 @@ private:
     int m_port = 0;
     std::unique_ptr<QProcess> m_process;
 };
+
+//! The first column of the first row of a statement run straight on the database (-1 when it fails).
+int CountOf(const ServerDatabase &database, const QString &sql);
+
+//! The store of the next consultation (NM_DDIPR) of a pre-pensioner whose consultations `history`
+//! holds: its consecutive number one above the highest, as the module works it out.
+Delta NextConsultation(const DataPacket &history, const Variant &employee, const Variant &contract, int day);
 
 //! Logs the connection in as DEMO on company 1 (ProgramLogin with the password); false with the refusal.
 bool LoginDemo(SDCOMConnection &connection, const QString &password, QString &refusal);

@@ -46,23 +46,7 @@ ServerDatabase sqliteDatabase(const QString &name)
 
 int countRows(const ServerDatabase &d, const QString &where)
 {
-    int n = -1;
-    {
-        QSqlDatabase db;
-        if (d.engine == SqlEngine::SQLite) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
-            db.setDatabaseName(d.databaseName);
-            db.open();
-        } else {
-            db = test::PostgresTestServer::instance().connect(QStringLiteral("count"), d.databaseName);
-        }
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE ") + where) && q.next())
-            n = q.value(0).toInt();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("count"));
-    return n;
+    return test::CountOf(d, QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE ") + where);
 }
 
 //! Logs the connection in as DEMO through the server on loopback; false (and a failure) when refused.
@@ -242,27 +226,7 @@ TEST(NetworkServer, FiftyClerksRecordConsultationsOfTheSameEmployee)
                         // The next consecutive number as the module works it out, then the store.
                         const DataPacket top = server->open(QStringLiteral("DtsPNmDdipr"),
                                                             QStringLiteral("SELECT * ") + where, key);
-                        int next = 1;
-                        const int rmt = top.indexOf(QStringLiteral("RMT_EMPL"));
-                        for (const auto &row : top.rows)
-                            next = std::max(next, row[rmt].ToInt() + 1);
-                        Delta delta;
-                        delta.fields = top.fields;
-                        DeltaRow row;
-                        row.kind = DeltaRow::Insert;
-                        for (const FieldDef &f : top.fields) {
-                            const QString n = f.name.toUpper();
-                            row.newValues.append(n == "ACT_USUA"   ? Variant(QStringLiteral("DEMO"))
-                                                 : n == "ACT_HORA" ? Variant::FromDate(EncodeDate(2025, 3, 1))
-                                                 : n == "ACT_ESTA" ? Variant(QStringLiteral("A"))
-                                                 : n == "COD_EMPR" ? Variant(1)
-                                                 : n == "COD_EMPL" ? employee
-                                                 : n == "NRO_CONT" ? contract
-                                                 : n == "RMT_EMPL" ? Variant(next)
-                                                 : n == "FEC_CONS" ? Variant::FromDate(EncodeDate(2025, 3, 1) + c)
-                                                 : Variant(Currency::FromInt(c)));
-                        }
-                        delta.rows.append(row);
+                        const Delta delta = test::NextConsultation(top, employee, contract, c);
                         const QVector<ApplyError> errors = server->apply(QStringLiteral("DtsPNmDdipr"), delta, 0);
                         if (errors.isEmpty()) {
                             ++acknowledged;
@@ -446,8 +410,9 @@ TEST(NetworkServer, KilledDuringAStoreLeavesAllOrNoneAndTheClientWorksOnceItIsBa
     store.join();
     const int after = countRows(database, QStringLiteral("COD_EMPL >= 90000000"));
     EXPECT_TRUE(after == 0 || after == rows) << after << " rows of " << rows;
-    if (after == 0)
+    if (after == 0) {
         EXPECT_TRUE(failure.contains(QStringLiteral("No se puede conectar con el servidor de aplicaciones"))) << failure.toStdString();
+    }
 
     // While it is down, a post says so and keeps what was typed.
     fill(qry, 88000002, QStringLiteral("K-2"));

@@ -33,26 +33,33 @@ void writeText(const QString &path, const QString &text)
         f.write(text.toUtf8());
 }
 
+//! A self-signed certificate and its key, `<base>.crt` and `<base>.key`, made once.
+void makeCertificate(const QString &base, const QString &name)
+{
+    if (QFile::exists(base + QStringLiteral(".crt")))
+        return;
+    QProcess openssl;
+    openssl.setStandardOutputFile(QProcess::nullDevice());
+    openssl.setStandardErrorFile(QProcess::nullDevice());
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=") + name, QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
+                   base + QStringLiteral(".key"), QStringLiteral("-out"), base + QStringLiteral(".crt")});
+    openssl.waitForFinished(60000);
+}
+
 } // namespace
 
-Daemon::Daemon(const ServerDatabase &database, int idleSeconds)
+Daemon::Daemon(const ServerDatabase &database, int idleSeconds, bool clientCertificates)
 {
     static int count = 0;
     m_folder = privateRoot() + QStringLiteral("/servidor%1").arg(++count);
     QDir().mkpath(m_folder);
-    if (!QFile::exists(privateRoot() + QStringLiteral("/servidor.crt"))) {
-        QProcess openssl;
-        openssl.setStandardOutputFile(QProcess::nullDevice());
-        openssl.setStandardErrorFile(QProcess::nullDevice());
-        openssl.start(QStringLiteral("openssl"),
-                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                           QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                           QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                           QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
-                           privateRoot() + QStringLiteral("/servidor.key"), QStringLiteral("-out"),
-                           privateRoot() + QStringLiteral("/servidor.crt")});
-        openssl.waitForFinished(60000);
-    }
+    makeCertificate(privateRoot() + QStringLiteral("/servidor"), QStringLiteral("127.0.0.1"));
+    if (clientCertificates)
+        makeCertificate(m_folder + QStringLiteral("/puesto"), QStringLiteral("puesto-1"));
     QFile::copy(privateRoot() + QStringLiteral("/servidor.crt"), caFile());
     QFile::copy(privateRoot() + QStringLiteral("/servidor.key"), m_folder + QStringLiteral("/servidor.key"));
     m_port = freePort();
@@ -66,16 +73,23 @@ Daemon::Daemon(const ServerDatabase &database, int idleSeconds)
                    .arg(database.databaseName, database.userName, database.password);
     writeText(m_folder + QStringLiteral("/zelto-appserver.ini"),
               QStringLiteral("[Servidor]\nDireccion=127.0.0.1\nPuerto=%1\nCertificado=servidor.crt\nClave=servidor.key\n"
-                             "SegundosInactividad=%2\n[BaseDatos]\n%3")
+                             "SegundosInactividad=%2\n%3[BaseDatos]\n%4")
                   .arg(m_port)
                   .arg(idleSeconds)
-                  .arg(data));
+                  .arg(clientCertificates ? QStringLiteral("CAClientes=puesto.crt\n") : QString(), data));
+    WriteRegistration(clientCertificates);
+}
+
+void Daemon::WriteRegistration(bool withClientCertificate)
+{
+    const QString client = withClientCertificate ? QStringLiteral("CertificadoCliente=%1/puesto.crt\nClaveCliente=%1/puesto.key\n").arg(m_folder)
+                                                 : QString();
     writeText(ZeltoPaths::Root() + QStringLiteral("/Version/Servidores.ini"),
               QStringLiteral("[ZNmDipre]\nServidorDCOM={3F6A2C18-9B47-4E5D-A1C3-7D2B90E4F615}\n"
                              "ServidorAlterno={C84D1E7A-2F36-4B09-8E5A-61F3D7B2A940}\n"
-                             "[ServidorRed]\nPuerto=%1\nCertificadoCA=%2\nSegundosEspera=20\n")
+                             "[ServidorRed]\nPuerto=%1\nCertificadoCA=%2\nSegundosEspera=20\n%3")
                   .arg(m_port)
-                  .arg(caFile()));
+                  .arg(caFile(), client));
 }
 
 Daemon::~Daemon()

@@ -19,11 +19,14 @@ class Daemon
 {
 public:
     //! Prepares (does not start) a server on the database.
-    explicit Daemon(const ServerDatabase &database, int idleSeconds = 1800);
+    //! `clientCertificates`: the server asks for a client certificate (a self-signed one made here).
+    explicit Daemon(const ServerDatabase &database, int idleSeconds = 1800, bool clientCertificates = false);
     ~Daemon();
 
     //! Starts the server and waits until it listens; false (with the log in `log()`) when it does not.
     bool start();
+    //! The client's registration file, with or without the client certificate.
+    void WriteRegistration(bool withClientCertificate);
     void kill();        //!< SIGKILL
     bool terminate();   //!< SIGTERM; true when it stopped with exit code 0
     QString log() const;   //!< what the server wrote so far

@@ -482,6 +482,23 @@ TEST(NetworkServer, TheMenuLogsInOnTheServerAndHandsTheModuleASessionThere)
     EXPECT_GT(qry.RecordCount(), 0);
 }
 
+TEST(NetworkServer, WhereTheServerAsksForClientCertificatesOnlyAClientWithOneGetsIn)
+{
+    test::Daemon daemon(sqliteDatabase(QStringLiteral("certificados.db")), 1800, true);
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+    daemon.WriteRegistration(false);
+    {
+        SDCOMConnection anonymous;
+        anonymous.ComputerName = QStringLiteral("127.0.0.1");
+        QString refusal;
+        EXPECT_THROW(test::LoginDemo(anonymous, kPassword, refusal), EDatabaseError);
+    }
+    daemon.WriteRegistration(true);
+    SDCOMConnection known;
+    ASSERT_TRUE(connectDemo(known));
+    EXPECT_FALSE(known.AppServer().Call(QStringLiteral("BuscarFechaServidor")).IsClear());
+}
+
 TEST(NetworkServer, AnIdleSessionIsClosedAndTheClientLogsInAgain)
 {
     test::Daemon daemon(sqliteDatabase(QStringLiteral("inactiva.db")), 1);

@@ -99,7 +99,7 @@ public:
             wire::ToWire(a, *request.add_args());
         wire::CallReply reply;
         if (isLoginFunction(function)) {
-            // A new log-in opens a new session on the server: the old token goes.
+            // A log-in opens a new session on the server; the call's answer says whether it was let in.
             invoke([&](grpc::ClientContext &c) { return m_stub->Login(&c, request, &reply); }, false, false);
             if (!reply.session().empty()) {
                 m_token = reply.session();
@@ -115,16 +115,16 @@ public:
     }
 
 private:
-    void prepare(grpc::ClientContext &context, int seconds) const
+    void prepare(grpc::ClientContext &context, int seconds, bool withToken = true) const
     {
         context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(seconds));
-        if (!m_token.empty())
+        if (withToken && !m_token.empty())
             context.AddMetadata(wire::kSessionHeader, m_token);
     }
 
     //! Runs one call with its deadline. When the server no longer knows the session (it restarted, the
-    //! connection was made anew, the session sat idle too long), logs in again with the same request
-    //! where that is allowed and tries the call once more.
+    //! connection was made anew, the session sat idle too long) it refused the call before doing
+    //! anything: where allowed, the same log-in request opens a new session and the call goes once more.
     template<typename Rpc>
     void invoke(Rpc rpc, bool mayRetry = true, bool withToken = true)
     {
@@ -134,17 +134,11 @@ private:
             m_channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(std::min(3, m_settings.deadlineSeconds)));
         for (int attempt = 0;; ++attempt) {
             grpc::ClientContext context;
-            prepare(context, m_settings.deadlineSeconds);
-            if (!withToken) {
-                grpc::ClientContext bare;
-                bare.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(m_settings.deadlineSeconds));
-                check(rpc(bare));
-                return;
-            }
+            prepare(context, m_settings.deadlineSeconds, withToken);
             const grpc::Status status = rpc(context);
             if (status.ok())
                 return;
-            if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED && attempt == 0 && mayRetry && relogin())
+            if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED && attempt == 0 && mayRetry && withToken && relogin())
                 continue;
             check(status);
         }

@@ -99,8 +99,10 @@ std::string connectionOf(grpc::ServerContext *context)
 {
     std::string id = context->peer();
     const auto names = context->auth_context()->GetPeerIdentity();
-    for (const auto &name : names)
-        id += "|" + std::string(name.data(), name.size());
+    for (const auto &name : names) {
+        id.push_back('|');
+        id.append(name.data(), name.size());
+    }
     return id;
 }
 
@@ -169,6 +171,25 @@ void AppServerService::reapIdle()
         closed.clear();
         lock.lock();
     }
+}
+
+void AppServerService::dropIfBroken(const std::shared_ptr<Entry> &entry)
+{
+    try {
+        entry->worker->run([](AppServerSession &session) {
+            QVector<Variant> none;
+            session.call(QStringLiteral("BuscarFechaServidor"), none);
+        });
+        return;
+    } catch (const std::exception &e) {
+        LogLine(QStringLiteral("sesión cerrada usuario=%1: no llega a la base de datos: %2").arg(entry->user, messageOf(e)));
+    }
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it)
+        if (it->second == entry) {
+            m_sessions.erase(it);
+            break;
+        }
 }
 
 grpc::Status AppServerService::find(grpc::ServerContext *context, const char *what, std::shared_ptr<Entry> &entry)
@@ -273,6 +294,7 @@ grpc::Status AppServerService::Open(grpc::ServerContext *context, const wire::Op
         return grpc::Status::OK;
     } catch (const std::exception &e) {
         LogLine(QStringLiteral("error open usuario=%1 proveedor=%2: %3").arg(entry->user, wire::Text(request->provider()), messageOf(e)));
+        dropIfBroken(entry);
         return failure(e);
     }
 }
@@ -302,6 +324,7 @@ grpc::Status AppServerService::Apply(grpc::ServerContext *context, const wire::A
         return grpc::Status::OK;
     } catch (const std::exception &e) {
         LogLine(QStringLiteral("error apply usuario=%1 proveedor=%2: %3").arg(entry->user, wire::Text(request->provider()), messageOf(e)));
+        dropIfBroken(entry);
         return failure(e);
     }
 }
@@ -333,6 +356,7 @@ grpc::Status AppServerService::Call(grpc::ServerContext *context, const wire::Ca
         return grpc::Status::OK;
     } catch (const std::exception &e) {
         LogLine(QStringLiteral("error %1 usuario=%2: %3").arg(function, entry->user, messageOf(e)));
+        dropIfBroken(entry);
         return failure(e);
     }
 }

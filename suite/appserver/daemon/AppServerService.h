@@ -52,6 +52,9 @@ private:
     //! The session of the call's token, or the refusal.
     grpc::Status find(grpc::ServerContext *context, const char *what, std::shared_ptr<Entry> &entry);
     void reapIdle();
+    //! After a failed call: when the session no longer reaches its database (the database went away),
+    //! the session is closed, so that the client's next call logs in anew on a fresh connection.
+    void dropIfBroken(const std::shared_ptr<Entry> &entry);
 
     DaemonSettings m_settings;
     std::atomic<bool> m_stopping{false};

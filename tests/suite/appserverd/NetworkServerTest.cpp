@@ -186,6 +186,40 @@ TEST(NetworkServer, TwoClerksOnPostgres)
     twoClerks(d, QStringLiteral("duplicate"));
 }
 
+TEST(NetworkServer, TheDatabaseGoingAwayFailsTheCallWithItsMessageAndTheServerRecovers)
+{
+    const ServerDatabase database = postgresDatabase();
+    if (database.engine != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL not available: " << test::PostgresTestServer::instance().skipReason().toStdString();
+    test::Daemon daemon(database);
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+    SDCOMConnection connection;
+    ASSERT_TRUE(connectDemo(connection));
+    ASSERT_FALSE(masterPacket(connection).rows.isEmpty());
+
+    // Every connection of the server to its database is cut.
+    EXPECT_GE(test::CountOf(database, QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                                     "WHERE datname = current_database() AND pid <> pg_backend_pid()")),
+              1);
+    QString message;
+    try {
+        masterPacket(connection);
+    } catch (const EDatabaseError &e) {
+        message = e.Message();
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("terminating connection"))) << message.toStdString();
+    // Back: the next call gets its rows again.
+    bool recovered = false;
+    for (int attempt = 0; attempt < 3 && !recovered; ++attempt) {
+        try {
+            recovered = !masterPacket(connection).rows.isEmpty();
+        } catch (const EDatabaseError &e) {
+            message = e.Message();
+        }
+    }
+    EXPECT_TRUE(recovered) << message.toStdString();
+}
+
 TEST(NetworkServer, FiftyClerksRecordConsultationsOfTheSameEmployee)
 {
     const ServerDatabase database = postgresDatabase();

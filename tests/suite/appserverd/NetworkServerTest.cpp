@@ -186,15 +186,27 @@ TEST(NetworkServer, TwoClerksOnPostgres)
     twoClerks(d, QStringLiteral("duplicate"));
 }
 
-TEST(NetworkServer, TheDatabaseGoingAwayFailsTheCallWithItsMessageAndTheServerRecovers)
+//! zelto-appserver on a new PostgreSQL database of its own, with a client logged in; skipped without PostgreSQL.
+class OnPostgres : public ::testing::Test
 {
-    const ServerDatabase database = postgresDatabase();
-    if (database.engine != SqlEngine::PostgreSQL)
-        GTEST_SKIP() << "PostgreSQL not available: " << test::PostgresTestServer::instance().skipReason().toStdString();
-    test::Daemon daemon(database);
-    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
-    SDCOMConnection connection;
-    ASSERT_TRUE(connectDemo(connection));
+protected:
+    void SetUp() override
+    {
+        database = postgresDatabase();
+        if (database.engine != SqlEngine::PostgreSQL)
+            GTEST_SKIP() << "PostgreSQL not available: " << test::PostgresTestServer::instance().skipReason().toStdString();
+        daemon = std::make_unique<test::Daemon>(database);
+        ASSERT_TRUE(daemon->start()) << daemon->log().toStdString();
+        ASSERT_TRUE(connectDemo(first));
+    }
+    ServerDatabase database;
+    std::unique_ptr<test::Daemon> daemon;
+    SDCOMConnection first;
+};
+
+TEST_F(OnPostgres, TheDatabaseGoingAwayFailsTheCallWithItsMessageAndTheServerRecovers)
+{
+    SDCOMConnection &connection = first;
     ASSERT_FALSE(masterPacket(connection).rows.isEmpty());
 
     // Every connection of the server to its database is cut.
@@ -220,17 +232,9 @@ TEST(NetworkServer, TheDatabaseGoingAwayFailsTheCallWithItsMessageAndTheServerRe
     EXPECT_TRUE(recovered) << message.toStdString();
 }
 
-TEST(NetworkServer, FiftyClerksRecordConsultationsOfTheSameEmployee)
+TEST_F(OnPostgres, FiftyClerksRecordConsultationsOfTheSameEmployee)
 {
-    const ServerDatabase database = postgresDatabase();
-    if (database.engine != SqlEngine::PostgreSQL)
-        GTEST_SKIP() << "PostgreSQL not available: " << test::PostgresTestServer::instance().skipReason().toStdString();
-    test::Daemon daemon(database);
-    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
-
     // The pre-pensioner every clerk writes to.
-    SDCOMConnection first;
-    ASSERT_TRUE(connectDemo(first));
     const DataPacket master = masterPacket(first);
     ASSERT_FALSE(master.rows.isEmpty());
     const Variant employee = master.rows[0][master.indexOf(QStringLiteral("COD_EMPL"))];

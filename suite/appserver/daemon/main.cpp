@@ -81,6 +81,38 @@ int createDemo(const appserverd::DaemonSettings &settings)
     return result;
 }
 
+//! Logs the calls refused before they reached the service: a method it does not have, or a message
+//! that does not read as the method's (gRPC answers those itself).
+class RefusalLog final : public grpc::experimental::Interceptor
+{
+public:
+    explicit RefusalLog(grpc::experimental::ServerRpcInfo *info) : m_info(info) {}
+    void Intercept(grpc::experimental::InterceptorBatchMethods *methods) override
+    {
+        if (methods->QueryInterceptionHookPoint(grpc::experimental::InterceptionHookPoints::PRE_SEND_STATUS)) {
+            const grpc::Status status = methods->GetSendStatus();
+            if (status.error_code() == grpc::StatusCode::INTERNAL || status.error_code() == grpc::StatusCode::UNIMPLEMENTED)
+                appserverd::LogLine(QStringLiteral("rechazo mensaje conexión=%1 método=%2: %3")
+                                        .arg(QString::fromStdString(m_info->server_context()->peer()),
+                                             QString::fromUtf8(m_info->method() ? m_info->method() : ""),
+                                             QString::fromStdString(status.error_message())));
+        }
+        methods->Proceed();
+    }
+
+private:
+    grpc::experimental::ServerRpcInfo *m_info;
+};
+
+class RefusalLogFactory final : public grpc::experimental::ServerInterceptorFactoryInterface
+{
+public:
+    grpc::experimental::Interceptor *CreateServerInterceptor(grpc::experimental::ServerRpcInfo *info) override
+    {
+        return new RefusalLog(info);
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -141,6 +173,9 @@ int main(int argc, char **argv)
         builder.SetMaxReceiveMessageSize(256 * 1024 * 1024);
         builder.SetMaxSendMessageSize(256 * 1024 * 1024);
         builder.RegisterService(&service);
+        std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> interceptors;
+        interceptors.push_back(std::make_unique<RefusalLogFactory>());
+        builder.experimental().SetInterceptorCreators(std::move(interceptors));
         // The service's threads look for the stop this often (the default keeps a stop waiting 10 s).
         builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::CQ_TIMEOUT_MSEC, 200);
         std::unique_ptr<grpc::Server> server = builder.BuildAndStart();

@@ -415,6 +415,7 @@ TEST(NetworkServer, RefusesWhatIsNotALoggedInCallOfItsOwnConnection)
     }
     const QString log = daemon.log();
     EXPECT_TRUE(log.contains(QStringLiteral("la sesión pertenece a otra conexión"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("rechazo mensaje"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QString::fromStdString(token))) << "the token is in the log";
     EXPECT_FALSE(log.contains(kPassword)) << "the password is in the log";
 }

@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb qt6-translations-l10n
   libcurl4-openssl-dev python3-aiosmtpd openssl
+  libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   dpkg-dev file lintian desktop-file-utils
 )
 

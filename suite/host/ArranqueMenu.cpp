@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/io/ArranquePrograma.h"
 #include "platform/io/IniFile.h"
+#include "platform/io/ZeltoPaths.h"
 #include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoData.h"
 
@@ -10,6 +11,14 @@
 #include <QFileInfo>
 
 namespace zelto {
+
+QString EquipoConfigurado()
+{
+    const QString archivo = ZeltoPaths::Map(QStringLiteral("C:\\Zelto\\Version\\Servidores.ini"));
+    if (!QFileInfo::exists(archivo))
+        return QString();
+    return TIniFile(archivo).ReadString(QStringLiteral("ServidorRed"), QStringLiteral("Equipo"), QString()).trimmed();
+}
 
 TOpcionesMenu LeerOpciones(const QStringList &argumentos)
 {
@@ -28,13 +37,18 @@ TOpcionesMenu LeerOpciones(const QStringList &argumentos)
     const QCommandLineOption carpeta(QStringLiteral("carpeta-programas"),
                                      QStringLiteral("Carpeta de las bibliotecas de los programas (por omisión, la de la instalación)."),
                                      QStringLiteral("carpeta"));
-    parser.addOptions({demo, base, condiciones, empresa, programa, carpeta});
+    const QCommandLineOption equipo(QStringLiteral("equipo"),
+                                    QStringLiteral("Equipo del servidor de aplicaciones en red (\"equipo\" o \"equipo:puerto\"); "
+                                                   "por omisión, la clave Equipo de [ServidorRed] en Version/Servidores.ini."),
+                                    QStringLiteral("equipo"));
+    parser.addOptions({demo, base, condiciones, empresa, programa, carpeta, equipo});
     TOpcionesMenu o;
     o.Texto = LeerOpcionesPrograma(parser, argumentos);
     if (!o.Texto.isEmpty())
         return o;
     o.Demo = parser.isSet(demo);
     o.BaseDatos = parser.value(base);
+    o.Equipo = parser.isSet(equipo) ? parser.value(equipo).trimmed() : EquipoConfigurado();
     o.Condiciones = parser.value(condiciones);
     o.Programa = parser.value(programa).trimmed();
     o.CarpetaProgramas = parser.value(carpeta);

@@ -11,12 +11,18 @@ struct TOpcionesMenu
 {
     bool Demo = false;
     QString BaseDatos;       //!< the SQLite file; empty: the server's default file
+    //! The computer of the network application server (--equipo, else the setting Equipo of
+    //! [ServidorRed] in "<Zelto root>/Version/Servidores.ini"); empty: the in-process server.
+    QString Equipo;
     QString Condiciones;     //!< conditions for the program opened
     int Empresa = -1;        //!< company to select at once (-1: the first)
     QString Programa;        //!< program to open at once after the login (empty: none)
     QString CarpetaProgramas;
     QString Texto;           //!< what --help or --version print (the menu then ends at once)
 };
+
+//! The computer of the network application server in the settings (empty: none configured).
+QString EquipoConfigurado();
 
 //! The options of the command line (`argumentos` includes the program name). Fails with Exception
 //! for an unknown option or a company that is not a number.

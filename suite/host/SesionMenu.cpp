@@ -28,7 +28,7 @@ QString textoDe(const Variant &v) { return v.IsClear() ? QString() : v.DisplayTe
 
 } // namespace
 
-TSesionMenu::TSesionMenu(QString baseDatos) : m_baseDatos(std::move(baseDatos)) {}
+TSesionMenu::TSesionMenu(QString baseDatos, QString equipo) : m_baseDatos(std::move(baseDatos)), m_equipo(std::move(equipo)) {}
 
 TSesionMenu::~TSesionMenu() { Salir(); }
 
@@ -39,9 +39,12 @@ SDCOMConnection &TSesionMenu::Conexion()
     if (!m_conexion) {
         appserver::RegisterInProcessTransport();
         auto c = std::make_unique<SDCOMConnection>();
-        c->ComputerName.clear();   // the alternative registration: the in-process server
+        // A computer name reaches the network server, which works on the database of its own
+        // settings; none gets the alternative registration, the in-process server on the file.
+        c->ComputerName = m_equipo;
         c->Open();
-        c->AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), m_baseDatos});
+        if (m_equipo.isEmpty())
+            c->AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), m_baseDatos});
         m_conexion = std::move(c);
     }
     return *m_conexion;
@@ -57,7 +60,7 @@ void TSesionMenu::Ingresar(const QString &usuario, const QString &clave)
         throw Exception(QStringLiteral("Escriba la clave."));
 
     const QVector<Variant> solicitud = {QString(), codigo, clave, QString(), 0, ProgramaMenu(), direccionLocal(),
-                                        QStringLiteral("LOCAL")};
+                                        m_equipo.isEmpty() ? QStringLiteral("LOCAL") : QStringLiteral("DCOM")};
     QVector<Variant> argumentos = {Variant(solicitud), Variant(), QString()};
     int codigoRespuesta = 1;
     try {
@@ -140,9 +143,9 @@ TValoresLanzamiento TSesionMenu::Lanzamiento(const QString &programa, int empres
         throw Exception(QStringLiteral("El servidor no abrió la sesión del programa: %1").arg(textoDe(emision[3])));
 
     TValoresLanzamiento v;
-    v.Protocolo = QStringLiteral("LOCAL");
+    v.Protocolo = m_equipo.isEmpty() ? QStringLiteral("LOCAL") : QStringLiteral("DCOM");
     v.Sesion = textoDe(emision[2]);
-    v.Servidor = m_baseDatos;
+    v.Servidor = m_equipo.isEmpty() ? m_baseDatos : m_equipo;
     v.Usuario = m_usuario;
     v.Clave = m_clave;
     v.Permisos = permisos;

@@ -29,7 +29,8 @@ public:
     };
 
     //! `baseDatos`: the SQLite file of the "LOCAL" protocol (empty: the server's default file).
-    explicit TSesionMenu(QString baseDatos);
+    //! `equipo`: the computer of the network application server; empty: the in-process server.
+    explicit TSesionMenu(QString baseDatos, QString equipo = QString());
     ~TSesionMenu();
     TSesionMenu(const TSesionMenu &) = delete;
     TSesionMenu &operator=(const TSesionMenu &) = delete;
@@ -70,6 +71,7 @@ private:
     SDCOMConnection &Conexion();
 
     QString m_baseDatos;
+    QString m_equipo;
     std::unique_ptr<SDCOMConnection> m_conexion;
     bool m_ingresado = false;
     QString m_usuario;

@@ -85,7 +85,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    TSesionMenu sesion(opciones.BaseDatos);
+    TSesionMenu sesion(opciones.BaseDatos, opciones.Equipo);
     bool ingresado = false;
     TDlgIngreso ingreso(sesion);
     if (opciones.Demo) {

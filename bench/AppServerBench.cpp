@@ -1,0 +1,184 @@
+// Load on zelto-appserver over loopback beside the same load on the in-process server (the floor):
+// $ZELTO_BENCH_CLIENTES clients (200 unless told) log in, then for $ZELTO_BENCH_SEGUNDOS seconds (10)
+// each opens a pre-pensioner with his consultations and posts the next consultation row. Prints the
+// throughput, p50 and p99 latency per call kind, the errors, and the rows acknowledged against the rows
+// in the database. Asserts nothing. On PostgreSQL (a private cluster, as the tests start one) when it
+// can be had, else on a SQLite file.
+#include "DaemonFixture.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "suite/appserver/AppServerSession.h"
+#include "suite/db/DemoFixture.h"
+#include "suite/db/PostgresTestServer.h"
+#include "suite/db/Schema.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+using namespace zelto;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Banco-De-Carga-1");
+
+struct Latencies
+{
+    std::mutex mutex;
+    std::vector<double> login, open, apply;
+    void add(std::vector<double> &kind, double ms)
+    {
+        std::lock_guard lock(mutex);
+        kind.push_back(ms);
+    }
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1)))];
+}
+
+int countConsultations(const ServerDatabase &d) { return test::CountOf(d, QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR")); }
+
+//! One run: `clients` threads, each with the connection `connect` gives, for `seconds`.
+void run(const char *name, const ServerDatabase &database, int clients, int seconds,
+         const std::function<void(SDCOMConnection &)> &connect)
+{
+    Latencies lat;
+    std::atomic<int> acknowledged{0};
+    std::atomic<int> refused{0};
+    std::atomic<int> errors{0};
+    const int before = countConsultations(database);
+    QElapsedTimer wall;
+    wall.start();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            try {
+                SDCOMConnection connection;
+                QElapsedTimer t;
+                t.start();
+                connect(connection);
+                lat.add(lat.login, t.nsecsElapsed() / 1e6);
+                IAppServer *server = connection.AppServerInterface();
+                const DataPacket list = server->open(QStringLiteral("DtsPNmDipre"),
+                                                     QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"),
+                                                     {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
+                if (list.rows.isEmpty())
+                    return;
+                const auto &mine = list.rows[c % list.rows.size()];
+                const Variant employee = mine[list.indexOf(QStringLiteral("COD_EMPL"))];
+                const Variant contract = mine[list.indexOf(QStringLiteral("NRO_CONT"))];
+                const ParamValues key = {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)},
+                                         {QStringLiteral("COD_EMPL"), TFieldType::ftFloat, employee},
+                                         {QStringLiteral("NRO_CONT"), TFieldType::ftString, contract}};
+                const QString where = QStringLiteral(" WHERE COD_EMPR = :COD_EMPR AND COD_EMPL = :COD_EMPL AND NRO_CONT = :NRO_CONT");
+                while (wall.elapsed() < seconds * 1000) {
+                    try {
+                        t.restart();
+                        server->open(QStringLiteral("DtsPNmDipre"), QStringLiteral("SELECT * FROM NM_DIPRE") + where, key);
+                        const DataPacket history = server->open(QStringLiteral("DtsPNmDdipr"), QStringLiteral("SELECT * FROM NM_DDIPR") + where, key);
+                        lat.add(lat.open, t.nsecsElapsed() / 1e6);
+                        const Delta delta = test::NextConsultation(history, employee, contract, 0);
+                        t.restart();
+                        const bool stored = server->apply(QStringLiteral("DtsPNmDdipr"), delta, 0).isEmpty();
+                        lat.add(lat.apply, t.nsecsElapsed() / 1e6);
+                        (stored ? acknowledged : refused)++;
+                    } catch (const Exception &) {
+                        ++errors;
+                    }
+                }
+            } catch (const Exception &e) {
+                ++errors;
+                std::fprintf(stderr, "%s: %s\n", name, qUtf8Printable(e.Message()));
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    const double elapsed = wall.elapsed() / 1000.0;
+    const int stored = countConsultations(database) - before;
+    std::printf("\n%s: %d clients, %.1f s\n", name, clients, elapsed);
+    const auto line = [&](const char *kind, const std::vector<double> &v) {
+        std::printf("  %-6s %8zu calls %9.1f/s   p50 %8.2f ms   p99 %8.2f ms\n", kind, v.size(), v.size() / elapsed,
+                    percentile(v, 0.5), percentile(v, 0.99));
+    };
+    line("login", lat.login);
+    line("open", lat.open);
+    line("apply", lat.apply);
+    std::printf("  rows acknowledged %d, refused %d, errors %d; rows in the database %d\n", acknowledged.load(), refused.load(),
+                errors.load(), stored);
+}
+
+bool loginDemo(SDCOMConnection &connection)
+{
+    QString refusal;
+    if (!test::LoginDemo(connection, kPassword, refusal))
+        throw Exception(refusal);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString root = test::privateRoot();
+    QDir(root).mkpath(QStringLiteral("Zelto"));
+    qputenv("ZELTO_ROOT", (root + QStringLiteral("/Zelto")).toUtf8());
+    QCoreApplication app(argc, argv);
+    const int clients = qEnvironmentVariableIsSet("ZELTO_BENCH_CLIENTES") ? qEnvironmentVariableIntValue("ZELTO_BENCH_CLIENTES") : 200;
+    const int seconds = qEnvironmentVariableIsSet("ZELTO_BENCH_SEGUNDOS") ? qEnvironmentVariableIntValue("ZELTO_BENCH_SEGUNDOS") : 10;
+
+    ServerDatabase database;
+    test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+    if (pg.available()) {
+        database.engine = SqlEngine::PostgreSQL;
+        database.databaseName = pg.createDatabase();
+        database.host = pg.host();
+        database.port = pg.port();
+        database.userName = pg.user();
+        database.password = pg.password();
+        {
+            QSqlDatabase db = pg.connect(QStringLiteral("semilla"), database.databaseName);
+            PrepareSession(db);
+            CreateSchema(db);
+            db::SeedDemo(db, db::FixtureOptions(kPassword, 200));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("semilla"));
+    } else {
+        std::printf("PostgreSQL not available (%s): SQLite file\n", qUtf8Printable(pg.skipReason()));
+        database.databaseName = root + QStringLiteral("/banco.db");
+        db::CreateDemoFile(database.databaseName, db::FixtureOptions(kPassword, 200));
+    }
+
+    test::Daemon daemon(database, 600);
+    if (!daemon.start()) {
+        std::fprintf(stderr, "zelto-appserver did not start:\n%s\n", qUtf8Printable(daemon.log()));
+        return 1;
+    }
+    run("zelto-appserver (loopback, TLS)", database, clients, seconds, [](SDCOMConnection &c) {
+        c.ComputerName = QStringLiteral("127.0.0.1");
+        loginDemo(c);
+    });
+    daemon.terminate();
+    run("in-process", database, clients, seconds, [&](SDCOMConnection &c) {
+        c.AttachServer(std::make_unique<AppServerSession>(database));
+        loginDemo(c);
+    });
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// What zelto-appserver reads from its settings file (INI):
+//
+//   [Servidor]   Direccion (default 127.0.0.1), Puerto, Certificado, Clave (PEM files), CAClientes
+//                (optional: client certificates are then required and checked against it),
+//                SegundosInactividad (idle sessions are closed after it; default 1800), MaximoSesiones
+//   [BaseDatos]  Motor (SQLite or PostgreSQL); SQLite: Archivo; PostgreSQL: Servidor, Puerto, Base,
+//                Usuario, Clave
+//
+// Relative file names are read beside the settings file.
+
+#include "suite/appserver/AppServerSession.h"
+
+#include <QString>
+
+namespace zelto::appserverd {
+
+struct DaemonSettings
+{
+    QString address = QStringLiteral("127.0.0.1");
+    int port = 0;
+    QString certFile;
+    QString keyFile;
+    QString clientCaFile;
+    int idleSeconds = 1800;
+    int maxSessions = 500;
+    ServerDatabase database;
+
+    //! Fails with Exception naming the key that is missing or wrong.
+    static DaemonSettings Read(const QString &file);
+};
+
+} // namespace zelto::appserverd

@@ -1,0 +1,53 @@
+#pragma once
+// A zelto-appserver of the test's own: a self-signed certificate for 127.0.0.1 made with openssl, a
+// settings file, a free port, and the client's registration file under the test's Zelto root.
+
+#include "platform/data/DataPacket.h"
+#include "suite/appserver/AppServerSession.h"
+
+#include <QProcess>
+#include <QString>
+#include <memory>
+
+namespace zelto {
+class SDCOMConnection;
+}
+
+namespace zelto::test {
+
+class Daemon
+{
+public:
+    //! Prepares (does not start) a server on the database.
+    //! `clientCertificates`: the server asks for a client certificate (a self-signed one made here).
+    explicit Daemon(const ServerDatabase &database, int idleSeconds = 1800, bool clientCertificates = false);
+    ~Daemon();
+
+    //! Starts the server and waits until it listens; false (with the log in `log()`) when it does not.
+    bool start();
+    //! The client's registration file, with or without the client certificate.
+    void WriteRegistration(bool withClientCertificate);
+    void kill();        //!< SIGKILL
+    bool terminate();   //!< SIGTERM; true when it stopped with exit code 0
+    QString log() const;   //!< what the server wrote so far
+    int port() const { return m_port; }
+    QString folder() const { return m_folder; }
+    QString caFile() const { return m_folder + QStringLiteral("/servidor.crt"); }
+
+private:
+    QString m_folder;
+    int m_port = 0;
+    std::unique_ptr<QProcess> m_process;
+};
+
+//! The first column of the first row of a statement run straight on the database (-1 when it fails).
+int CountOf(const ServerDatabase &database, const QString &sql);
+
+//! The store of the next consultation (NM_DDIPR) of a pre-pensioner whose consultations `history`
+//! holds: its consecutive number one above the highest, as the module works it out.
+Delta NextConsultation(const DataPacket &history, const Variant &employee, const Variant &contract, int day);
+
+//! Logs the connection in as DEMO on company 1 (ProgramLogin with the password); false with the refusal.
+bool LoginDemo(SDCOMConnection &connection, const QString &password, QString &refusal);
+
+} // namespace zelto::test

@@ -138,7 +138,10 @@ void FrmGrafica::crearControles()
     for (QComboBox *c : {CmbAgrupacion, CmbAgrupacionSerie, CmbCuboAgrFila, CmbCuboAgrColumna})
         for (AgrupacionFecha a : {AgrupacionFecha::Anio, AgrupacionFecha::Trimestre, AgrupacionFecha::Mes, AgrupacionFecha::Dia})
             c->addItem(NombreAgrupacion(a), int(a));
+    // The view lets go of a chart it is given another for without deleting it: its first one goes here.
+    QChart *inicial = m_vista->chart();
     m_vista->setChart(new QChart);
+    delete inicial;
     m_vista->setRenderHint(QPainter::Antialiasing);
     m_modelo = new ModeloCubo(this);
     TblCubo->setModel(m_modelo);

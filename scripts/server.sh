@@ -45,7 +45,8 @@ if [ ! -d "$pgdata" ]; then
   rm -f "$pwfile"
 fi
 if ! as_pg "$pgbin/pg_ctl" -D "$pgdata" status >/dev/null 2>&1; then
-  as_pg "$pgbin/pg_ctl" -D "$pgdata" -o "-h 127.0.0.1 -p $pgport -k /tmp" -l "$pgdata/servidor.log" -w start >/dev/null
+  # Each application-server session holds two connections (its own and the client statements').
+  as_pg "$pgbin/pg_ctl" -D "$pgdata" -o "-h 127.0.0.1 -p $pgport -k /tmp -c max_connections=300" -l "$pgdata/servidor.log" -w start >/dev/null
 fi
 export PGPASSWORD
 PGPASSWORD=$(cat "$srv/pg.clave")

@@ -97,7 +97,9 @@ void PostgresTestServer::startPrivateCluster()
         QDir(base).removeRecursively();
         return;
     }
-    const QString options = QStringLiteral("-h 127.0.0.1 -p %1 -k %2 -F -c fsync=off").arg(m_port).arg(base);
+    // Every server session holds two connections (its own and the client statements'): room for the
+    // tests that log in fifty clerks at once.
+    const QString options = QStringLiteral("-h 127.0.0.1 -p %1 -k %2 -F -c fsync=off -c max_connections=300").arg(m_port).arg(base);
     if (!run(m_binDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), m_dataDir, QStringLiteral("-o"), options,
                                                     QStringLiteral("-l"), base + QStringLiteral("/log"), QStringLiteral("-w"),
                                                     QStringLiteral("start")},

@@ -13,7 +13,11 @@
 #include "platform/report/MemoryReportDataSource.h"
 #include "platform/report/ReportExport.h"
 #include "prepension/DisenoReporteNmDipre.h"
+#include "prepension/ReporteNmDipreEjecucion.h"
 #include "prepension/ReporteSinPantalla.h"
+#include "library/GnLibre.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "suite/appserver/InProcessServer.h"
 #include "BaseBench.h"
 
 #include <QApplication>
@@ -45,6 +49,61 @@ struct Medida
 };
 Medida g_informe;
 Medida g_sql;
+Medida g_filas[2];   // the rows computed: [0] one query per lookup and row, [1] the lookups held in memory
+double g_paginasPorSegundo = 0.0;
+double g_segundosMaqueta = 0.0;   // of which the layout (Prepare), the rest being the PDF
+int g_paginas = 0;
+
+//! What the row calculation reads of the module form and the report dialog.
+struct ContextoBench : INmDipreContexto, INmDipreReporteContexto
+{
+    QString CodigoEmpresaActual() const override { return QString::number(kEmpresa); }
+    QString CodiUsua() const override { return QStringLiteral("DEMO"); }
+    SClientDataSet *ConsultaTemporal() override { return nullptr; }
+    bool ChkActualizarMarcado() const override { return false; }
+    QString EdtFechaTexto() const override { return QStringLiteral("31/12/2025"); }
+    TDateTime gDtFecha() const override { return FromQDate(kCorte); }
+};
+
+//! The rows of report 1 computed (report query, lookups, age, weeks, decision) without layout: the
+//! share the one statement competes with. Arg 0 asks each row's lookups, arg 1 holds them in memory.
+void BM_Informe1Filas(benchmark::State &state)
+{
+    const bool enMemoria = state.range(0) != 0;
+    for (auto _ : state) {
+        SDCOMConnection conexion;
+        appserver::RegisterInProcessTransport();
+        appserver::LoginForTest(conexion, base().archivo, QStringLiteral("DEMO"), base().clave, kEmpresa);
+        ContextoBench contexto;
+        TDtmGnLibre gnLibre;
+        TDtmNmDipre dtm;
+        dtm.SetGnLibre(&gnLibre);
+        dtm.SetConexion(&conexion);
+        dtm.SetContexto(&contexto);
+        dtm.SetReporteContexto(&contexto);
+        dtm.QryNmDipre->SetCommandText(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = %1").arg(kEmpresa));
+        dtm.QryNmDipre->Open();
+        QElapsedTimer reloj;
+        reloj.start();
+        AbrirConsultaReporte(dtm, TTipoReporteNmDipre::Prepension);
+        if (!enMemoria) {
+            dtm.SoltarBusquedasReporte();
+            dtm.QryNmDipreRpt->InvalidateCalcFields();
+        }
+        SClientDataSet &rpt = *dtm.QryNmDipreRpt;
+        const int cumple = rpt.Fields.IndexOf(QStringLiteral("DtfCUMPLE"));
+        Medida m;
+        for (int fila = 0; fila < rpt.RowCount(); ++fila) {
+            ++m.filas;
+            if (rpt.RowValue(fila, cumple).DisplayText() == QLatin1String("SI"))
+                ++m.cumplen;
+        }
+        m.segundos = reloj.nsecsElapsed() / 1e9;
+        g_filas[enMemoria ? 1 : 0] = m;
+    }
+    state.counters["filas"] = g_filas[enMemoria ? 1 : 0].filas;
+    state.counters["cumplen"] = g_filas[enMemoria ? 1 : 0].cumplen;
+}
 
 void BM_Informe1Completo(benchmark::State &state)
 {
@@ -91,7 +150,13 @@ void BM_MaquetaYPdf(benchmark::State &state)
                                                                        QVector<QVector<Variant>>{{Variant(QStringLiteral("EMPRESA")),
                                                                                                   Variant(860012345.0), Variant::Null()}}));
         report.SetDataSource(FuentesReporteNmDipre::Reporte, std::make_unique<TMemoryReportDataSource>(campos, datos));
-        TReportExport::ToPdf(*report.Prepare(), pdf);
+        QElapsedTimer reloj;
+        reloj.start();
+        const auto paginas = report.Prepare();
+        g_segundosMaqueta = reloj.nsecsElapsed() / 1e9;
+        TReportExport::ToPdf(*paginas, pdf);
+        g_paginas = paginas->PageCount();
+        g_paginasPorSegundo = g_paginas / (reloj.nsecsElapsed() / 1e9);
     }
     state.counters["filas/s"] = benchmark::Counter(filas * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -174,6 +239,7 @@ void BM_UnaSentenciaSql(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Informe1Completo)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Informe1Filas)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_UnaSentenciaSql)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaquetaYPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -201,6 +267,15 @@ int main(int argc, char **argv)
     std::printf("Una sentencia SQL:  %.3f s, %d filas (%d cumplen), %.0f filas/s\n", g_sql.segundos, g_sql.filas, g_sql.cumplen,
                 g_sql.segundos > 0 ? g_sql.filas / g_sql.segundos : 0.0);
     if (g_sql.segundos > 0 && g_informe.segundos > 0)
-        std::printf("Proporción informe / SQL: %.1f\n", g_informe.segundos / g_sql.segundos);
+        std::printf("Proporción informe / SQL: %.1f (meta: 5 o menos)\n", g_informe.segundos / g_sql.segundos);
+    const char *caminos[] = {"una consulta por búsqueda y fila", "búsquedas en memoria"};
+    for (int i = 0; i < 2; ++i)
+        if (g_filas[i].segundos > 0 && g_sql.segundos > 0)
+            std::printf("Filas calculadas (%s): %.2f s, %d filas (%d cumplen), %.1f × la sentencia (meta: 2 o menos)\n",
+                        caminos[i], g_filas[i].segundos, g_filas[i].filas, g_filas[i].cumplen,
+                        g_filas[i].segundos / g_sql.segundos);
+    if (g_paginas > 0)
+        std::printf("Maqueta y PDF: %d páginas, %.0f páginas/s (meta: 1000 o más); la maqueta sola %.2f s\n", g_paginas,
+                    g_paginasPorSegundo, g_segundosMaqueta);
     return 0;
 }

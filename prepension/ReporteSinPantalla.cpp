@@ -268,6 +268,8 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
         report = CrearReporteNmDipre(dtm, o.reporte, CaptionFabricante());
     }
     const auto paginas = report->Prepare();
+    // Every row is computed: the lookups held for them give their memory to the file being written.
+    dtm.SoltarBusquedasReporte();
     if (o.reporte == TTipoReporteNmDipre::Proyeccion) {
         // counted by the projection
     } else if (o.reporte == TTipoReporteNmDipre::Estandar) {

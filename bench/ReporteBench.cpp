@@ -1,13 +1,48 @@
 // Report 1 (pre-pensioners with active contracts) over the benchmark database: the whole client run
 // (login, report query, row calculation with its lookups, layout, PDF) beside one SQL statement on
 // the same SQLite file that computes the same age, total weeks and decision, the floor no client can
-// beat. Prints both and their ratio; asserts nothing. A third run lays out and writes the same number
-// of rows from memory, to tell the engine's share from the data's.
+// beat. Prints both and their ratio; asserts nothing. The rows alone (report query, lookups, age, weeks,
+// decision, no layout) are measured both ways: one query per lookup and row, and the lookups held in
+// memory for the run. A last run lays out and writes the same number of rows from memory, to tell the
+// engine's share from the data's. Every figure is printed beside its target.
 //
 // The database: $ZELTO_BENCH_DB (made by `zelto-demodb --bench 100000 --password <clave>`, the
 // password in $ZELTO_BENCH_CLAVE), else one made here once under $TMPDIR/zelto-bench with
 // $ZELTO_BENCH_EMPLOYEES employees (100000 unless told).
-
+//
+// Where the time goes (perf record -e cpu-clock --call-graph dwarf on this program, 100,000
+// employees, 24,924 rows, 1,084 pages, a shared 15-core machine under load; figures vary ±15 %).
+//
+// Before (every row asked the server for its employee, contract, position, affiliation, entity and
+// regime: six in-process queries a row): the whole run 9.2-10.8 s, 41-47× the floor (0.22 s); the rows
+// alone 3.0-3.7 s (14-17×); the lookups' queries were a quarter of the run's CPU (server open, SQLite,
+// packets).
+//
+// After (TConsultaEnMemoria: one query per lookup table for the report's employees):
+//   rows alone                 0.8-1.3 s, 4-6× the floor (target 2×). What stands in the way: reading
+//                              the lookup rows through the in-process server (AppServerSession::
+//                              openChecked: the SQLite rows turned into Variants and copied into the
+//                              packet and then into the dataset, about 0.4 s for ~100,000 rows) and
+//                              the report query's own 24,924 rows the same way; the calculation
+//                              itself (QryNmDipreRptCalcFields) is about 0.1 s.
+//   layout (TReport::Prepare)  0.95 s for 1,084 pages, ~1,100 pages/s: meets the 1,000 pages/s.
+//   PDF (TReportExport::ToPdf) ~4 s, ~260 pages/s together with the layout (target 1,000). Of the
+//                              whole run's CPU: 63 % in ToPdf, of it 27 % Qt's PDF engine deflating
+//                              each page's content stream (QPdfEnginePrivate::writeCompressed; not
+//                              switchable in Qt 6.4), 17 % QPainter::drawText (a QTextLayout per
+//                              line), 7 % cell frames (four lines each), 5 % the graphics state
+//                              written again after each text's save/clip/restore. Meeting the target
+//                              takes a renderer that clips and sets state only when needed and lays
+//                              glyph runs out once, or another PDF writer.
+//   whole run                  7.0-8.6 s, 35-42× the floor (target 5×): the PDF above.
+//   resident memory            (/usr/bin/time -v zelto-report on that database) report 0: 803 MB
+//                              before, 168 MB after; report 1: 334 → 261 MB; report 2: 189 → 168 MB.
+//                              zelto-report now hands each PDF page to the file as it is laid out
+//                              (TReport::Prepare with a page sink, TPdfPageWriter). What still grows
+//                              with the rows, over the 150 MB target for report 1: the report's own
+//                              dataset (24,924 rows with their calculated columns), the master dataset
+//                              the report's condition comes from (38,580 rows), and the lookup rows
+//                              held for the run (~70 MB). The .xlsx output still holds every page.
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/report/MemoryReportDataSource.h"

@@ -267,8 +267,28 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
             AbrirConsultaReporte(dtm, o.reporte);
         report = CrearReporteNmDipre(dtm, o.reporte, CaptionFabricante());
     }
-    const auto paginas = report->Prepare();
-    // Every row is computed: the lookups held for them give their memory to the file being written.
+    resumen.archivo = o.salida.isEmpty() ? QDir(ZeltoPaths::Root()).filePath(QStringLiteral("Reportes/prepensionados%1.pdf").arg(int(o.reporte)))
+                                         : o.salida;
+    resumen.archivo = QFileInfo(resumen.archivo).absoluteFilePath();
+    QDir().mkpath(QFileInfo(resumen.archivo).absolutePath());
+    // Written beside and renamed at the end, so that a failure never leaves half a PDF under the name.
+    const QString parcial = resumen.archivo + QStringLiteral(".parcial");
+    std::unique_ptr<TPreparedReport> paginas;
+    try {
+        if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
+            paginas = report->Prepare();
+            TReportSpreadsheet::ToXlsx(*paginas, parcial);
+        } else {
+            // Each page goes to the file as it is laid out: memory does not grow with the pages.
+            TPdfPageWriter pdf(parcial);
+            paginas = report->Prepare([&pdf](const TPreparedReport &r, const TPreparedPage &p) { pdf.Add(r, p); });
+            pdf.Finish(*paginas);
+        }
+    } catch (...) {
+        QFile::remove(parcial);
+        throw;
+    }
+    // Every row is computed: the lookups held for them are let go.
     dtm.SoltarBusquedasReporte();
     if (o.reporte == TTipoReporteNmDipre::Proyeccion) {
         // counted by the projection
@@ -279,22 +299,6 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
         resumen.cumplen = contarCumplen(*dtm.QryNmDipreRpt);
     }
     resumen.paginas = paginas->PageCount();
-
-    resumen.archivo = o.salida.isEmpty() ? QDir(ZeltoPaths::Root()).filePath(QStringLiteral("Reportes/prepensionados%1.pdf").arg(int(o.reporte)))
-                                         : o.salida;
-    resumen.archivo = QFileInfo(resumen.archivo).absoluteFilePath();
-    QDir().mkpath(QFileInfo(resumen.archivo).absolutePath());
-    // Written beside and renamed at the end, so that a failure never leaves half a PDF under the name.
-    const QString parcial = resumen.archivo + QStringLiteral(".parcial");
-    try {
-        if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-            TReportSpreadsheet::ToXlsx(*paginas, parcial);
-        else
-            TReportExport::ToPdf(*paginas, parcial);
-    } catch (...) {
-        QFile::remove(parcial);
-        throw;
-    }
     QFile::remove(resumen.archivo);
     if (!QFile::rename(parcial, resumen.archivo)) {
         QFile::remove(parcial);

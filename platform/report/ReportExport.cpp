@@ -36,20 +36,57 @@ void paintPages(const TPreparedReport &report, QPagedPaintDevice &device, QPaint
 
 } // namespace
 
-void TReportExport::ToPdf(const TPreparedReport &report, const QString &fileName)
+struct TPdfPageWriter::Estado
 {
-    QPdfWriter writer(fileName);
+    explicit Estado(const QString &fileName) : writer(fileName) {}
+    QPdfWriter writer;
+    QPainter painter;
+    int pages = 0;
+};
+
+TPdfPageWriter::TPdfPageWriter(const QString &fileName) : m_fileName(fileName) {}
+
+TPdfPageWriter::~TPdfPageWriter() = default;
+
+void TPdfPageWriter::empezar(const TPreparedReport &report, const TPreparedPage *first)
+{
+    m_estado = std::make_unique<Estado>(m_fileName);
+    QPdfWriter &writer = m_estado->writer;
     writer.setResolution(600);
     writer.setTitle(report.name);
     writer.setCreator(QStringLiteral("Zelto"));
-    if (!report.pages.isEmpty())
-        writer.setPageLayout(layoutOf(report.pages.first()));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\"").arg(fileName));
-    paintPages(report, writer, painter, 0, report.PageCount() - 1);
-    if (!painter.end())
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\"").arg(fileName));
+    if (first)
+        writer.setPageLayout(layoutOf(*first));
+    if (!m_estado->painter.begin(&writer))
+        throw EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\"").arg(m_fileName));
+}
+
+void TPdfPageWriter::Add(const TPreparedReport &report, const TPreparedPage &page)
+{
+    if (!m_estado) {
+        empezar(report, &page);
+    } else {
+        m_estado->writer.setPageLayout(layoutOf(page));
+        m_estado->writer.newPage();
+    }
+    TReportRenderer::PaintPage(m_estado->painter, page);
+    ++m_estado->pages;
+}
+
+void TPdfPageWriter::Finish(const TPreparedReport &report)
+{
+    if (!m_estado)
+        empezar(report, nullptr);
+    if (!m_estado->painter.end())
+        throw EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\"").arg(m_fileName));
+}
+
+void TReportExport::ToPdf(const TPreparedReport &report, const QString &fileName)
+{
+    TPdfPageWriter pdf(fileName);
+    for (const TPreparedPage &page : report.pages)
+        pdf.Add(report, page);
+    pdf.Finish(report);
 }
 
 void TReportExport::Print(const TPreparedReport &report, QPrinter &printer)

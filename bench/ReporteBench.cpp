@@ -54,6 +54,7 @@
 #include "platform/remote/SDCOMConnection.h"
 #include "suite/appserver/InProcessServer.h"
 #include "BaseBench.h"
+#include "ContextoBench.h"
 
 #include <QApplication>
 #include <QDate>
@@ -89,17 +90,6 @@ double g_paginasPorSegundo = 0.0;
 double g_segundosMaqueta = 0.0;   // of which the layout (Prepare), the rest being the PDF
 int g_paginas = 0;
 
-//! What the row calculation reads of the module form and the report dialog.
-struct ContextoBench : INmDipreContexto, INmDipreReporteContexto
-{
-    QString CodigoEmpresaActual() const override { return QString::number(kEmpresa); }
-    QString CodiUsua() const override { return QStringLiteral("DEMO"); }
-    SClientDataSet *ConsultaTemporal() override { return nullptr; }
-    bool ChkActualizarMarcado() const override { return false; }
-    QString EdtFechaTexto() const override { return QStringLiteral("31/12/2025"); }
-    TDateTime gDtFecha() const override { return FromQDate(kCorte); }
-};
-
 //! The rows of report 1 computed (report query, lookups, age, weeks, decision) without layout: the
 //! share the one statement competes with. Arg 0 asks each row's lookups, arg 1 holds them in memory.
 void BM_Informe1Filas(benchmark::State &state)
@@ -109,7 +99,7 @@ void BM_Informe1Filas(benchmark::State &state)
         SDCOMConnection conexion;
         appserver::RegisterInProcessTransport();
         appserver::LoginForTest(conexion, base().archivo, QStringLiteral("DEMO"), base().clave, kEmpresa);
-        ContextoBench contexto;
+        bench::ContextoBench contexto(kEmpresa, FromQDate(kCorte));
         TDtmGnLibre gnLibre;
         TDtmNmDipre dtm;
         dtm.SetGnLibre(&gnLibre);

@@ -36,13 +36,19 @@
 //                              glyph runs out once, or another PDF writer.
 //   whole run                  7.0-8.6 s, 35-42× the floor (target 5×): the PDF above.
 //   resident memory            (/usr/bin/time -v zelto-report on that database) report 0: 803 MB
-//                              before, 168 MB after; report 1: 334 → 261 MB; report 2: 189 → 168 MB.
+//                              before, 168 MB after; report 1: 334 → 261 MB; report 2: 189 → 168 MB;
+//                              report 1 as .xlsx: 401 → 471 MB (4.6 → 3.3 s).
 //                              zelto-report now hands each PDF page to the file as it is laid out
 //                              (TReport::Prepare with a page sink, TPdfPageWriter). What still grows
 //                              with the rows, over the 150 MB target for report 1: the report's own
 //                              dataset (24,924 rows with their calculated columns), the master dataset
 //                              the report's condition comes from (38,580 rows), and the lookup rows
-//                              held for the run (~70 MB). The .xlsx output still holds every page.
+//                              held for the run (~70 MB). The .xlsx output still holds every page
+//                              (ReportSpreadsheet reads them all) and, with them, the lookup rows.
+//   report 0 (standard, 38,580 master rows, 4,310 pages): 25 s before and after (+7-14 % CPU after:
+//                              glibc reusing the freed pages' memory, unlink_chunk/_int_malloc, the
+//                              price of the flat memory); its time is the PDF as above, plus each
+//                              master row's history query (one query per row, left as it is).
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/report/MemoryReportDataSource.h"

@@ -454,9 +454,13 @@ void TReportLayoutEngine::handOverPages(bool all)
     if (!m_sink)
         return;
     const auto waits = [](const TPreparedPage &page) {
-        for (const TPreparedItem &item : page.items)
-            if (item.text.contains(kTotalPagesMark) || item.lines.join(QString()).contains(kTotalPagesMark))
+        for (const TPreparedItem &item : page.items) {
+            if (item.text.contains(kTotalPagesMark))
                 return true;
+            for (const QString &line : item.lines)
+                if (line.contains(kTotalPagesMark))
+                    return true;
+        }
         return false;
     };
     int done = 0;

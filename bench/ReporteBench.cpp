@@ -37,7 +37,7 @@
 //   whole run                  7.0-8.6 s, 35-42× the floor (target 5×): the PDF above.
 //   resident memory            (/usr/bin/time -v zelto-report on that database) report 0: 803 MB
 //                              before, 168 MB after; report 1: 334 → 261 MB; report 2: 189 → 168 MB;
-//                              report 1 as .xlsx: 401 → 471 MB (4.6 → 3.3 s).
+//                              report 1 as .xlsx: 401 → 415 MB (4.6 → 3.4 s), the cells identical.
 //                              zelto-report now hands each PDF page to the file as it is laid out
 //                              (TReport::Prepare with a page sink, TPdfPageWriter). What still grows
 //                              with the rows, over the 150 MB target for report 1: the report's own

@@ -277,6 +277,7 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     try {
         if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
             paginas = report->Prepare();
+            dtm.SoltarBusquedasReporte();   // the rows are computed: their lookups make room for the workbook
             TReportSpreadsheet::ToXlsx(*paginas, parcial);
         } else {
             // Each page goes to the file as it is laid out: memory does not grow with the pages.

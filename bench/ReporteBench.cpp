@@ -1,20 +1,66 @@
 // Report 1 (pre-pensioners with active contracts) over the benchmark database: the whole client run
 // (login, report query, row calculation with its lookups, layout, PDF) beside one SQL statement on
 // the same SQLite file that computes the same age, total weeks and decision, the floor no client can
-// beat. Prints both and their ratio; asserts nothing. A third run lays out and writes the same number
-// of rows from memory, to tell the engine's share from the data's.
+// beat. Prints both and their ratio; asserts nothing. The rows alone (report query, lookups, age, weeks,
+// decision, no layout) are measured both ways: one query per lookup and row, and the lookups held in
+// memory for the run. A last run lays out and writes the same number of rows from memory, to tell the
+// engine's share from the data's. Every figure is printed beside its target.
 //
 // The database: $ZELTO_BENCH_DB (made by `zelto-demodb --bench 100000 --password <clave>`, the
 // password in $ZELTO_BENCH_CLAVE), else one made here once under $TMPDIR/zelto-bench with
 // $ZELTO_BENCH_EMPLOYEES employees (100000 unless told).
-
+//
+// Where the time goes (perf record -e cpu-clock --call-graph dwarf on this program, 100,000
+// employees, 24,924 rows, 1,084 pages, a shared 15-core machine under load; figures vary ±15 %).
+//
+// Before (every row asked the server for its employee, contract, position, affiliation, entity and
+// regime: six in-process queries a row): the whole run 9.2-10.8 s, 41-47× the floor (0.22 s); the rows
+// alone 3.0-3.7 s (14-17×); the lookups' queries were a quarter of the run's CPU (server open, SQLite,
+// packets).
+//
+// After (TConsultaEnMemoria: one query per lookup table for the report's employees):
+//   rows alone                 0.8-1.3 s, 4-6× the floor (target 2×). What stands in the way: reading
+//                              the lookup rows through the in-process server (AppServerSession::
+//                              openChecked: the SQLite rows turned into Variants and copied into the
+//                              packet and then into the dataset, about 0.4 s for ~100,000 rows) and
+//                              the report query's own 24,924 rows the same way; the calculation
+//                              itself (QryNmDipreRptCalcFields) is about 0.1 s.
+//   layout (TReport::Prepare)  0.95 s for 1,084 pages, ~1,100 pages/s: meets the 1,000 pages/s.
+//   PDF (TReportExport::ToPdf) ~4 s, ~260 pages/s together with the layout (target 1,000). Of the
+//                              whole run's CPU: 63 % in ToPdf, of it 27 % Qt's PDF engine deflating
+//                              each page's content stream (QPdfEnginePrivate::writeCompressed; not
+//                              switchable in Qt 6.4), 17 % QPainter::drawText (a QTextLayout per
+//                              line), 7 % cell frames (four lines each), 5 % the graphics state
+//                              written again after each text's save/clip/restore. Meeting the target
+//                              takes a renderer that clips and sets state only when needed and lays
+//                              glyph runs out once, or another PDF writer.
+//   whole run                  7.0-8.6 s, 35-42× the floor (target 5×): the PDF above.
+//   resident memory            (/usr/bin/time -v zelto-report on that database) report 0: 803 MB
+//                              before, 168 MB after; report 1: 334 → 261 MB; report 2: 189 → 168 MB;
+//                              report 1 as .xlsx: 401 → 415 MB (4.6 → 3.4 s), the cells identical.
+//                              zelto-report now hands each PDF page to the file as it is laid out
+//                              (TReport::Prepare with a page sink, TPdfPageWriter). What still grows
+//                              with the rows, over the 150 MB target for report 1: the report's own
+//                              dataset (24,924 rows with their calculated columns), the master dataset
+//                              the report's condition comes from (38,580 rows), and the lookup rows
+//                              held for the run (~70 MB). The .xlsx output still holds every page
+//                              (ReportSpreadsheet reads them all) and, with them, the lookup rows.
+//   report 0 (standard, 38,580 master rows, 4,310 pages): 25 s before and after (+7-14 % CPU after:
+//                              glibc reusing the freed pages' memory, unlink_chunk/_int_malloc, the
+//                              price of the flat memory); its time is the PDF as above, plus each
+//                              master row's history query (one query per row, left as it is).
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/report/MemoryReportDataSource.h"
 #include "platform/report/ReportExport.h"
 #include "prepension/DisenoReporteNmDipre.h"
+#include "prepension/ReporteNmDipreEjecucion.h"
 #include "prepension/ReporteSinPantalla.h"
+#include "library/GnLibre.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "suite/appserver/InProcessServer.h"
 #include "BaseBench.h"
+#include "ContextoBench.h"
 
 #include <QApplication>
 #include <QDate>
@@ -45,6 +91,50 @@ struct Medida
 };
 Medida g_informe;
 Medida g_sql;
+Medida g_filas[2];   // the rows computed: [0] one query per lookup and row, [1] the lookups held in memory
+double g_paginasPorSegundo = 0.0;
+double g_segundosMaqueta = 0.0;   // of which the layout (Prepare), the rest being the PDF
+int g_paginas = 0;
+
+//! The rows of report 1 computed (report query, lookups, age, weeks, decision) without layout: the
+//! share the one statement competes with. Arg 0 asks each row's lookups, arg 1 holds them in memory.
+void BM_Informe1Filas(benchmark::State &state)
+{
+    const bool enMemoria = state.range(0) != 0;
+    for (auto _ : state) {
+        SDCOMConnection conexion;
+        appserver::RegisterInProcessTransport();
+        appserver::LoginForTest(conexion, base().archivo, QStringLiteral("DEMO"), base().clave, kEmpresa);
+        bench::ContextoBench contexto(kEmpresa, FromQDate(kCorte));
+        TDtmGnLibre gnLibre;
+        TDtmNmDipre dtm;
+        dtm.SetGnLibre(&gnLibre);
+        dtm.SetConexion(&conexion);
+        dtm.SetContexto(&contexto);
+        dtm.SetReporteContexto(&contexto);
+        dtm.QryNmDipre->SetCommandText(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = %1").arg(kEmpresa));
+        dtm.QryNmDipre->Open();
+        QElapsedTimer reloj;
+        reloj.start();
+        AbrirConsultaReporte(dtm, TTipoReporteNmDipre::Prepension);
+        if (!enMemoria) {
+            dtm.SoltarBusquedasReporte();
+            dtm.QryNmDipreRpt->InvalidateCalcFields();
+        }
+        SClientDataSet &rpt = *dtm.QryNmDipreRpt;
+        const int cumple = rpt.Fields.IndexOf(QStringLiteral("DtfCUMPLE"));
+        Medida m;
+        for (int fila = 0; fila < rpt.RowCount(); ++fila) {
+            ++m.filas;
+            if (rpt.RowValue(fila, cumple).DisplayText() == QLatin1String("SI"))
+                ++m.cumplen;
+        }
+        m.segundos = reloj.nsecsElapsed() / 1e9;
+        g_filas[enMemoria ? 1 : 0] = m;
+    }
+    state.counters["filas"] = g_filas[enMemoria ? 1 : 0].filas;
+    state.counters["cumplen"] = g_filas[enMemoria ? 1 : 0].cumplen;
+}
 
 void BM_Informe1Completo(benchmark::State &state)
 {
@@ -91,7 +181,13 @@ void BM_MaquetaYPdf(benchmark::State &state)
                                                                        QVector<QVector<Variant>>{{Variant(QStringLiteral("EMPRESA")),
                                                                                                   Variant(860012345.0), Variant::Null()}}));
         report.SetDataSource(FuentesReporteNmDipre::Reporte, std::make_unique<TMemoryReportDataSource>(campos, datos));
-        TReportExport::ToPdf(*report.Prepare(), pdf);
+        QElapsedTimer reloj;
+        reloj.start();
+        const auto paginas = report.Prepare();
+        g_segundosMaqueta = reloj.nsecsElapsed() / 1e9;
+        TReportExport::ToPdf(*paginas, pdf);
+        g_paginas = paginas->PageCount();
+        g_paginasPorSegundo = g_paginas / (reloj.nsecsElapsed() / 1e9);
     }
     state.counters["filas/s"] = benchmark::Counter(filas * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -174,6 +270,7 @@ void BM_UnaSentenciaSql(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Informe1Completo)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Informe1Filas)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_UnaSentenciaSql)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaquetaYPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -201,6 +298,15 @@ int main(int argc, char **argv)
     std::printf("Una sentencia SQL:  %.3f s, %d filas (%d cumplen), %.0f filas/s\n", g_sql.segundos, g_sql.filas, g_sql.cumplen,
                 g_sql.segundos > 0 ? g_sql.filas / g_sql.segundos : 0.0);
     if (g_sql.segundos > 0 && g_informe.segundos > 0)
-        std::printf("Proporción informe / SQL: %.1f\n", g_informe.segundos / g_sql.segundos);
+        std::printf("Proporción informe / SQL: %.1f (meta: 5 o menos)\n", g_informe.segundos / g_sql.segundos);
+    const char *caminos[] = {"una consulta por búsqueda y fila", "búsquedas en memoria"};
+    for (int i = 0; i < 2; ++i)
+        if (g_filas[i].segundos > 0 && g_sql.segundos > 0)
+            std::printf("Filas calculadas (%s): %.2f s, %d filas (%d cumplen), %.1f × la sentencia (meta: 2 o menos)\n",
+                        caminos[i], g_filas[i].segundos, g_filas[i].filas, g_filas[i].cumplen,
+                        g_filas[i].segundos / g_sql.segundos);
+    if (g_paginas > 0)
+        std::printf("Maqueta y PDF: %d páginas, %.0f páginas/s (meta: 1000 o más); la maqueta sola %.2f s\n", g_paginas,
+                    g_paginasPorSegundo, g_segundosMaqueta);
     return 0;
 }

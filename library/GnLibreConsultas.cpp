@@ -150,6 +150,12 @@ void asignarParametro(TParam &p, const Variant &v)
     }
 }
 
+} // namespace
+
+void gnlibre::AsignarParametro(TParam &p, const Variant &v) { asignarParametro(p, v); }
+
+namespace {
+
 // The values are those of the parameters, position by position; an empty list never is.
 bool mismosValores(const TParams &params, const TArrayValores &valores)
 {

@@ -9,7 +9,15 @@
 
 #include <cstdint>
 
+namespace zelto {
+class TParam;
+class Variant;
+}
+
 namespace zelto::gnlibre {
+
+//! A value into a parameter as ReConsultar binds it: by the parameter's declared type, else the value's.
+void AsignarParametro(TParam &p, const Variant &v);
 
 //! Nearest whole number, a half going to the even neighbour (the processor's default rounding).
 long double RedondearAlPar(long double valor);

@@ -1,8 +1,10 @@
 // TDtmNmDipre: the datasets, their fields and the event wiring; the helpers every rule shares.
 
 #include "prepension/DNmDipre.h"
+
 #include "prepension/ProyeccionNmDipre.h"
 
+#include "library/ConsultaEnMemoria.h"
 #include "library/GnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"

@@ -23,10 +23,13 @@
 #include <QStringList>
 #include <QVector>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace zelto {
 
 class IRemoteServer;
+class TConsultaEnMemoria;
 class TDtmGnLibre;
 
 class TDtmNmDipre : public QObject
@@ -129,6 +132,16 @@ public:
     TDateTime FechaServidor();
     //! ReConsultar of the general library: loads a lookup dataset for its parameter values, in order.
     void ReConsultar(SClientDataSet *pDataset, const QVector<Variant> &pVaParametros);
+    //! A lookup of a report row: the dataset on the row found (the lookup's own or the report's copy
+    //! in memory), or nullptr when there is none.
+    TDataSet *BuscarReporte(SClientDataSet *pDataset, const QVector<Variant> &pVaParametros);
+    //! Reads the lookups of the open report rows (employees, contracts, positions, AFP affiliations and
+    //! entities, regimes) of the current company once, for BuscarReporte until SoltarBusquedasReporte;
+    //! each row still gets what its own lookup would give.
+    void CargarBusquedasReporte();
+    void SoltarBusquedasReporte();
+    //! The lookups held in memory (for the benchmarks and tests), empty between runs.
+    const std::vector<std::unique_ptr<TConsultaEnMemoria>> &BusquedasReporte() const { return m_busquedas; }
     //! Whole years of a 360-day calendar from the day after the birth date to `fecha`; Null when the
     //! span does not fit the library's 16-bit day count.
     Variant EdadComercial(TDateTime fechaNacimiento, TDateTime fecha) const;
@@ -162,6 +175,7 @@ private:
     TDtmGnLibre *m_gnLibre = nullptr;
     INmDipreContexto *m_contexto = nullptr;
     INmDipreReporteContexto *m_reporte = nullptr;
+    std::vector<std::unique_ptr<TConsultaEnMemoria>> m_busquedas;
 };
 
 //! The text of an identification for SQL: a plain decimal number ("12345678", "1.5"); EConvertError

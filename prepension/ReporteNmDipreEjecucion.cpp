@@ -1,6 +1,8 @@
 #include "prepension/ReporteNmDipreEjecucion.h"
 #include "prepension/ReporteProyeccionNmDipre.h"
 
+#include "library/ConsultaEnMemoria.h"
+#include "library/GnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/report/DataSetReportSource.h"
 #include "platform/report/ReportPreview.h"
@@ -50,25 +52,21 @@ void valorReporte(const TDtmNmDipre &dtm, bool conCorte, const QString &VarName,
 
 } // namespace
 
-void CargoYFondoNmDipre(TDtmNmDipre &dtm, TDataSet &destino, const Variant &codEmpl, const Variant &nroCont)
+void CargoYFondoNmDipre(TDtmNmDipre &dtm, TDataSet &destino, TDataSet &contrato, const Variant &codEmpl,
+                        const Variant &nroCont)
 {
     const Variant empresa(dtm.CodigoEmpresa());
-    TField &codCarg = dtm.QryNmContr->FieldByName(QStringLiteral("cod_carg"));
+    TField &codCarg = contrato.FieldByName(QStringLiteral("cod_carg"));
     QString cargo;
-    if (!vacio(codCarg)) {
-        dtm.ReConsultar(dtm.QryBiCargo, {empresa, codCarg.Value()});
-        if (!dtm.QryBiCargo->IsEmpty())
-            cargo = dtm.QryBiCargo->FieldByName(QStringLiteral("nom_carg")).AsString;
-    }
+    if (!vacio(codCarg))
+        if (TDataSet *c = dtm.BuscarReporte(dtm.QryBiCargo, {empresa, codCarg.Value()}))
+            cargo = c->FieldByName(QStringLiteral("nom_carg")).AsString;
     texto(destino, "DtfNmbCargo", cargo);
 
     QString fondo;
-    dtm.ReConsultar(dtm.QryNmCuent, {empresa, codEmpl, nroCont});
-    if (!dtm.QryNmCuent->IsEmpty()) {
-        dtm.ReConsultar(dtm.QryNmEntid, {empresa, dtm.QryNmCuent->FieldByName(QStringLiteral("cod_enti")).Value(), Variant(0)});
-        if (!dtm.QryNmEntid->IsEmpty())
-            fondo = dtm.QryNmEntid->FieldByName(QStringLiteral("nom_enti")).AsString;
-    }
+    if (TDataSet *cuenta = dtm.BuscarReporte(dtm.QryNmCuent, {empresa, codEmpl, nroCont}))
+        if (TDataSet *e = dtm.BuscarReporte(dtm.QryNmEntid, {empresa, cuenta->FieldByName(QStringLiteral("cod_enti")).Value(), Variant(0)}))
+            fondo = e->FieldByName(QStringLiteral("nom_enti")).AsString;
     texto(destino, "DtfNmbFondoAFP", fondo);
 }
 
@@ -89,6 +87,7 @@ void AbrirConsultaReporte(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo)
     rpt.SetCommandText(TextoConsultaReporte(tipo, dtm.gStWhere));
     rpt.OnCalcFields = [&dtm](TDataSet *DataSet) { dtm.QryNmDipreRptCalcFields(DataSet); };
     rpt.Open();
+    dtm.CargarBusquedasReporte();
 }
 
 std::unique_ptr<IReportDataSource> FuenteEmpresaNmDipre(TDtmNmDipre &dtm)
@@ -160,7 +159,9 @@ void TDtmNmDipre::GenerarReporte()
         AbrirConsultaReporte(*this, tipo);
         const auto report = CrearReporteNmDipre(*this, tipo, CaptionFabricante());
         TReportPreview::Show(*report);
+        SoltarBusquedasReporte();
     } catch (...) {
+        SoltarBusquedasReporte();
         try {
             recargar();
         } catch (...) {
@@ -179,14 +180,14 @@ void TDtmNmDipre::QryNmDipreRptCalcFields(TDataSet *DataSet)
         const TDateTime corte = dialogo(*this).gDtFecha();
         const Variant empresa(CodigoEmpresa());
 
-        ReConsultar(QryBiEmple, {empresa, codEmpl.Value()});
-        if (QryBiEmple->IsEmpty()) {
+        TDataSet *empleado = BuscarReporte(QryBiEmple, {empresa, codEmpl.Value()});
+        if (!empleado) {
             limpiar(ds, {"DtfNombrePen", "DtfApellidos", "DtfEdad", "DtfSEX_EMPL"});
         } else {
-            ds.FieldByName(QStringLiteral("DtfNombrePen")).AsString = QryBiEmple->FieldByName(QStringLiteral("nom_empl")).AsString;
-            ds.FieldByName(QStringLiteral("DtfApellidos")).AsString = QryBiEmple->FieldByName(QStringLiteral("ape_empl")).AsString;
-            ds.FieldByName(QStringLiteral("DtfSEX_EMPL")).AsString = QryBiEmple->FieldByName(QStringLiteral("sex_empl")).AsString;
-            TField &nacimiento = QryBiEmple->FieldByName(QStringLiteral("fec_naci"));
+            ds.FieldByName(QStringLiteral("DtfNombrePen")).AsString = empleado->FieldByName(QStringLiteral("nom_empl")).AsString;
+            ds.FieldByName(QStringLiteral("DtfApellidos")).AsString = empleado->FieldByName(QStringLiteral("ape_empl")).AsString;
+            ds.FieldByName(QStringLiteral("DtfSEX_EMPL")).AsString = empleado->FieldByName(QStringLiteral("sex_empl")).AsString;
+            TField &nacimiento = empleado->FieldByName(QStringLiteral("fec_naci"));
             if (nacimiento.IsNull())
                 ds.FieldByName(QStringLiteral("DtfEdad")).Clear();
             else
@@ -199,13 +200,13 @@ void TDtmNmDipre::QryNmDipreRptCalcFields(TDataSet *DataSet)
             limpiar(ds, {"DtfFec_ingr", "DtfNmbFondoAFP", "DtfNmbCargo"});
         } else {
             Currency total;
-            ReConsultar(QryNmContr, {empresa, codEmpl.Value(), nroCont.Value()});
-            if (QryNmContr->IsEmpty()) {
+            TDataSet *contrato = BuscarReporte(QryNmContr, {empresa, codEmpl.Value(), nroCont.Value()});
+            if (!contrato) {
                 limpiar(ds, {"DtfFec_ingr", "DtfNmbFondoAFP", "DtfNmbCargo"});
             } else {
-                TField &ingreso = QryNmContr->FieldByName(QStringLiteral("fec_ingr"));
+                TField &ingreso = contrato->FieldByName(QStringLiteral("fec_ingr"));
                 ds.FieldByName(QStringLiteral("DtfFec_ingr")).Value = ingreso.Value();
-                CargoYFondoNmDipre(*this, ds, codEmpl.Value(), nroCont.Value());
+                CargoYFondoNmDipre(*this, ds, *contrato, codEmpl.Value(), nroCont.Value());
                 try {
                     // Weeks are added in tenths (currency), so that exactly the required weeks meet them.
                     total = ds.FieldByName(QStringLiteral("SEM_COTO")).AsCurrency() + SemanasCotizadas(ingreso.AsDateTime(), corte);
@@ -226,11 +227,10 @@ void TDtmNmDipre::QryNmDipreRptCalcFields(TDataSet *DataSet)
             Actualizarhistorico();
 
             std::optional<TRequisitosRegimen> requisitos;
-            ReConsultar(QryNmRereg, {empresa, ds.FieldByName(QStringLiteral("COD_REGI")).Value()});
-            if (!QryNmRereg->IsEmpty())
-                requisitos = TRequisitosRegimen{QryNmRereg->FieldByName(QStringLiteral("TOP_SEMA")).AsInteger,
-                                                QryNmRereg->FieldByName(QStringLiteral("EDM_MINI")).AsInteger,
-                                                QryNmRereg->FieldByName(QStringLiteral("EDH_MINI")).AsInteger};
+            if (TDataSet *regimen = BuscarReporte(QryNmRereg, {empresa, ds.FieldByName(QStringLiteral("COD_REGI")).Value()}))
+                requisitos = TRequisitosRegimen{regimen->FieldByName(QStringLiteral("TOP_SEMA")).AsInteger,
+                                                regimen->FieldByName(QStringLiteral("EDM_MINI")).AsInteger,
+                                                regimen->FieldByName(QStringLiteral("EDH_MINI")).AsInteger};
             cumple = CumpleRequisitos(requisitos, ds.FieldByName(QStringLiteral("DtfSEX_EMPL")).AsString,
                                       ds.FieldByName(QStringLiteral("DtfEdad")).Value(), total);
         }
@@ -238,6 +238,66 @@ void TDtmNmDipre::QryNmDipreRptCalcFields(TDataSet *DataSet)
     }
     texto(ds, "DtfREF_AFIL", TextoRegimen(ds.FieldByName(QStringLiteral("REG_AFIL")).AsString));
 }
+
+TDataSet *TDtmNmDipre::BuscarReporte(SClientDataSet *pDataset, const QVector<Variant> &pVaParametros)
+{
+    for (const auto &b : m_busquedas)
+        if (&b->Consulta() == pDataset)
+            return b->Buscar(pVaParametros);
+    ReConsultar(pDataset, pVaParametros);
+    return pDataset->IsEmpty() ? nullptr : pDataset;
+}
+
+void TDtmNmDipre::CargarBusquedasReporte()
+{
+    SoltarBusquedasReporte();
+    TDtmGnLibre *lib = GnLibre();
+    SClientDataSet &rpt = *QryNmDipreRpt;
+    if (!lib || !rpt.Active())
+        return;
+    // The employees, contracts and affiliations are read for the report's employees only (its own
+    // statement, when it has no parameters of its own); a key outside them is asked of the lookup.
+    const bool restringir = rpt.Params.Count() == 0;
+    const QString deLasFilas = restringir ? QStringLiteral(" and cod_empl in (select COD_EMPL from (%1) R)").arg(rpt.CommandText())
+                                          : QString();
+    // Each text is its lookup's without the key conditions, ordered so that a key's first row is the
+    // lookup's own first row.
+    const auto agregar = [&](SClientDataSet *qry, const QString &texto, QStringList claves, QStringList orden = {}) {
+        m_busquedas.push_back(std::make_unique<TConsultaEnMemoria>(*lib, *qry, texto, claves, orden));
+        return m_busquedas.back().get();
+    };
+    TConsultaEnMemoria *empleados = agregar(
+        QryBiEmple, "select cod_empl,ape_empl, nom_empl, cod_inte, fec_naci, sex_empl from bi_emple where cod_empr =:COD_EMPR" + deLasFilas,
+        {"cod_empl"});
+    TConsultaEnMemoria *contratos = agregar(
+        QryNmContr, "select cod_empl,nro_cont,fec_ingr,cod_carg,cod_ccos, ind_acti from nm_contr where cod_empr =:COD_EMPR" + deLasFilas,
+        {"cod_empl", "nro_cont"});
+    agregar(QryBiCargo, QStringLiteral("select cod_carg, nom_carg from bi_cargo where cod_empr =:COD_EMPR"), {"cod_carg"});
+    TConsultaEnMemoria *cuentas = agregar(
+        QryNmCuent,
+        "select cod_empl, nro_cont, cod_enti, fec_inic, cod_sucu from nm_cuent where cod_empr =:COD_EMPR and tip_enti='AFP'"
+            + deLasFilas + " order by cod_empl, nro_cont, fec_inic desc",
+        {"cod_empl", "nro_cont"}, {"fec_inic"});
+    agregar(QryNmEntid,
+            QStringLiteral("select cod_enti, cod_sucu, nom_enti, nit_enti from nm_entid where cod_empr =:COD_EMPR and tip_enti = 'AFP'"),
+            {"cod_enti", "cod_sucu"});
+    agregar(QryNmRereg, QStringLiteral("SELECT * FROM NM_REREG WHERE COD_EMPR =:COD_EMPR"), {"COD_REGI"});
+    try {
+        const Variant empresa(CodigoEmpresa());
+        for (const auto &b : m_busquedas)
+            b->Cargar(empresa);
+        if (restringir) {
+            empleados->Cubrir(rpt, {"COD_EMPL"});
+            contratos->Cubrir(rpt, {"COD_EMPL", "NRO_CONT"});
+            cuentas->Cubrir(rpt, {"COD_EMPL", "NRO_CONT"});
+        }
+    } catch (const Exception &) {
+        // Only a shortcut: without it every row asks its lookups, and they report what fails.
+        SoltarBusquedasReporte();
+    }
+}
+
+void TDtmNmDipre::SoltarBusquedasReporte() { m_busquedas.clear(); }
 
 void TDtmNmDipre::frxRptEstandarGetValue(const QString &VarName, Variant &Value)
 {

@@ -32,7 +32,8 @@ QString TextoSinCalcular(const QStringList &filas);
 
 //! Position and pension fund of a contract into `destino`'s DtfNmbCargo and DtfNmbFondoAFP: the
 //! position of the contract's cod_carg, the fund of the newest "AFP" affiliation (branch 0). Reads
-//! the contract loaded in QryNmContr.
-void CargoYFondoNmDipre(TDtmNmDipre &dtm, TDataSet &destino, const Variant &codEmpl, const Variant &nroCont);
+//! `contrato`, the row's contract (the lookup's or its copy in memory).
+void CargoYFondoNmDipre(TDtmNmDipre &dtm, TDataSet &destino, TDataSet &contrato, const Variant &codEmpl,
+                        const Variant &nroCont);
 
 } // namespace zelto

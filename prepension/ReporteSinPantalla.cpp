@@ -262,7 +262,24 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
             AbrirConsultaReporte(dtm, o.reporte);
         report = CrearReporteNmDipre(dtm, o.reporte, CaptionFabricante());
     }
-    const auto paginas = report->Prepare();
+    resumen.archivo = o.salida.isEmpty() ? QDir(ZeltoPaths::Root()).filePath(QStringLiteral("Reportes/prepensionados%1.pdf").arg(int(o.reporte)))
+                                         : o.salida;
+    resumen.archivo = QFileInfo(resumen.archivo).absoluteFilePath();
+    QDir().mkpath(QFileInfo(resumen.archivo).absolutePath());
+    // Each writer puts the file in place only once it is whole (QSaveFile); the old one stays otherwise.
+    std::unique_ptr<TPreparedReport> paginas;
+    if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
+        paginas = report->Prepare();
+        dtm.SoltarBusquedasReporte();   // the rows are computed: their lookups make room for the workbook
+        TReportSpreadsheet::ToXlsx(*paginas, resumen.archivo);
+    } else {
+        // Each page goes to the file as it is laid out: memory does not grow with the pages.
+        TPdfPageWriter pdf(resumen.archivo);
+        paginas = report->Prepare([&pdf](const TPreparedReport &r, const TPreparedPage &p) { pdf.Add(r, p); });
+        pdf.Finish(*paginas);
+    }
+    // Every row is computed: the lookups held for them are let go.
+    dtm.SoltarBusquedasReporte();
     if (o.reporte == TTipoReporteNmDipre::Proyeccion) {
         // counted by the projection
     } else if (o.reporte == TTipoReporteNmDipre::Estandar) {
@@ -273,16 +290,6 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
         resumen.sinCalcular = dtm.gSlSinCalcular;
     }
     resumen.paginas = paginas->PageCount();
-
-    resumen.archivo = o.salida.isEmpty() ? QDir(ZeltoPaths::Root()).filePath(QStringLiteral("Reportes/prepensionados%1.pdf").arg(int(o.reporte)))
-                                         : o.salida;
-    resumen.archivo = QFileInfo(resumen.archivo).absoluteFilePath();
-    QDir().mkpath(QFileInfo(resumen.archivo).absolutePath());
-    // Each writer puts the file in place only once it is whole (QSaveFile); the old one stays otherwise.
-    if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-        TReportSpreadsheet::ToXlsx(*paginas, resumen.archivo);
-    else
-        TReportExport::ToPdf(*paginas, resumen.archivo);
     return resumen;
 }
 

@@ -29,22 +29,36 @@ void ComprobarDestinoArchivo(const QString &archivo)
         throw EInOutError(MensajeEscrituraFallida(archivo, QStringLiteral("ya existe y no es un archivo normal")));
 }
 
+TArchivoCompleto::TArchivoCompleto(const QString &archivo, QFileDevice::Permissions permisos)
+    : m_archivo(archivo), m_file(std::make_unique<QSaveFile>(archivo))
+{
+    ComprobarDestinoArchivo(archivo);
+    if (!m_file->open(QIODevice::WriteOnly))
+        throw EInOutError(MensajeEscrituraFallida(archivo, m_file->errorString()));
+    if (permisos && !m_file->setPermissions(permisos))
+        throw EInOutError(MensajeEscrituraFallida(archivo, m_file->errorString()));
+}
+
+TArchivoCompleto::~TArchivoCompleto() = default;  // not confirmed: QSaveFile drops the temporary file
+
+QIODevice &TArchivoCompleto::Dispositivo() { return *m_file; }
+
+void TArchivoCompleto::Confirmar()
+{
+    // The buffer is flushed here, where a failure is seen: commit() flushes too, but does not look at
+    // that flush's result, and a full disk would put an empty or cut file in place of the old one.
+    if (!m_file->flush() || m_file->error() != QFileDevice::NoError)
+        throw EInOutError(MensajeEscrituraFallida(m_archivo, m_file->errorString()));
+    if (!m_file->commit())
+        throw EInOutError(MensajeEscrituraFallida(m_archivo, m_file->errorString()));
+}
+
 void EscribirArchivoCompleto(const QString &archivo, const std::function<void(QIODevice &)> &escribir,
                              QFileDevice::Permissions permisos)
 {
-    ComprobarDestinoArchivo(archivo);
-    QSaveFile file(archivo);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(MensajeEscrituraFallida(archivo, file.errorString()));
-    if (permisos && !file.setPermissions(permisos))
-        throw EInOutError(MensajeEscrituraFallida(archivo, file.errorString()));
-    escribir(file);  // an exception here drops the temporary file: the old one stays
-    // The buffer is flushed here, where a failure is seen: commit() flushes too, but does not look at
-    // that flush's result, and a full disk would put an empty or cut file in place of the old one.
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        throw EInOutError(MensajeEscrituraFallida(archivo, file.errorString()));
-    if (!file.commit())
-        throw EInOutError(MensajeEscrituraFallida(archivo, file.errorString()));
+    TArchivoCompleto file(archivo, permisos);
+    escribir(file.Dispositivo());  // an exception here drops the temporary file: the old one stays
+    file.Confirmar();
 }
 
 void EscribirArchivoCompleto(const QString &archivo, const QByteArray &contenido, QFileDevice::Permissions permisos)

@@ -8,8 +8,10 @@
 #include <QFileDevice>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QIODevice;
+class QSaveFile;
 
 namespace zelto {
 
@@ -22,6 +24,24 @@ void ComprobarDestinoArchivo(const QString &archivo);
 void EscribirArchivoCompleto(const QString &archivo, const std::function<void(QIODevice &)> &escribir,
                              QFileDevice::Permissions permisos = {});
 void EscribirArchivoCompleto(const QString &archivo, const QByteArray &contenido, QFileDevice::Permissions permisos = {});
+
+//! A file being written whole, for writers that write it over several calls (a PDF page by page): the
+//! target is checked and its temporary file opened at construction, Confirmar() puts it in place; a
+//! TArchivoCompleto destroyed before that leaves the old file as it was. Errors: EInOutError.
+class TArchivoCompleto
+{
+public:
+    explicit TArchivoCompleto(const QString &archivo, QFileDevice::Permissions permisos = {});
+    ~TArchivoCompleto();
+    TArchivoCompleto(const TArchivoCompleto &) = delete;
+    TArchivoCompleto &operator=(const TArchivoCompleto &) = delete;
+    QIODevice &Dispositivo();
+    void Confirmar();
+
+private:
+    QString m_archivo;
+    std::unique_ptr<QSaveFile> m_file;
+};
 
 //! The message of a failed write: "No se pudo escribir el archivo "<archivo>": <motivo>."
 QString MensajeEscrituraFallida(const QString &archivo, const QString &motivo);

@@ -12,8 +12,10 @@ struct TPreparedReport
 {
     QString name;  //!< the definition's name (document title of the PDF and the print job)
     QVector<TPreparedPage> pages;
+    //! Pages laid out and handed to Prepare's page sink, no longer held in `pages` (they come first).
+    int pagesHandedOver = 0;
 
-    int PageCount() const { return static_cast<int>(pages.size()); }
+    int PageCount() const { return pagesHandedOver + static_cast<int>(pages.size()); }
 };
 
 } // namespace zelto

@@ -110,4 +110,10 @@ std::unique_ptr<TPreparedReport> TReport::Prepare()
     return engine.Run();
 }
 
+std::unique_ptr<TPreparedReport> TReport::Prepare(const TPageSink &sink)
+{
+    TReportLayoutEngine engine(*this, sink);
+    return engine.Run();
+}
+
 } // namespace zelto

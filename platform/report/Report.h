@@ -70,6 +70,11 @@ public:
     //! Lays the report out. Errors of the data sets and the callbacks pass through unchanged; a bad
     //! expression fails with EConvertError naming the object.
     std::unique_ptr<TPreparedReport> Prepare();
+    //! Lays the report out handing each finished page to `sink` (in order) rather than holding it, so
+    //! that memory does not grow with the pages; pages that show the total page count are held until
+    //! it is known and handed over at the end. The result keeps the name and the count.
+    using TPageSink = std::function<void(const TPreparedReport &report, const TPreparedPage &page)>;
+    std::unique_ptr<TPreparedReport> Prepare(const TPageSink &sink);
 
 private:
     std::unique_ptr<TReportDefinition> m_definition;

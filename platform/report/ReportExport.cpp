@@ -37,22 +37,61 @@ void paintPages(const TPreparedReport &report, QPagedPaintDevice &device, QPaint
 
 } // namespace
 
+struct TPdfPageWriter::Estado
+{
+    // The file is whole or not there: pages go to a temporary file put in place by Finish().
+    explicit Estado(const QString &fileName) : file(fileName), writer(&file.Dispositivo()) {}
+    TArchivoCompleto file;
+    QPdfWriter writer;
+    QPainter painter;
+    int pages = 0;
+};
+
+TPdfPageWriter::TPdfPageWriter(const QString &fileName) : m_fileName(fileName) {}
+
+TPdfPageWriter::~TPdfPageWriter() = default;
+
+void TPdfPageWriter::empezar(const TPreparedReport &report, const TPreparedPage *first)
+{
+    m_estado = std::make_unique<Estado>(m_fileName);
+    QPdfWriter &writer = m_estado->writer;
+    writer.setResolution(600);
+    writer.setTitle(report.name);
+    writer.setCreator(QStringLiteral("Zelto"));
+    if (first)
+        writer.setPageLayout(layoutOf(*first));
+    if (!m_estado->painter.begin(&writer))
+        throw EInOutError(MensajeEscrituraFallida(m_fileName, QStringLiteral("no se pudo iniciar el documento PDF")));
+}
+
+void TPdfPageWriter::Add(const TPreparedReport &report, const TPreparedPage &page)
+{
+    if (!m_estado) {
+        empezar(report, &page);
+    } else {
+        m_estado->writer.setPageLayout(layoutOf(page));
+        m_estado->writer.newPage();
+    }
+    TReportRenderer::PaintPage(m_estado->painter, page);
+    ++m_estado->pages;
+}
+
+void TPdfPageWriter::Finish(const TPreparedReport &report)
+{
+    if (!m_estado)
+        empezar(report, nullptr);
+    if (!m_estado->painter.end())
+        throw EInOutError(MensajeEscrituraFallida(m_fileName, QStringLiteral("no se pudo terminar el documento PDF")));
+    m_estado->file.Confirmar();
+    m_estado.reset();
+}
+
 void TReportExport::ToPdf(const TPreparedReport &report, const QString &fileName)
 {
-    EscribirArchivoCompleto(fileName, [&](QIODevice &device) {
-        QPdfWriter writer(&device);
-        writer.setResolution(600);
-        writer.setTitle(report.name);
-        writer.setCreator(QStringLiteral("Zelto"));
-        if (!report.pages.isEmpty())
-            writer.setPageLayout(layoutOf(report.pages.first()));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw EInOutError(MensajeEscrituraFallida(fileName, QStringLiteral("no se pudo iniciar el documento PDF")));
-        paintPages(report, writer, painter, 0, report.PageCount() - 1);
-        if (!painter.end())
-            throw EInOutError(MensajeEscrituraFallida(fileName, QStringLiteral("no se pudo terminar el documento PDF")));
-    });
+    TPdfPageWriter pdf(fileName);
+    for (const TPreparedPage &page : report.pages)
+        pdf.Add(report, page);
+    pdf.Finish(report);
 }
 
 void TReportExport::Print(const TPreparedReport &report, QPrinter &printer)

@@ -5,10 +5,30 @@
 
 #include <QString>
 
+#include <memory>
+
 class QPrinter;
 class QWidget;
 
 namespace zelto {
+
+//! A PDF written page by page, as the layout hands the pages over (TReport::Prepare with a sink).
+class TPdfPageWriter
+{
+public:
+    explicit TPdfPageWriter(const QString &fileName);
+    ~TPdfPageWriter();
+    //! Paints the next page; fails with EInOutError when the file cannot be written.
+    void Add(const TPreparedReport &report, const TPreparedPage &page);
+    //! Ends the file (one blank page when no page came); fails with EInOutError.
+    void Finish(const TPreparedReport &report);
+
+private:
+    struct Estado;
+    void empezar(const TPreparedReport &report, const TPreparedPage *first);
+    QString m_fileName;
+    std::unique_ptr<Estado> m_estado;
+};
 
 class TReportExport
 {

@@ -44,7 +44,7 @@ struct TReportLayoutEngine::Aggregate
     }
 };
 
-TReportLayoutEngine::TReportLayoutEngine(TReport &report) : m_report(report) {}
+TReportLayoutEngine::TReportLayoutEngine(TReport &report, TReport::TPageSink sink) : m_report(report), m_sink(std::move(sink)) {}
 
 TReportLayoutEngine::~TReportLayoutEngine() = default;
 
@@ -83,6 +83,7 @@ std::unique_ptr<TPreparedReport> TReportLayoutEngine::Run()
         runPage(*page);
     guard.finish();
     resolvePageNumbers();
+    handOverPages(true);
     return std::move(m_result);
 }
 
@@ -285,7 +286,8 @@ void TReportLayoutEngine::runDataBand(const TReportBand &band)
 
 void TReportLayoutEngine::startPage(bool firstOfDefinition)
 {
-    const bool firstOfReport = m_result->pages.isEmpty();
+    handOverPages(false);
+    const bool firstOfReport = m_result->PageCount() == 0;
     m_result->pages.append(TPreparedPage{});
     m_page = &m_result->pages.last();
     m_page->size = m_pageDef->SizeMm();
@@ -427,7 +429,7 @@ void TReportLayoutEngine::placeItems(const RenderedBand &rendered, double y)
         item.rect.translate(0.0, y);
         item.line.translate(0.0, y);
         if (item.kind == TPreparedItem::Kind::Text) {
-            const QString page = QString::number(m_result->pages.size());
+            const QString page = QString::number(m_result->PageCount());
             item.text.replace(kPageMark, page);
             for (QString &line : item.lines)
                 line.replace(kPageMark, page);
@@ -458,9 +460,34 @@ QImage TReportLayoutEngine::pictureImage(const TReportPicture &picture)
     return image;
 }
 
+void TReportLayoutEngine::handOverPages(bool all)
+{
+    if (!m_sink)
+        return;
+    const auto waits = [](const TPreparedPage &page) {
+        for (const TPreparedItem &item : page.items) {
+            if (item.text.contains(kTotalPagesMark))
+                return true;
+            for (const QString &line : item.lines)
+                if (line.contains(kTotalPagesMark))
+                    return true;
+        }
+        return false;
+    };
+    int done = 0;
+    for (; done < m_result->pages.size(); ++done) {
+        m_holdPages = m_holdPages || (!all && waits(m_result->pages[done]));
+        if (m_holdPages && !all)
+            break;
+        m_sink(*m_result, m_result->pages[done]);
+    }
+    m_result->pages.remove(0, done);
+    m_result->pagesHandedOver += done;
+}
+
 void TReportLayoutEngine::resolvePageNumbers()
 {
-    const QString total = QString::number(m_result->pages.size());
+    const QString total = QString::number(m_result->PageCount());
     for (TPreparedPage &page : m_result->pages)
         for (TPreparedItem &item : page.items) {
             item.text.replace(kTotalPagesMark, total);

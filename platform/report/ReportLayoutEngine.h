@@ -4,6 +4,7 @@
 
 #include "platform/report/IReportExpressionContext.h"
 #include "platform/report/PreparedReport.h"
+#include "platform/report/Report.h"
 #include "platform/report/ReportTextTemplate.h"
 
 #include <QHash>
@@ -25,7 +26,7 @@ class IReportDataSource;
 class TReportLayoutEngine : public IReportExpressionContext
 {
 public:
-    explicit TReportLayoutEngine(TReport &report);
+    explicit TReportLayoutEngine(TReport &report, TReport::TPageSink sink = {});
     ~TReportLayoutEngine() override;
 
     std::unique_ptr<TPreparedReport> Run();
@@ -54,6 +55,8 @@ private:
     void closeGroups(const QVector<const TReportBand *> &groups, int from, int &openGroups);
 
     void startPage(bool firstOfDefinition);
+    //! Hands the finished pages to the sink, up to the first that waits for the total page count.
+    void handOverPages(bool all);
     void endPage(bool last);
     void newPage();
     void printBand(const TReportBand &band, std::optional<bool> bold = std::nullopt);
@@ -66,6 +69,8 @@ private:
 
     TReport &m_report;
     std::unique_ptr<TPreparedReport> m_result;
+    TReport::TPageSink m_sink;
+    bool m_holdPages = false;  // a page waits for the total page count
     const TReportPage *m_pageDef = nullptr;
     TPreparedPage *m_page = nullptr;
     double m_y = 0.0;

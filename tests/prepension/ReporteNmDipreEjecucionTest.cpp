@@ -6,7 +6,12 @@
 #include "platform/core/Exceptions.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportTestSupport.h"
+#include "library/ConsultaEnMemoria.h"
 #include "prepension/ReporteNmDipreEjecucion.h"
+#include "suite/db/DemoFixture.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +97,43 @@ protected:
         for (const TPreparedPage &page : report.pages)
             all += ObjectTexts(page, objeto);
         return all;
+    }
+
+    //! Every column of every report row (type and text), the calculated ones computed afresh.
+    QStringList FilasCalculadas()
+    {
+        SClientDataSet &rpt = *m_dtm->QryNmDipreRpt;
+        rpt.InvalidateCalcFields();
+        QStringList filas;
+        for (int fila = 0; fila < rpt.RowCount(); ++fila) {
+            QStringList celdas;
+            for (int campo = 0; campo < rpt.Fields.Count(); ++campo) {
+                const Variant v = rpt.RowValue(fila, campo);
+                celdas << QStringLiteral("%1:%2").arg(v.VarType()).arg(v.DisplayText());
+            }
+            filas << celdas.join(QLatin1Char('|'));
+        }
+        return filas;
+    }
+
+    //! The report rows computed with the lookups held in memory and again with one lookup per row.
+    void CompararAmbosCaminos(TTipoReporteNmDipre tipo)
+    {
+        AbrirMaestroFiltrado(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 1"));
+        m_contado->Reiniciar();
+        AbrirConsultaReporte(*m_dtm, tipo);
+        const QStringList enMemoria = FilasCalculadas();
+        ASSERT_FALSE(enMemoria.isEmpty());
+        // The first row is computed as the report opens, before the lookups are read: at most its own
+        // lookup and the one read.
+        EXPECT_LE(m_contado->Aperturas(QStringLiteral("DtsPBiEmple")), 2);
+        EXPECT_LE(m_contado->Aperturas(QStringLiteral("DtsPNmContr")), 2);
+        m_dtm->SoltarBusquedasReporte();
+        const QStringList unaPorFila = FilasCalculadas();
+        EXPECT_GT(m_contado->Aperturas(QStringLiteral("DtsPBiEmple")), 1);
+        ASSERT_EQ(enMemoria.size(), unaPorFila.size());
+        for (int i = 0; i < enMemoria.size(); ++i)
+            EXPECT_EQ(enMemoria[i], unaPorFila[i]) << "row " << i;
     }
 
     inline static const QDate kIngreso{2016, 1, 1};
@@ -229,3 +271,75 @@ TEST_F(ReporteEjecucion, ACancelledDialogRunsNothingAndAServerErrorStopsTheRepor
 }
 
 } // namespace
+
+TEST_F(ReporteEjecucion, LookupsHeldInMemoryGiveEveryRowWhatItsOwnLookupsGive)
+{
+    Cargo(QStringLiteral("C01"), QStringLiteral("ANALISTA"));
+    Entidad(1, 0, QStringLiteral("FONDO UNO"));
+    Entidad(2, 0, QStringLiteral("FONDO DOS"));
+    Entidad(2, 1, QStringLiteral("FONDO DOS SUCURSAL"));
+    Entidad(3, 1, QStringLiteral("SOLO SUCURSAL"));
+    const auto fila = [&](double cod, bool empleado, const QString &cargo, int regimen) {
+        const QString nro = QStringLiteral("C%1").arg(cod);
+        if (empleado)
+            Empleado(cod, QStringLiteral("APELLIDO %1").arg(cod), QStringLiteral("ANA"), QString(), kNacida57, "F");
+        Contrato(cod, nro, kIngreso, QStringLiteral("A"), cargo);
+        Maestro(cod, nro, QStringLiteral("C"), 800);
+        Ejecutar(QStringLiteral("INSERT INTO NM_EMREG (COD_EMPR, COD_EMPL, NRO_CONT, COD_REGI, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                                "VALUES (1, ?, ?, ?, 'SEMILLA', '2020-01-01 00:00:00', 'A')"),
+                 {cod, nro, regimen});
+        return nro;
+    };
+    // Several AFP affiliations: the newest start names the fund.
+    const QString varias = fila(201, true, QStringLiteral("C01"), 1);
+    Afiliacion(201, varias, 1, QDate(2010, 1, 1), 0);
+    Afiliacion(201, varias, 2, QDate(2018, 1, 1), 0);
+    Afiliacion(201, varias, 1, QDate(2014, 1, 1), 0);
+    fila(202, false, QStringLiteral("C01"), 1);                  // no employee
+    const QString sucursal = fila(203, true, QString(), 1);      // the fund only under branch 1
+    Afiliacion(203, sucursal, 3, QDate(2012, 1, 1), 1);
+    fila(204, true, QStringLiteral("C01"), 9);                   // a regime the company does not have
+    const QString otroCargo = fila(205, true, QStringLiteral("ZZ"), 1);   // a position not found
+    Afiliacion(205, otroCargo, 1, QDate(2015, 1, 1), 0);
+    const QString nuevo = fila(206, true, QStringLiteral("C01"), 1);
+    Afiliacion(206, nuevo, 2, QDate(2019, 1, 1), 1);
+
+    Empleado(301, QStringLiteral("FUERA DEL INFORME"), QStringLiteral("LUIS"), QString(), kNacida57, "M");
+
+    CompararAmbosCaminos(TTipoReporteNmDipre::Prepension);
+    const QStringList filas = FilasCalculadas();
+    ASSERT_EQ(filas.size(), 6);
+    EXPECT_TRUE(filas[0].contains(QLatin1String("FONDO DOS|"))) << filas[0].toStdString();
+    EXPECT_FALSE(filas[2].contains(QLatin1String("SUCURSAL"))) << filas[2].toStdString();
+
+    // In memory: a contract or an employee that is not there is not found, as by the lookup itself; a
+    // missing value or another company is left to the lookup.
+    m_dtm->CargarBusquedasReporte();
+    const Variant empresa(1);
+    EXPECT_EQ(m_dtm->BuscarReporte(m_dtm->QryNmContr, {empresa, Variant(202.0), Variant(QStringLiteral("NINGUNO"))}), nullptr);
+    EXPECT_EQ(m_dtm->BuscarReporte(m_dtm->QryBiEmple, {empresa, Variant(202.0)}), nullptr);
+    // Only the report's employees are read: another one is found by the lookup itself.
+    EXPECT_EQ(m_dtm->BuscarReporte(m_dtm->QryBiEmple, {empresa, Variant(301.0)}), m_dtm->QryBiEmple);
+    EXPECT_EQ(m_dtm->QryBiEmple->FieldByName(QStringLiteral("nom_empl")).AsString().trimmed(), "LUIS");
+    TDataSet *cuenta = m_dtm->BuscarReporte(m_dtm->QryNmCuent, {empresa, Variant(205.0), Variant(otroCargo)});
+    ASSERT_NE(cuenta, nullptr);
+    EXPECT_NE(cuenta, m_dtm->QryNmCuent);
+    EXPECT_EQ(m_dtm->BuscarReporte(m_dtm->QryNmEntid, {empresa, Variant::Null(), Variant(0)}), m_dtm->QryNmEntid);
+    TDataSet *otra = m_dtm->BuscarReporte(m_dtm->QryBiEmple, {Variant(2), Variant(201.0)});
+    EXPECT_TRUE(otra == nullptr || otra == m_dtm->QryBiEmple);   // another company: the lookup answers
+    m_dtm->SoltarBusquedasReporte();
+}
+
+TEST_F(ReporteEjecucion, LookupsHeldInMemoryMatchTheRowLookupsOnTheDemoData)
+{
+    const QString demo = QDir(privateRoot()).filePath(QStringLiteral("demo-busquedas.db"));
+    if (!QFile::exists(demo))
+        db::CreateDemoFile(demo, db::FixtureOptions(QStringLiteral("clave-demo"), 80));
+    Ejecutar(QStringLiteral("ATTACH DATABASE ? AS demo"), {demo});
+    Ejecutar(QStringLiteral("DELETE FROM main.NM_REREG"));
+    for (const char *tabla : {"BI_CARGO", "BI_EMPLE", "NM_CONTR", "NM_ENTID", "NM_CUENT", "NM_REREG", "NM_SEMRE", "NM_EMREG", "NM_DIPRE"})
+        Ejecutar(QStringLiteral("INSERT INTO main.%1 SELECT * FROM demo.%1").arg(QLatin1String(tabla)));
+    Ejecutar(QStringLiteral("DETACH DATABASE demo"));
+    CompararAmbosCaminos(TTipoReporteNmDipre::Prepension);
+    CompararAmbosCaminos(TTipoReporteNmDipre::PenCompartido);
+}

@@ -31,13 +31,12 @@ using namespace zelto::test;
 namespace {
 
 //! Three pages: 60 rows of 10 mm under a page header with the page number, a summary at the end.
-std::unique_ptr<TPreparedReport> threePages()
+std::unique_ptr<TReport> threePagesReport(const QString &header = QStringLiteral("LISTADO DE PRUEBA  Página [PAGE#] de [TOTALPAGES#]"))
 {
-    TReport report;
-    report.Definition().name = "Listado";
-    TReportPage &page = report.Definition().AddPage();
-    TReportMemo &title = AddMemo(page.AddBand(TBandKind::PageHeader, "PageHeader1", 10), "Titulo", {0, 0, 120, 6},
-                                 "LISTADO DE PRUEBA  Página [PAGE#] de [TOTALPAGES#]");
+    auto report = std::make_unique<TReport>();
+    report->Definition().name = "Listado";
+    TReportPage &page = report->Definition().AddPage();
+    TReportMemo &title = AddMemo(page.AddBand(TBandKind::PageHeader, "PageHeader1", 10), "Titulo", {0, 0, 120, 6}, header);
     title.font.bold = true;
     TReportBand &master = page.AddBand(TBandKind::MasterData, "MasterData1", 10);
     master.dataSetName = "Qry";
@@ -47,9 +46,11 @@ std::unique_ptr<TPreparedReport> threePages()
     QVector<QVector<Variant>> rows;
     for (int i = 1; i <= 60; ++i)
         rows.append({Variant(QStringLiteral("Señora Número %1").arg(i))});
-    report.SetDataSource("Qry", Rows({"NOMBRE"}, rows));
-    return report.Prepare();
+    report->SetDataSource("Qry", Rows({"NOMBRE"}, rows));
+    return report;
 }
+
+std::unique_ptr<TPreparedReport> threePages() { return threePagesReport()->Prepare(); }
 
 TEST(ReportOutput, PdfHoldsEveryPageWithItsWords)
 {
@@ -84,6 +85,35 @@ TEST(ReportOutput, BoldRunOfARichCellIsBoldInThePdf)
     EXPECT_TRUE(xml.contains(QRegularExpression("<b>\\s*CODIGO77\\s*</b>"))) << xml.toStdString();
     EXPECT_FALSE(xml.contains(QRegularExpression("<b>[^<]*mensaje"))) << xml.toStdString();
     EXPECT_TRUE(PdfText(fileName).contains("Error CODIGO77 mensaje normal"));
+}
+
+TEST(ReportOutput, PagesHandedOverAsLaidOutWriteTheSamePdf)
+{
+    struct Caso
+    {
+        QString header;
+        bool whileLayingOut;   // a page that shows the total count waits for the end
+    };
+    for (const Caso &caso : {Caso{"Página [PAGE#]", true}, Caso{"Página [PAGE#] de [TOTALPAGES#]", false}}) {
+        SCOPED_TRACE(caso.header.toStdString());
+        const QString held = QDir(privateRoot()).filePath("retenido.pdf");
+        TReportExport::ToPdf(*threePagesReport(caso.header)->Prepare(), held);
+
+        const QString streamed = QDir(privateRoot()).filePath("por-paginas.pdf");
+        QVector<int> laidOutWhenHanded;
+        TPdfPageWriter pdf(streamed);
+        const auto result = threePagesReport(caso.header)->Prepare([&](const TPreparedReport &r, const TPreparedPage &page) {
+            laidOutWhenHanded.append(r.PageCount());
+            pdf.Add(r, page);
+        });
+        pdf.Finish(*result);
+        EXPECT_EQ(result->PageCount(), 3);
+        EXPECT_TRUE(result->pages.isEmpty());
+        ASSERT_EQ(laidOutWhenHanded.size(), 3);
+        EXPECT_EQ(laidOutWhenHanded.first() < 3, caso.whileLayingOut);
+        EXPECT_EQ(PdfText(streamed), PdfText(held));
+        EXPECT_TRUE(PdfText(streamed).contains("TOTAL REGISTROS : 60"));
+    }
 }
 
 TEST(ReportOutput, PdfThatCannotBeWrittenIsAnInOutError)

@@ -517,3 +517,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TecleadoCase{"SEM_COTO", "1,234", nullptr, "escríbalo como 120.5"},
                       TecleadoCase{"SEM_COTO", "1,2,3", nullptr, "no es un valor de punto flotante válido"},
                       TecleadoCase{"SEM_COTO", "12x", nullptr, "no es un valor de punto flotante válido"}));
+
+TEST_F(GridTest, OnALargeDatasetCalculatedColumnsAreComputedOnlyForTheRowsPaintedOrAskedFor)
+{
+    const int filas = 50000;
+    Llenar(filas);
+    ds.InvalidateCalcFields();
+    calculos = 0;
+    Mostrar();
+    QAbstractItemModelTester tester(grid->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(grid->Model()->rowCount(), filas);
+    const int visibles = grid->viewport()->height() / std::max(1, grid->rowHeight(0)) + 2;
+    const int alAbrir = calculos;
+    EXPECT_GT(alAbrir, 0);
+    EXPECT_LE(alAbrir, 4 * visibles) << "only the rows on screen are computed";
+
+    // Scrolling to the end computes the rows shown there, not the ones passed over.
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_LE(calculos - alAbrir, 4 * visibles);
+    const int doble = grid->Model()->ViewColumnOfField(ds.FindField("DtfDoble"));
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(filas - 1, doble)).toString(),
+              FormatFloat(QString(), double(filas) * 20));
+    EXPECT_LT(calculos, 100);
+}

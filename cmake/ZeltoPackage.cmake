@@ -1,13 +1,15 @@
-# Installation layout and the Debian package (CPack): programs in bin, the suite's libraries (module
+# Installation layout and the Debian packages (CPack): programs in bin, the suite's libraries (module
 # and siblings) in a private folder found through the run path, the shipped settings, help, icons,
-# desktop entry and manual pages in share. `cmake --build build --target package` writes the .deb.
+# desktop entry and manual pages in share; the network application server in a package of its own with
+# its systemd unit and settings under /etc/zelto. `cmake --build build --target package` writes the .debs.
 
 include(GNUInstallDirs)
+find_program(GZIP_PROGRAM gzip REQUIRED)
 set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/zelto)
 
 set(ZELTO_PRIVATE_LIBDIR "lib/zelto")
-set(ZELTO_PROGRAMS zelto zelto-report zelto-demodb zelto-appserver)
-set(ZELTO_SHARED_LIBS ZNmDipre ZBstr ZOpParams ZOpError ZOpManRepo ZOprGrafica ZOpCorreo)
+set(ZELTO_PROGRAMS zelto zelto-report zelto-demodb)
+set(ZELTO_SHARED_LIBS ZNmDipre ZBstr ZOpParams ZOpError ZOpManRepo ZOprGrafica ZOpCorreo zelto_wire)
 
 foreach(program IN LISTS ZELTO_PROGRAMS)
   if(TARGET ${program})
@@ -39,11 +41,28 @@ install(DIRECTORY ${ZELTO_BUILD_SHARE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zel
 # The module's help document, beside the module as the help command looks for it.
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Ayuda/ZNmDipre.pdf DESTINATION ${ZELTO_PRIVATE_LIBDIR}/Ayuda COMPONENT zelto)
 
+# The network application server: its own package, which needs the libraries of the first.
+if(TARGET zelto-appserver)
+  set_target_properties(zelto-appserver PROPERTIES INSTALL_RPATH "$ORIGIN/../${ZELTO_PRIVATE_LIBDIR}")
+  install(TARGETS zelto-appserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT appserver)
+  install(FILES suite/appserver/daemon/zelto-appserver.service DESTINATION /lib/systemd/system COMPONENT appserver)
+  install(FILES packaging/zelto-appserver.ini DESTINATION /etc/zelto COMPONENT appserver
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
+  set(ZELTO_APPSERVER_MAN ${CMAKE_BINARY_DIR}/man/zelto-appserver.1.gz)
+  add_custom_command(OUTPUT ${ZELTO_APPSERVER_MAN}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/man/zelto-appserver.1 > ${ZELTO_APPSERVER_MAN}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/zelto-appserver.1 VERBATIM)
+  add_custom_target(zelto_appserver_docs ALL DEPENDS ${ZELTO_APPSERVER_MAN})
+  install(FILES ${ZELTO_APPSERVER_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT appserver)
+  install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-appserver
+          COMPONENT appserver)
+endif()
+
 install(FILES packaging/zelto.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT zelto)
 install(FILES packaging/zelto.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT zelto)
 
 # Manual pages, compressed as Debian wants them.
-find_program(GZIP_PROGRAM gzip REQUIRED)
 set(ZELTO_MANPAGES zelto.1 zelto-report.1 zelto-demodb.1)
 set(ZELTO_MANPAGES_GZ)
 foreach(page IN LISTS ZELTO_MANPAGES)
@@ -69,8 +88,10 @@ set(CPACK_PACKAGE_NAME zelto)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "Equipo Zelto <soporte@zelto.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "módulo de pre-pensionados de la nómina Zelto HCM")
-set(CPACK_PACKAGE_DESCRIPTION "Registro por empresa de los empleados próximos a pensionarse, el histórico de
+# One description per package, its first line the synopsis (no shared summary line: CPack would put it
+# in front of both).
+set(CPACK_DEBIAN_ZELTO_DESCRIPTION "módulo de pre-pensionados de la nómina Zelto HCM
+Registro por empresa de los empleados próximos a pensionarse, el histórico de
 sus semanas cotizadas y los informes que deciden, según el régimen de
 pensiones, quién cumple los requisitos a una fecha de corte. Incluye el menú
 zelto, el módulo ZNmDipre, las librerías del sistema, el informe sin pantalla
@@ -83,8 +104,23 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 # Loaded at run time by Qt, so dpkg-shlibdeps cannot see them: the window platform and the SQLite driver.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEB_COMPONENT_INSTALL OFF)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL zelto)
+set(CPACK_DEBIAN_ZELTO_PACKAGE_NAME zelto)
+set(CPACK_DEBIAN_ZELTO_FILE_NAME DEB-DEFAULT)
+if(TARGET zelto-appserver)
+  list(APPEND CPACK_COMPONENTS_ALL appserver)
+  set(CPACK_DEBIAN_APPSERVER_PACKAGE_NAME zelto-appserver)
+  set(CPACK_DEBIAN_APPSERVER_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_APPSERVER_PACKAGE_SECTION net)
+  set(CPACK_DEBIAN_APPSERVER_PACKAGE_DEPENDS "zelto (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_APPSERVER_DESCRIPTION "servidor de aplicaciones en red de Zelto HCM
+Atiende a varios usuarios de Zelto a la vez sobre una base PostgreSQL (o un
+archivo SQLite): ingreso, consultas, grabaciones y funciones remotas por gRPC,
+siempre con TLS. Trae la unidad de systemd y la configuración en /etc/zelto.")
+  file(WRITE ${CMAKE_BINARY_DIR}/debian-appserver/conffiles "/etc/zelto/zelto-appserver.ini\n")
+  set(CPACK_DEBIAN_APPSERVER_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian-appserver/conffiles)
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries are private to the programs (run path): no shlibs file for other packages.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)

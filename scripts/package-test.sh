@@ -20,18 +20,19 @@ fail() { echo "package-test: FAILED: $*" >&2; exit 1; }
 cmake --build "$build" --target package >/dev/null
 deb=$(ls -t "$build"/zelto_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "no package was written in $build"
-say "built $(basename "$deb")"
+server_deb=$(ls -t "$build"/zelto-appserver_*.deb 2>/dev/null | head -n 1)
+say "built $(basename "$deb") ${server_deb:+and $(basename "$server_deb")}"
 
 work=$(mktemp -d)
 installed=0
 cleanup() {
-  if [ "$installed" = 1 ]; then dpkg -r zelto >/dev/null 2>&1 || true; fi
+  if [ "$installed" = 1 ]; then dpkg --purge zelto-appserver zelto >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 export DEBIAN_FRONTEND=noninteractive
-if ! dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
+if ! dpkg -i "$deb" ${server_deb:+"$server_deb"} >"$work/dpkg.log" 2>&1; then
   apt-get install -f -y -qq </dev/null >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
 fi
 installed=1
@@ -62,12 +63,22 @@ run_as_new_user /usr/bin/zelto-report --demo --report 1 --output "$pdf" >"$work/
 pdftotext "$pdf" - | grep -q "TOTAL REGISTROS" || fail "the report's text lacks its summary line"
 say "installed zelto-report wrote $(stat -c %s "$pdf") bytes: $(head -n 1 "$work/report.log")"
 
+if [ -n "$server_deb" ]; then
+  dpkg -s zelto-appserver >/dev/null || fail "zelto-appserver is not installed after dpkg -i"
+  for f in /usr/bin/zelto-appserver /lib/systemd/system/zelto-appserver.service /etc/zelto/zelto-appserver.ini; do
+    [ -e "$f" ] || fail "$f is missing"
+  done
+  /usr/bin/zelto-appserver --version >/dev/null || fail "the installed zelto-appserver does not start"
+fi
+
 desktop-file-validate /usr/share/applications/zelto.desktop || fail "desktop-file-validate"
 lintian --fail-on error --suppress-tags maintscript-calls-ldconfig "$deb" 2>&1 | grep -v 'root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+for d in "$deb" ${server_deb:+"$server_deb"}; do
+  lintian --fail-on error "$d" >/dev/null 2>&1 || { lintian "$d" 2>&1 | grep '^E:'; fail "lintian reports errors in $(basename "$d")"; }
+done
 say "desktop entry and package checks: no errors"
 
-dpkg -r zelto >/dev/null
+dpkg --purge zelto-appserver zelto >/dev/null
 installed=0
-[ ! -e /usr/bin/zelto ] || fail "/usr/bin/zelto is still there after dpkg -r"
+[ ! -e /usr/bin/zelto ] && [ ! -e /etc/zelto/zelto-appserver.ini ] || fail "files are still there after dpkg --purge"
 say "installed, used and removed: passed"

@@ -210,22 +210,31 @@ std::unique_ptr<TReportDefinition> estandar(const QString &captionFabricante)
     return definition;
 }
 
-std::unique_ptr<TReportDefinition> tabla(const QString &titulo2, const QString &captionFabricante)
+//! A boxed table on a landscape letter page with the module's header and footer: the headings once
+//! per page over the rows of `fuente`, then the summary.
+std::unique_ptr<TReportDefinition> tablaApaisada(const QString &nombre, const QString &titulo2, const QString &captionFabricante,
+                                                 const QString &fuente, const QVector<Columna> &lista)
 {
     auto definition = std::make_unique<TReportDefinition>();
-    definition->name = QStringLiteral("Pre-Pensionados");
+    definition->name = nombre;
     TReportPage &page = hoja(*definition, TPageOrientation::Landscape);
     encabezado(page, QStringLiteral("NÓMINA - PRE - PENSIONADOS"), titulo2, true);
     pie(page, captionFabricante);
 
-    const QString r = F::Reporte;
     TReportBand &titulos = page.AddBand(TBandKind::ColumnHeader, QStringLiteral("Header1"), 9);
     titulos.masterBandName = kBandaDatos;
     titulos.stretch = true;
     TReportBand &filas = page.AddBand(TBandKind::MasterData, kBandaDatos, 5);
-    filas.dataSetName = r;
+    filas.dataSetName = fuente;
     filas.stretch = true;
-    columnas(titulos, 0, 9, filas, 0, 5,
+    columnas(titulos, 0, 9, filas, 0, 5, lista, Marco, QString());
+    return definition;
+}
+
+std::unique_ptr<TReportDefinition> tabla(const QString &titulo2, const QString &captionFabricante)
+{
+    const QString r = F::Reporte;
+    auto definition = tablaApaisada(QStringLiteral("Pre-Pensionados"), titulo2, captionFabricante, r,
              {{"IDENTIFICACIÓN", 24, campo(r, "COD_EMPL"), TDisplayFormatKind::Number, "0"},
               {"NRO. CONTRATO", 20, campo(r, "NRO_CONT")},
               {"APELLIDOS Y NOMBRES", 50, nombreCompleto(r)},
@@ -235,8 +244,8 @@ std::unique_ptr<TReportDefinition> tabla(const QString &titulo2, const QString &
               {"FONDO PENSIONES", 32, campo(r, "DtfNmbFondoAFP")},
               {"SEMANAS COTIZADAS", 20, campo(r, "DtfTOT_SEMA"), TDisplayFormatKind::Number, kFormatoSemanas, Derecha},
               {"EDAD", 12, campo(r, "DtfEdad"), TDisplayFormatKind::None, {}, Centro},
-              {"CUMPLE REQUISITOS", 24.4, campo(r, "DtfCUMPLE"), TDisplayFormatKind::None, {}, Centro}},
-             Marco, QString());
+              {"CUMPLE REQUISITOS", 24.4, campo(r, "DtfCUMPLE"), TDisplayFormatKind::None, {}, Centro}});
+    TReportPage &page = *definition->pages.front();
     resumen(page, true);
     return definition;
 }
@@ -245,21 +254,9 @@ std::unique_ptr<TReportDefinition> tabla(const QString &titulo2, const QString &
 
 std::unique_ptr<TReportDefinition> DisenoProyeccionNmDipre(const QString &captionFabricante)
 {
-    auto definition = std::make_unique<TReportDefinition>();
-    definition->name = QStringLiteral("Proyección de Cumplimiento");
-    TReportPage &page = hoja(*definition, TPageOrientation::Landscape);
-    encabezado(page, QStringLiteral("NÓMINA - PRE - PENSIONADOS"),
-               QStringLiteral("Proyección de Cumplimiento - horizonte de [Horizonte] años"), true);
-    pie(page, captionFabricante);
-
     const QString r = F::Proyeccion;
-    TReportBand &titulos = page.AddBand(TBandKind::ColumnHeader, QStringLiteral("Header1"), 9);
-    titulos.masterBandName = kBandaDatos;
-    titulos.stretch = true;
-    TReportBand &filas = page.AddBand(TBandKind::MasterData, kBandaDatos, 5);
-    filas.dataSetName = r;
-    filas.stretch = true;
-    columnas(titulos, 0, 9, filas, 0, 5,
+    auto definition = tablaApaisada(QStringLiteral("Proyección de Cumplimiento"),
+             QStringLiteral("Proyección de Cumplimiento - horizonte de [Horizonte] años"), captionFabricante, r,
              {{"IDENTIFICACIÓN", 22, campo(r, "COD_EMPL"), TDisplayFormatKind::Number, "0"},
               {"APELLIDOS Y NOMBRES", 50, nombreCompleto(r)},
               {"SEXO", 10, campo(r, "SEX_EMPL"), TDisplayFormatKind::None, {}, Centro},
@@ -270,8 +267,8 @@ std::unique_ptr<TReportDefinition> DisenoProyeccionNmDipre(const QString &captio
               {"FECHA CUMPLE", 19, campo(r, "FEC_CUMP"), TDisplayFormatKind::DateTime, kFormatoFecha, Centro},
               {"AÑOS FALTANTES", 16, campo(r, "ANO_FALT"), TDisplayFormatKind::Number, "0.0", Derecha},
               {"DENTRO DEL HORIZONTE", 19, campo(r, "IND_HORI"), TDisplayFormatKind::None, {}, Centro},
-              {"OBSERVACIÓN", 55.4, campo(r, "TXT_MOTI")}},
-             Marco, QString());
+              {"OBSERVACIÓN", 55.4, campo(r, "TXT_MOTI")}});
+    TReportPage &page = *definition->pages.front();
     resumen(page);
     TReportBand &resumenBand = *page.FindBand(QStringLiteral("ReportSummary1"));
     resumenBand.height = 14;

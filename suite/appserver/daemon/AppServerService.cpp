@@ -307,6 +307,9 @@ grpc::Status AppServerService::Apply(grpc::ServerContext *context, const wire::A
         return refused;
     try {
         const Delta delta = wire::FromWire(*request);
+        LogLine(QStringLiteral("apply usuario=%1 proveedor=%2 filas=%3")
+                    .arg(entry->user, wire::Text(request->provider()))
+                    .arg(delta.rows.size()));
         QVector<ApplyError> errors;
         entry->worker->run([&](AppServerSession &session) {
             errors = session.apply(wire::Text(request->provider()), delta, request->max_errors());

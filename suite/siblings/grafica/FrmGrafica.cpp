@@ -425,6 +425,8 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
             QAbstractSeries *serie = xy;
             if (d.tipo == TipoGrafica::Areas) {
                 auto *area = new QAreaSeries(static_cast<QLineSeries *>(xy));
+                // The area series draws its upper line but does not own it: it goes with the area.
+                xy->setParent(area);
                 area->setName(s.nombre);
                 serie = area;
             }

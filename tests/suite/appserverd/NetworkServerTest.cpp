@@ -488,7 +488,10 @@ TEST(NetworkServer, StoppedWithSigtermTheStoreRunningFinishes)
             failure = e.Message();
         }
     });
-    QThread::msleep(150);
+    // The stop comes once the server is running the store (a slow client may take a while to send it).
+    for (int i = 0; i < 400 && !daemon.log().contains(QStringLiteral("proveedor=DtsPNmDipre filas=20000")); ++i)
+        QThread::msleep(50);
+    QThread::msleep(20);
     EXPECT_TRUE(daemon.terminate()) << daemon.log().toStdString();
     store.join();
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();

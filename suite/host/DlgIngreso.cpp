@@ -15,7 +15,7 @@ namespace zelto {
 
 TDlgIngreso::TDlgIngreso(TSesionMenu &sesion, QWidget *parent)
     : QDialog(parent), m_sesion(sesion), m_usuario(new QLineEdit(this)), m_clave(new QLineEdit(this)),
-      m_mensaje(new QLabel(this)), m_ingresar(nullptr)
+      m_equipo(new QLineEdit(this)), m_mensaje(new QLabel(this)), m_ingresar(nullptr)
 {
     setObjectName(QStringLiteral("DlgIngreso"));
     setWindowTitle(QStringLiteral("Ingreso"));
@@ -23,6 +23,11 @@ TDlgIngreso::TDlgIngreso(TSesionMenu &sesion, QWidget *parent)
     m_usuario->setMaxLength(8);
     m_clave->setObjectName(QStringLiteral("EdtClave"));
     m_clave->setEchoMode(QLineEdit::Password);
+    m_equipo->setObjectName(QStringLiteral("EdtEquipo"));
+    m_equipo->setText(sesion.Equipo());
+    m_equipo->setPlaceholderText(QStringLiteral("este equipo"));
+    m_equipo->setToolTip(QStringLiteral("Equipo del servidor de aplicaciones en red (\"equipo\" o \"equipo:puerto\"); "
+                                        "vacío: la base de datos de este equipo."));
     m_mensaje->setObjectName(QStringLiteral("LblMensaje"));
     m_mensaje->setWordWrap(true);
     m_mensaje->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -30,6 +35,7 @@ TDlgIngreso::TDlgIngreso(TSesionMenu &sesion, QWidget *parent)
     auto *formulario = new QFormLayout;
     formulario->addRow(QStringLiteral("&Usuario:"), m_usuario);
     formulario->addRow(QStringLiteral("&Clave:"), m_clave);
+    formulario->addRow(QStringLiteral("Ser&vidor:"), m_equipo);
     auto *botones = new QDialogButtonBox(this);
     m_ingresar = botones->addButton(QStringLiteral("&Ingresar"), QDialogButtonBox::AcceptRole);
     m_ingresar->setObjectName(QStringLiteral("BtnIngresar"));
@@ -59,6 +65,7 @@ void TDlgIngreso::Ingresar()
     m_mensaje->clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        m_sesion.SetEquipo(m_equipo->text());
         m_sesion.Ingresar(m_usuario->text(), m_clave->text());
         QApplication::restoreOverrideCursor();
         m_clave->clear();

@@ -20,6 +20,8 @@ public:
 
     QLineEdit *EdtUsuario() const { return m_usuario; }
     QLineEdit *EdtClave() const { return m_clave; }
+    //! The computer of the network application server (empty: the one of this machine).
+    QLineEdit *EdtEquipo() const { return m_equipo; }
     QPushButton *BtnIngresar() const { return m_ingresar; }
     //! The reason of the last refusal, as shown.
     QString Mensaje() const;
@@ -30,6 +32,7 @@ private:
     TSesionMenu &m_sesion;
     QLineEdit *m_usuario;
     QLineEdit *m_clave;
+    QLineEdit *m_equipo;
     QLabel *m_mensaje;
     QPushButton *m_ingresar;
 };

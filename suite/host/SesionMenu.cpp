@@ -32,6 +32,16 @@ TSesionMenu::TSesionMenu(QString baseDatos, QString equipo) : m_baseDatos(std::m
 
 TSesionMenu::~TSesionMenu() { Salir(); }
 
+void TSesionMenu::SetEquipo(const QString &equipo)
+{
+    const QString nuevo = equipo.trimmed();
+    if (nuevo == m_equipo)
+        return;
+    Salir();
+    m_conexion.reset();
+    m_equipo = nuevo;
+}
+
 QString TSesionMenu::VersionMenu() { return QStringLiteral("Zelto HCM 1.0"); }
 
 SDCOMConnection &TSesionMenu::Conexion()

@@ -35,6 +35,11 @@ public:
     TSesionMenu(const TSesionMenu &) = delete;
     TSesionMenu &operator=(const TSesionMenu &) = delete;
 
+    //! The computer of the network application server ("equipo" or "equipo:puerto"; empty: the
+    //! in-process server). A change drops the connection, so the next login reaches the new one.
+    QString Equipo() const { return m_equipo; }
+    void SetEquipo(const QString &equipo);
+
     //! The menu's own program code at login.
     static QString ProgramaMenu() { return QStringLiteral("ZELTO"); }
     //! The menu's version, sent as the first part of launch value 9.

@@ -176,11 +176,25 @@ TEST_F(Host, TheLoginWindowStaysOnARefusalAndClosesOnSuccess)
     const QStringList recortados = test::TextosRecortados(dlg);
     EXPECT_TRUE(recortados.isEmpty()) << dlg.Mensaje().toStdString() << "\n" << recortados.join(QLatin1Char('\n')).toStdString();
 
+    // A server computer typed in the window is where the login goes: one that does not answer says
+    // so and the window stays; cleared again, the login reaches this machine's database.
+    EXPECT_TRUE(dlg.EdtEquipo()->text().isEmpty());
+    dlg.EdtEquipo()->setText(QStringLiteral("127.0.0.1:1"));
+    dlg.EdtUsuario()->setText(QStringLiteral("DEMO"));
+    dlg.EdtClave()->setText(kClave);
+    dlg.BtnIngresar()->click();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(sesion.Equipo(), QStringLiteral("127.0.0.1:1"));
+    EXPECT_TRUE(dlg.Mensaje().startsWith(QStringLiteral("No se pudo consultar el servidor de aplicaciones"))) << dlg.Mensaje().toStdString();
+    EXPECT_FALSE(sesion.Ingresado());
+
+    dlg.EdtEquipo()->clear();
     dlg.EdtUsuario()->setText(QStringLiteral("DEMO"));
     dlg.EdtClave()->setText(kClave);
     dlg.BtnIngresar()->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(sesion.Ingresado());
+    EXPECT_TRUE(sesion.Equipo().isEmpty());
     EXPECT_TRUE(dlg.EdtClave()->text().isEmpty());
 }
 

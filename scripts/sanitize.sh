@@ -31,7 +31,12 @@ for target in "$build"/bin/fuzz_*; do
   name=$(basename "$target")
   work=$(mktemp -d)
   cp -r "$here/tests/fuzz/corpus/${name#fuzz_}"/. "$work"/
-  if [ "$seconds" -gt 0 ]; then
+  if [ -n "${ZELTO_FUZZ_RUNS:-}" ]; then
+    # A fixed number of inputs from a fixed seed: the same run every time, so that a check that
+    # passed here passes on every machine (the timed form explores further, by hand).
+    echo "fuzz: $name, $ZELTO_FUZZ_RUNS inputs from seed 1"
+    set -- -runs="$ZELTO_FUZZ_RUNS" -seed=1 -timeout=10 -rss_limit_mb=2048
+  elif [ "$seconds" -gt 0 ]; then
     echo "fuzz: $name for $seconds s"
     set -- -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
   else

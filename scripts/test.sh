@@ -10,8 +10,9 @@ export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null
 # The Debian package: built, installed, used as a new user would and removed again (root only).
 bash "$here/scripts/package-test.sh" "$build"
-# Then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for
-# 20 seconds (about 10 minutes more on two cores; ZELTO_TEST_SANITIZE=0 leaves it out of a quick local run).
+# Then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target on a
+# fixed series of 50,000 inputs from one seed, the same on every machine (about 10 minutes more on two
+# cores; ZELTO_TEST_SANITIZE=0 leaves it out of a quick local run; the timed form is sanitize.sh's own).
 if [ "${ZELTO_TEST_SANITIZE:-1}" != 0 ]; then
-  bash "$here/scripts/sanitize.sh" "${ZELTO_FUZZ_SECONDS:-20}"
+  ZELTO_FUZZ_RUNS=${ZELTO_FUZZ_RUNS:-50000} bash "$here/scripts/sanitize.sh"
 fi

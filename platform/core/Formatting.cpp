@@ -529,7 +529,12 @@ QString Format(const QString &format, const QVector<Variant> &args)
         auto readNumber = [&]() -> int {
             if (i < format.size() && format[i] == QLatin1Char('*')) {
                 ++i;
-                return nextArg().ToInt();
+                // A width or precision taken from the arguments has the same bound as one written out
+                // (a huge one would ask for gigabytes of blanks).
+                const int n = nextArg().ToInt();
+                if (n > 999999)
+                    throw fail();
+                return n;
             }
             int n = -1;
             while (i < format.size() && format[i].isDigit()) {

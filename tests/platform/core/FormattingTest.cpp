@@ -88,6 +88,9 @@ TEST(Format, DelphiStyle)
     // A width past any use is a wrong pattern (found by fuzzing: its count overflowed an int).
     EXPECT_THROW(Format("%.2517230050d", {42}), EConvertError);
     EXPECT_THROW(Format("%99999999999:s", {"x"}), EConvertError);
+    // A width or precision from the arguments has the same bound (found by fuzzing: 2 GB of blanks).
+    EXPECT_THROW(Format("%-*g", {666666666, 1.5}), EConvertError);
+    EXPECT_THROW(Format("%.*d", {1000000, 7}), EConvertError);
 }
 
 TEST(FormatDateTime, Patterns)

@@ -242,21 +242,18 @@ void TfrmFormaMaestro::crearBandaSuperior(QGridLayout *raiz)
     SBReglasInactivo = botonBarra(p, QStringLiteral("SBReglasInactivo"), QStringLiteral("Reglas"), 742, 34, QString());
     SBReglasInactivo->hide();
 
-    const auto clic = [this](QToolButton *b, void (TfrmFormaMaestro::*handler)()) {
-        connect(b, &QToolButton::clicked, this, guarded([this, handler] { (this->*handler)(); }, b));
-    };
-    clic(SpdBttnCorreo, &TfrmFormaMaestro::SpdBttnCorreoClick);
-    clic(SpeedButton2, &TfrmFormaMaestro::spCopiarClick);
-    clic(SpeedButton4, &TfrmFormaMaestro::SpbPegarClick);
-    clic(SpeedButton1, &TfrmFormaMaestro::SpeedButton1Click);
-    clic(SpdBttnGraph, &TfrmFormaMaestro::SpdBttnGraphClick);
-    clic(SpdBttnReportes, &TfrmFormaMaestro::SpdBttnReportesClick);
-    clic(SpBAyuda, &TfrmFormaMaestro::SpBAyudaClick);
-    clic(SpExportaExcel, &TfrmFormaMaestro::SpExportaExcelClick);
-    clic(spAccessExport, &TfrmFormaMaestro::spAccessExportClick);
-    clic(TBtnFiltro, &TfrmFormaMaestro::TBtnFiltroClick);
-    clic(SpFiltroFecha, &TfrmFormaMaestro::SpFiltroFechaClick);
-    clic(SBReglas, &TfrmFormaMaestro::SBReglasClick);
+    conectarClic(SpdBttnCorreo, this, &TfrmFormaMaestro::SpdBttnCorreoClick);
+    conectarClic(SpeedButton2, this, &TfrmFormaMaestro::spCopiarClick);
+    conectarClic(SpeedButton4, this, &TfrmFormaMaestro::SpbPegarClick);
+    conectarClic(SpeedButton1, this, &TfrmFormaMaestro::SpeedButton1Click);
+    conectarClic(SpdBttnGraph, this, &TfrmFormaMaestro::SpdBttnGraphClick);
+    conectarClic(SpdBttnReportes, this, &TfrmFormaMaestro::SpdBttnReportesClick);
+    conectarClic(SpBAyuda, this, &TfrmFormaMaestro::SpBAyudaClick);
+    conectarClic(SpExportaExcel, this, &TfrmFormaMaestro::SpExportaExcelClick);
+    conectarClic(spAccessExport, this, &TfrmFormaMaestro::spAccessExportClick);
+    conectarClic(TBtnFiltro, this, &TfrmFormaMaestro::TBtnFiltroClick);
+    conectarClic(SpFiltroFecha, this, &TfrmFormaMaestro::SpFiltroFechaClick);
+    conectarClic(SBReglas, this, &TfrmFormaMaestro::SBReglasClick);
     // The module form assigns the report buttons (its own reports); until then they say so.
     connect(spbReporte, &QToolButton::clicked, this, guarded([this] { ComandoPendiente(QStringLiteral("Imprimir Reporte")); }, spbReporte));
     connect(spbPreview, &QToolButton::clicked, this, guarded([this] { ComandoPendiente(QStringLiteral("Presentación Preliminar")); }, spbPreview));

@@ -75,19 +75,16 @@ TFrmCrearWord::TFrmCrearWord(QWidget *owner, IRemoteServer *pDCServidor)
     CdsTemporal->SetProviderName(QStringLiteral("DtsPTemporal"));
     CdsTemporal->SetRemoteServer(pDCServidor);
 
-    const auto clic = [this](QAbstractButton *b, void (TFrmCrearWord::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this, guarded([this, handler] { (this->*handler)(); }, b));
-    };
-    clic(SpeedButton1, &TFrmCrearWord::SpeedButton1Click);
-    clic(SpeedButton2, &TFrmCrearWord::SpeedButton2Click);
-    clic(SpeedButton3, &TFrmCrearWord::SpeedButton3Click);
-    clic(SpeedButton4, &TFrmCrearWord::SpeedButton4Click);
-    clic(SBFileData, &TFrmCrearWord::SBFileDataClick);
-    clic(SBFilePlantilla, &TFrmCrearWord::SBFilePlantillaClick);
-    clic(BitBtn5, &TFrmCrearWord::BitBtn5Click);
-    clic(BitBtnCrearP, &TFrmCrearWord::BitBtnCrearPClick);
-    clic(BitBtnCombinar, &TFrmCrearWord::BitBtnCombinarClick);
-    clic(BitBtnGuardar, &TFrmCrearWord::BitBtnGuardarClick);
+    conectarClic(SpeedButton1, this, &TFrmCrearWord::SpeedButton1Click);
+    conectarClic(SpeedButton2, this, &TFrmCrearWord::SpeedButton2Click);
+    conectarClic(SpeedButton3, this, &TFrmCrearWord::SpeedButton3Click);
+    conectarClic(SpeedButton4, this, &TFrmCrearWord::SpeedButton4Click);
+    conectarClic(SBFileData, this, &TFrmCrearWord::SBFileDataClick);
+    conectarClic(SBFilePlantilla, this, &TFrmCrearWord::SBFilePlantillaClick);
+    conectarClic(BitBtn5, this, &TFrmCrearWord::BitBtn5Click);
+    conectarClic(BitBtnCrearP, this, &TFrmCrearWord::BitBtnCrearPClick);
+    conectarClic(BitBtnCombinar, this, &TFrmCrearWord::BitBtnCombinarClick);
+    conectarClic(BitBtnGuardar, this, &TFrmCrearWord::BitBtnGuardarClick);
     connect(BitBtnSalir, &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &QDialog::finished, this, guarded([this] { FormClose(); }, this));
     connect(ZLCDisp, &QListWidget::itemDoubleClicked, this, guarded([this] { ZLCDispDblClick(); }, ZLCDisp));

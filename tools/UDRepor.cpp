@@ -89,17 +89,14 @@ TFrmUDRepor::TFrmUDRepor(QWidget *parent) : QDialog(parent), ui(std::make_unique
     QrTemporal = cds(QStringLiteral("QrTemporal"), QStringLiteral("DtsPTemporal"));
     CdsGnEmpre = cds(QStringLiteral("CdsGnEmpre"), QStringLiteral("DtsGnEmpre"));
 
-    const auto clic = [this](QAbstractButton *b, void (TFrmUDRepor::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this, guarded([this, handler] { (this->*handler)(); }, b));
-    };
-    clic(SpeedButton1, &TFrmUDRepor::SpeedButton1Click);
-    clic(SpeedButton2, &TFrmUDRepor::SpeedButton2Click);
-    clic(SpeedButton3, &TFrmUDRepor::SpeedButton3Click);
-    clic(SpeedButton4, &TFrmUDRepor::SpeedButton4Click);
-    clic(BitBtn5, &TFrmUDRepor::BitBtn5Click);
-    clic(BitBtnPreview, &TFrmUDRepor::BitBtnPreviewClick);
-    clic(BitBtnDiseno, &TFrmUDRepor::BitBtnDisenoClick);
-    clic(BitBtnGuardar, &TFrmUDRepor::BitBtnGuardarClick);
+    conectarClic(SpeedButton1, this, &TFrmUDRepor::SpeedButton1Click);
+    conectarClic(SpeedButton2, this, &TFrmUDRepor::SpeedButton2Click);
+    conectarClic(SpeedButton3, this, &TFrmUDRepor::SpeedButton3Click);
+    conectarClic(SpeedButton4, this, &TFrmUDRepor::SpeedButton4Click);
+    conectarClic(BitBtn5, this, &TFrmUDRepor::BitBtn5Click);
+    conectarClic(BitBtnPreview, this, &TFrmUDRepor::BitBtnPreviewClick);
+    conectarClic(BitBtnDiseno, this, &TFrmUDRepor::BitBtnDisenoClick);
+    conectarClic(BitBtnGuardar, this, &TFrmUDRepor::BitBtnGuardarClick);
     connect(BitBtnSalir, &QPushButton::clicked, this, &QDialog::reject);
     connect(ZLCDisp, &QListWidget::itemDoubleClicked, this, guarded([this] { ZLCDispDblClick(); }, ZLCDisp));
     connect(ZLCSele, &QListWidget::itemDoubleClicked, this, guarded([this] { ZLCSeleDblClick(); }, ZLCSele));

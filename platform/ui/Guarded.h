@@ -4,6 +4,8 @@
 
 #include "platform/ui/TApplication.h"
 
+#include <QAbstractButton>
+
 #include <concepts>
 #include <functional>
 #include <type_traits>
@@ -41,6 +43,14 @@ template <typename F>
 GuardedSlot<std::decay_t<F>> guarded(F &&slot, QObject *sender = nullptr)
 {
     return GuardedSlot<std::decay_t<F>>(std::forward<F>(slot), sender);
+}
+
+//! Connects a button's click to a member handler of `receptor`, guarded, the button as the sender.
+template <typename Receptor>
+void conectarClic(QAbstractButton *boton, Receptor *receptor, void (Receptor::*handler)())
+{
+    QObject::connect(boton, &QAbstractButton::clicked, receptor,
+                     guarded([receptor, handler] { (receptor->*handler)(); }, boton));
 }
 
 //! Runs a callable now under the same rule; true when it finished without an error.

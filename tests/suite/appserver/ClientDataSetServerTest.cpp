@@ -2,6 +2,7 @@
 // and deletes through an in-process connection, and a refused post keeps what the user typed.
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "tests/suite/appserver/MaestroPrueba.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "suite/appserver/InProcessServer.h"
@@ -15,6 +16,9 @@
 using namespace zelto;
 
 namespace {
+
+using test::appendMaster;
+using test::openMaster;
 
 int countRows(const QString &path, const QString &where)
 {
@@ -31,28 +35,6 @@ int countRows(const QString &path, const QString &where)
     return n;
 }
 
-//! The register's master dataset of company 1, open through the connection.
-void openMaster(SClientDataSet &qry, SDCOMConnection &connection)
-{
-    qry.SetRemoteServer(&connection);
-    qry.SetProviderName(QStringLiteral("DtsPNmDipre"));
-    qry.SetSMainTable(QStringLiteral("NM_DIPRE"));
-    qry.SetCommandText(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR"));
-    qry.Params.ParamByName(QStringLiteral("COD_EMPR")).SetValue(Variant(1));
-    qry.Open();
-}
-
-//! A new master row of company 1 for the employee and contract, not yet posted.
-void appendMaster(SClientDataSet &qry, double employee, const QString &contract)
-{
-    qry.Append();
-    qry.FieldByName(QStringLiteral("ACT_USUA")).SetAsString(QStringLiteral("DEMO"));
-    qry.FieldByName(QStringLiteral("ACT_HORA")).SetAsDateTime(EncodeDate(2025, 2, 1));
-    qry.FieldByName(QStringLiteral("ACT_ESTA")).SetAsString(QStringLiteral("A"));
-    qry.FieldByName(QStringLiteral("COD_EMPR")).SetAsInteger(1);
-    qry.FieldByName(QStringLiteral("COD_EMPL")).SetAsFloat(employee);
-    qry.FieldByName(QStringLiteral("NRO_CONT")).SetAsString(contract);
-}
 
 TEST(ClientDataSetOnServer, MasterDatasetOpensPostsAndDeletes)
 {

@@ -6,6 +6,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "tests/suite/appserver/MaestroPrueba.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/remote/net/WireFormat.h"
@@ -31,6 +32,8 @@
 using namespace zelto;
 
 namespace {
+
+using test::openMaster;
 
 const QString kPassword = QStringLiteral("Secreto-Red-77");
 const QString kSelect = QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = :COD_EMPR");
@@ -66,25 +69,9 @@ DataPacket masterPacket(SDCOMConnection &connection)
                                                  {{QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, Variant(1)}});
 }
 
-void openMaster(SClientDataSet &qry, SDCOMConnection &connection)
-{
-    qry.SetRemoteServer(&connection);
-    qry.SetProviderName(QStringLiteral("DtsPNmDipre"));
-    qry.SetSMainTable(QStringLiteral("NM_DIPRE"));
-    qry.SetCommandText(kSelect);
-    qry.Params.ParamByName(QStringLiteral("COD_EMPR")).SetValue(Variant(1));
-    qry.Open();
-}
-
 void fill(SClientDataSet &qry, double employee, const QString &contract)
 {
-    qry.Append();
-    qry.FieldByName(QStringLiteral("ACT_USUA")).SetAsString(QStringLiteral("DEMO"));
-    qry.FieldByName(QStringLiteral("ACT_HORA")).SetAsDateTime(EncodeDate(2025, 2, 1));
-    qry.FieldByName(QStringLiteral("ACT_ESTA")).SetAsString(QStringLiteral("A"));
-    qry.FieldByName(QStringLiteral("COD_EMPR")).SetAsInteger(1);
-    qry.FieldByName(QStringLiteral("COD_EMPL")).SetAsFloat(employee);
-    qry.FieldByName(QStringLiteral("NRO_CONT")).SetAsString(contract);
+    test::appendMaster(qry, employee, contract);
     qry.FieldByName(QStringLiteral("SEM_COTO")).SetAsFloat(321.5);
 }
 

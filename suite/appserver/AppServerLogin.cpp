@@ -310,10 +310,12 @@ Variant AppServerSession::Set_Appserver(QVector<Variant> &args)
         return Variant();
     if (m_loggedIn)
         throw EDatabaseError(QStringLiteral("No se puede cambiar la base de datos de una sesión ya iniciada."));
-    closeDatabase();
+    if (!m_own)
+        throw EDatabaseError(QStringLiteral("Esta sesión trabaja sobre la base de datos del servidor de aplicaciones: no se puede cambiar."));
     m_settings = ServerDatabase{};
     m_settings.engine = SqlEngine::SQLite;
     m_settings.databaseName = path;
+    m_own->reset(m_settings);
     database();
     return Variant();
 }

@@ -13,7 +13,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUuid>
+#include <atomic>
 
 namespace zelto {
 
@@ -88,160 +88,102 @@ TFieldType typeFromValues(const QVector<QVector<QVariant>> &rows, int column, in
 
 } // namespace
 
+namespace {
+
+// Each log-in gets a serial of its own: a connection that carries it holds that log-in's rights.
+std::atomic<quint64> g_lastGrant{0};
+
+} // namespace
+
 AppServerSession::AppServerSession(ServerDatabase database)
     : m_settings(std::move(database)),
       m_defaultSqlitePath(m_settings.engine == SqlEngine::SQLite ? m_settings.databaseName : QString()),
-      m_connectionName(QStringLiteral("zelto-appserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_serverConnectionName(m_connectionName + QStringLiteral("-servidor"))
+      m_own(std::make_unique<SessionConnection>(m_settings)),
+      m_connection(m_own.get())
 {
 }
 
-AppServerSession::~AppServerSession()
+AppServerSession::AppServerSession(ServerDatabase database, Lent)
+    : m_settings(std::move(database)),
+      m_defaultSqlitePath(m_settings.engine == SqlEngine::SQLite ? m_settings.databaseName : QString())
 {
-    closeDatabase();
 }
 
-void AppServerSession::closeDatabase()
+AppServerSession::~AppServerSession() = default;
+
+void AppServerSession::attach(SessionConnection *connection)
 {
-    // The statements belong to the connection, the column descriptions to its catalog.
-    m_preparedQueries.clear();
-    m_packetFields.clear();
-    m_catalog.reset();
-    m_authorizer.reset();
-    m_db.close();
-    m_db = QSqlDatabase();
-    m_server.close();
-    m_server = QSqlDatabase();
-    for (const QString &name : {m_connectionName, m_serverConnectionName})
-        if (QSqlDatabase::contains(name))
-            QSqlDatabase::removeDatabase(name);
-    m_open = false;
+    if (m_own)
+        throw EDatabaseError(QStringLiteral("Esta sesión trabaja con su propia conexión a la base de datos."));
+    m_connection = connection;
 }
 
-QString AppServerSession::securityPath() const
+SessionConnection &AppServerSession::connection()
 {
-    return SecurityDatabasePath(sqlitePath());
-}
-
-QSqlDatabase AppServerSession::openConnection(const QString &name)
-{
-    QSqlDatabase db;
-    if (m_settings.engine == SqlEngine::SQLite) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(sqlitePath());
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setDatabaseName(m_settings.databaseName);
-        db.setHostName(m_settings.host);
-        db.setPort(m_settings.port);
-        db.setUserName(m_settings.userName);
-        db.setPassword(m_settings.password);
-    }
-    if (!db.open())
-        throw EDatabaseError(QStringLiteral("No se pudo abrir la base de datos: %1").arg(SqlErrorText(db.lastError())));
-    PrepareSession(db);
-    return db;
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("La sesión no tiene asignada una conexión a la base de datos."));
+    return *m_connection;
 }
 
 QSqlDatabase &AppServerSession::database()
 {
-    if (!m_open) {
-        closeDatabase();
-        if (m_settings.engine == SqlEngine::SQLite) {
-            const QString path = sqlitePath();
-            // Opening a missing file would create an empty database; say what is wrong instead.
-            if (!QFileInfo(path).isFile())
-                throw EDatabaseError(QStringLiteral("No existe la base de datos %1. Créela con zelto-demodb o indique otra con Set_Appserver.").arg(path));
-            if (!QFileInfo(securityPath()).isFile())
-                throw EDatabaseError(QStringLiteral("No existe la base de seguridad %1 (usuarios y permisos) junto a la base de datos %2. "
-                                                    "Créelas de nuevo con zelto-demodb --force.")
-                                         .arg(securityPath(), path));
-        }
-        try {
-            m_server = openConnection(m_serverConnectionName);
-            m_db = openConnection(m_connectionName);
-            if (m_settings.engine == SqlEngine::SQLite) {
-                // A data file of the time the security tables lived inside it would hand them to any
-                // client statement.
-                QSqlQuery q(m_db);
-                if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND UPPER(name) IN ('%1')")
-                                .arg(SecurityTableNames().join(QStringLiteral("', '")))))
-                    throw EDatabaseError(SqlErrorText(q.lastError()));
-                if (q.next())
-                    throw EDatabaseError(QStringLiteral("La base de datos %1 guarda las tablas de seguridad junto a los datos: "
-                                                        "créela de nuevo con zelto-demodb --force.")
-                                             .arg(sqlitePath()));
-                q.finish();
-                m_authorizer = std::make_unique<SqliteAuthorizer>(m_db);
-                // Before a login the client connection writes nothing.
-                m_authorizer->setSession(QString(), true);
-                AttachSecurityDatabase(m_server, securityPath());
-            } else {
-                // Under SET ROLE the session user stays the owner: a client role that could set
-                // settings could take the owner's role back.
-                QSqlQuery q(m_server);
-                if (!q.exec(QStringLiteral("SELECT has_function_privilege('%1', 'pg_catalog.set_config(text, text, boolean)', 'EXECUTE')")
-                                .arg(PostgresClientRole()))
-                    || !q.next() || q.value(0).toBool())
-                    throw EDatabaseError(QStringLiteral("La base de datos %1 no tiene preparados los roles de los programas (%2, %3): "
-                                                        "créela con el esquema del servidor de aplicaciones.")
-                                             .arg(m_settings.databaseName, PostgresClientRole(), PostgresAuditorRole()));
-                QSqlQuery r(m_db);
-                if (!r.exec(QStringLiteral("SET client_min_messages = warning")) || !r.exec(QStringLiteral("SET ROLE %1").arg(PostgresAuditorRole())))
-                    throw EDatabaseError(SqlErrorText(r.lastError()));
-            }
-        } catch (...) {
-            closeDatabase();
-            throw;
-        }
-        m_catalog = std::make_unique<DatabaseCatalog>(m_db, m_settings.engine);
-        m_open = true;
-    }
-    return m_db;
+    SessionConnection &c = connection();
+    QSqlDatabase &db = c.client();
+    // A connection lent by the pool may hold another session's rights, or a previous log-in's.
+    if (c.tenant() != m_grant)
+        grantOn(c);
+    return db;
 }
 
 QSqlDatabase &AppServerSession::serverDatabase()
 {
-    database();
-    return m_server;
+    return connection().server();
 }
 
 QString AppServerSession::explain(const QString &engineText) const
 {
+    const SqliteAuthorizer *authorizer = m_connection ? m_connection->authorizer() : nullptr;
     return ExplainEngineRefusal(m_settings.engine, engineText, m_user, m_type == QLatin1String("A"),
-                                m_authorizer ? m_authorizer->lastRefusal() : QString());
+                                authorizer ? authorizer->lastRefusal() : QString());
 }
 
 void AppServerSession::prepareClientSession()
 {
-    QSqlDatabase &db = database();
+    m_grant = ++g_lastGrant;
+    grantOn(connection());
+}
+
+void AppServerSession::grantOn(SessionConnection &c)
+{
+    QSqlDatabase &db = c.client();
     SessionRights rights;
     rights.user = m_user;
-    rights.auditor = m_type == QLatin1String("A");
-    rights.companies = m_companies;
-    for (int company : std::as_const(m_companies))
-        rights.programRights.insert(company, rightsOn(company));
+    // No log-in: no company and nothing to write.
+    rights.auditor = m_grant == 0 || m_type == QLatin1String("A");
+    if (m_grant != 0) {
+        rights.companies = m_companies;
+        for (int company : std::as_const(m_companies))
+            rights.programRights.insert(company, rightsOn(company));
+    }
     // Statements prepared for the previous user are not kept.
-    m_preparedQueries.clear();
-    m_packetFields.clear();
-    m_catalog->clear();
+    c.forgetStatements();
+    c.setTenant(0);
     const auto run = [&](QSqlDatabase &on, const QString &sql, const QVariantList &values = {}) {
         return RunServerStatement(on, sql, values);
     };
-    RevokeSessionRights(db, m_settings.engine, m_authorizer.get());
+    RevokeSessionRights(db, m_settings.engine, c.authorizer());
     // The user's own rows of his companies and permissions, which the company selector and the menu
     // read: a copy on the client connection; the security tables themselves stay out of its reach.
     static const QStringList ownRows = {QStringLiteral("GN_UEMPR"), QStringLiteral("GN_PERMI")};
     if (m_settings.engine == SqlEngine::SQLite) {
-        SqliteAuthorizer::Trusted trusted(*m_authorizer);
+        SqliteAuthorizer::Trusted trusted(*c.authorizer());
         for (const QString &table : ownRows) {
             run(db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
             QStringList columns;
-            for (QSqlQuery q = run(m_server, QStringLiteral("PRAGMA %1.table_info(%2)").arg(SecuritySchemaName(), table)); q.next();)
+            for (QSqlQuery q = run(c.server(), QStringLiteral("PRAGMA %1.table_info(%2)").arg(SecuritySchemaName(), table)); q.next();)
                 columns << q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
             run(db, QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
-            QSqlQuery rows = run(m_server, QStringLiteral("SELECT * FROM %1.%2 WHERE UPPER(COD_USUA) = ?").arg(SecuritySchemaName(), table), {m_user});
+            QSqlQuery rows = run(c.server(), QStringLiteral("SELECT * FROM %1.%2 WHERE UPPER(COD_USUA) = ?").arg(SecuritySchemaName(), table), {m_user});
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i)
                 marks << QStringLiteral("?");
@@ -260,7 +202,8 @@ void AppServerSession::prepareClientSession()
             run(db, QStringLiteral("GRANT SELECT ON pg_temp.%1 TO %2, %3").arg(table, PostgresClientRole(), PostgresAuditorRole()));
         }
     }
-    GrantSessionRights(db, m_settings.engine, rights, m_authorizer.get());
+    GrantSessionRights(db, m_settings.engine, rights, c.authorizer());
+    c.setTenant(m_grant);
 }
 
 AppServerSession::WriteWindow::WriteWindow(AppServerSession &session) : m_session(session)
@@ -271,8 +214,8 @@ AppServerSession::WriteWindow::WriteWindow(AppServerSession &session) : m_sessio
 
 AppServerSession::WriteWindow::~WriteWindow()
 {
-    if (m_session.m_settings.engine == SqlEngine::PostgreSQL && m_session.m_open)
-        QSqlQuery(m_session.m_db).exec(QStringLiteral("SET default_transaction_read_only = on"));
+    if (m_session.m_settings.engine == SqlEngine::PostgreSQL && m_session.m_connection && m_session.m_connection->isOpen())
+        QSqlQuery(m_session.m_connection->client()).exec(QStringLiteral("SET default_transaction_read_only = on"));
 }
 
 QString AppServerSession::sqlitePath() const
@@ -312,9 +255,9 @@ void AppServerSession::logout()
     m_loginRow = 0;
     m_lastCommand.clear();
     m_rights.clear();
-    // Until the next login the client connection writes nothing.
-    if (m_authorizer)
-        m_authorizer->setSession(QString(), true);
+    // Until the next login the client connection writes nothing: its next statement takes the rights
+    // away first.
+    m_grant = 0;
 }
 
 void AppServerSession::bindParameters(QSqlQuery &q, const PreparedText &prepared,
@@ -342,23 +285,6 @@ QSqlQuery AppServerSession::runStatement(const QString &commandText,
     if (!q.exec())
         throw EDatabaseError(SqlErrorText(q.lastError()));
     return q;
-}
-
-QSqlQuery &AppServerSession::preparedQuery(const QString &text)
-{
-    QSqlDatabase &db = database();
-    if (const auto it = m_preparedQueries.constFind(text); it != m_preparedQueries.cend())
-        return **it;
-    auto q = std::make_shared<QSqlQuery>(db);
-    q->setForwardOnly(true);
-    // Exact decimals from PostgreSQL; SQLite keeps its own number types.
-    q->setNumericalPrecisionPolicy(m_settings.engine == SqlEngine::PostgreSQL ? QSql::HighPrecision : QSql::LowPrecisionDouble);
-    if (!q->prepare(text))
-        throw EDatabaseError(SqlErrorText(q->lastError()));
-    // Free queries may differ at every call: a full set is dropped rather than grown without end.
-    if (m_preparedQueries.size() >= 64)
-        m_preparedQueries.clear();
-    return **m_preparedQueries.insert(text, std::move(q));
 }
 
 const AppServerSession::CommandTextInfo &AppServerSession::commandTextInfo(const QString &commandText)
@@ -426,8 +352,10 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
 {
     const ProviderDef *provider = &providerDef;
     // Prepared (and, when the schema changed, prepared again at its run) for reading only.
-    SqliteAuthorizer::ReadOnly readOnly(m_authorizer.get());
-    QSqlQuery &q = preparedQuery(text.prepared.text);
+    database();
+    SessionConnection &c = connection();
+    SqliteAuthorizer::ReadOnly readOnly(c.authorizer());
+    QSqlQuery &q = c.preparedQuery(text.prepared.text);
     QSqlRecord record;
     QVector<QVector<QVariant>> raw;
     try {
@@ -472,8 +400,9 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
     origins.reserve(record.count());
     for (int i = 0; i < record.count(); ++i)
         origins << record.fieldName(i) + QChar(0) + record.field(i).tableName();
-    const auto known = m_packetFields.constFind(fieldsKey);
-    const bool described = known != m_packetFields.cend() && known->origins == origins;
+    QHash<QString, SessionConnection::PacketFields> &described_ = c.packetFields();
+    const auto known = described_.constFind(fieldsKey);
+    const bool described = known != described_.cend() && known->origins == origins;
     if (described)
         packet.fields = known->fields;
     bool allFromCatalog = true;
@@ -485,13 +414,13 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         const TableInfo *origin = nullptr;
         const ColumnInfo *column = nullptr;
         if (!f.tableName().isEmpty()) {
-            origin = m_catalog->table(f.tableName());
+            origin = c.catalog().table(f.tableName());
             column = origin ? origin->column(f.name()) : nullptr;
         } else {
             // The driver does not say where a column comes from (PostgreSQL): the first table of the
             // statement, the stored one first, that has a column of that name.
             for (const QString &name : QStringList{target} + tables) {
-                origin = name.isEmpty() ? nullptr : m_catalog->table(name);
+                origin = name.isEmpty() ? nullptr : c.catalog().table(name);
                 column = origin ? origin->column(f.name()) : nullptr;
                 if (column)
                     break;
@@ -524,9 +453,9 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         }
         packet.fields << def;
         if (i + 1 == record.count() && allFromCatalog) {
-            if (m_packetFields.size() >= 256)
-                m_packetFields.clear();
-            m_packetFields.insert(fieldsKey, {origins, packet.fields});
+            if (described_.size() >= 256)
+                described_.clear();
+            described_.insert(fieldsKey, {origins, packet.fields});
         }
     }
     packet.rows.reserve(raw.size());
@@ -563,8 +492,9 @@ QVector<ApplyError> AppServerSession::apply(const QString &providerName, const D
         throw EDatabaseError(QStringLiteral("No se sabe en qué tabla guardar los cambios del proveedor %1: abra antes su consulta o indique la tabla.")
                                  .arg(provider->name));
     database();
+    SessionConnection &c = connection();
     ResolveTarget target;
-    target.table = m_catalog->table(tableName);
+    target.table = c.catalog().table(tableName);
     if (!target.table)
         throw EDatabaseError(QStringLiteral("La tabla %1 no existe en la base de datos.").arg(tableName));
     target.keyColumns = !provider->table.isEmpty() && !provider->keyColumns.isEmpty() ? provider->keyColumns : target.table->keyColumns;

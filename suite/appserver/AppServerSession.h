@@ -1,11 +1,13 @@
 #pragma once
-// One session of the application server: its own database connection, the logged-in user, the
-// company he works on, the providers and the remote functions. Nothing but the log-in functions
-// answers before a login succeeds.
+// One session of the application server: the logged-in user, the company he works on, the providers
+// and the remote functions. It runs its statements on a database connection of its own (in-process)
+// or on one lent to it for each call (the network server's pool); on either it first puts its rights.
+// Nothing but the log-in functions answers before a login succeeds.
 
 #include "platform/remote/IAppServer.h"
 #include "suite/appserver/DatabaseCatalog.h"
 #include "suite/appserver/EngineRights.h"
+#include "suite/appserver/SessionConnection.h"
 #include "suite/appserver/SqlText.h"
 #include "suite/db/Schema.h"
 
@@ -18,17 +20,6 @@
 
 namespace zelto {
 
-//! Where a session's data lives.
-struct ServerDatabase
-{
-    SqlEngine engine = SqlEngine::SQLite;
-    QString databaseName;      //!< SQLite: the file path (empty: the default file); PostgreSQL: the database
-    QString host;              //!< PostgreSQL only
-    int port = 5432;
-    QString userName;
-    QString password;          //!< from the server's settings, never from code
-};
-
 struct ProviderDef;
 
 //! The rights a permission text grants, decoded the way the master form decodes it: after the
@@ -39,7 +30,13 @@ RecordRights DecodeRecordRights(const QString &permissionText, int company);
 class AppServerSession : public IAppServer
 {
 public:
+    //! A session with a database connection of its own, opened at its first call.
     explicit AppServerSession(ServerDatabase database);
+    //! A session that runs each call on a connection lent to it (attach): see ConnectionPool.
+    struct Lent
+    {
+    };
+    AppServerSession(ServerDatabase database, Lent);
     ~AppServerSession() override;
     AppServerSession(const AppServerSession &) = delete;
     AppServerSession &operator=(const AppServerSession &) = delete;
@@ -51,6 +48,14 @@ public:
     bool loggedIn() const { return m_loggedIn; }
     QString userCode() const { return m_user; }
     int currentCompany() const { return m_company; }
+
+    //! The connection of the calls that follow (a lent session only; nullptr: none). The session puts
+    //! its rights on it at its first statement, unless it already holds them.
+    void attach(SessionConnection *connection);
+    //! The serial of the session's log-in, which a connection holding its rights carries as tenant;
+    //! 0 before a log-in.
+    quint64 grant() const { return m_grant; }
+    bool lent() const { return !m_own; }
 
     //! How long a session text issued by EmitirSesion stays valid when the caller names no time.
     static constexpr int DefaultSessionMinutes = 12 * 60;
@@ -75,23 +80,22 @@ private:
     };
     const CommandTextInfo &commandTextInfo(const QString &commandText);
     DataPacket openChecked(const ProviderDef &provider, const QString &commandText, const CommandTextInfo &text, const ParamValues &params);
-    //! The prepared statement of a provider's text, kept for the session's connection: only values
-    //! are bound anew, the engine does not parse and plan the text again. It holds no rows: every
-    //! run reads the database afresh, so the session's own writes are seen by the next run.
-    QSqlQuery &preparedQuery(const QString &text);
     void bindParameters(QSqlQuery &q, const PreparedText &prepared,
                         const std::function<Variant(const QString &, TFieldType &)> &valueOf);
+    //! The connection of the session's calls; fails when a lent session has none.
+    SessionConnection &connection();
     //! The connection that runs client statements (providers, EjecutarSQL, the resolver): on SQLite
-    //! the data file alone, under the authorizer; on PostgreSQL under a client role.
+    //! the data file alone, under the authorizer; on PostgreSQL under a client role. It holds the
+    //! session's rights (none before a log-in).
     QSqlDatabase &database();
     //! The server's own connection for login and session work: on SQLite the data file with the
     //! security file attached; on PostgreSQL the owner.
     QSqlDatabase &serverDatabase();
-    QSqlDatabase openConnection(const QString &name);
-    void closeDatabase();
-    //! Gives the client connection the session's rights (after a login): the temporary triggers or
-    //! settings and role, and the session's own rows of the user's companies and permissions.
+    //! A new log-in's rights on the client connection (see grantOn).
     void prepareClientSession();
+    //! Gives the client connection the session's rights: the temporary triggers or settings and role,
+    //! and the session's own rows of the user's companies and permissions; with no log-in, none.
+    void grantOn(SessionConnection &connection);
     //! On PostgreSQL the client connection reads only, but while one of these lives.
     class WriteWindow
     {
@@ -106,8 +110,6 @@ private:
     };
     //! The user's reading of an engine refusal.
     QString explain(const QString &engineText) const;
-    //! The SQLite file of the security tables beside the data file.
-    QString securityPath() const;
     void logout();
     QString engineServerName() const;
     //! The SQLite file the session opens (the default file when none was named).
@@ -146,13 +148,9 @@ private:
 
     ServerDatabase m_settings;
     QString m_defaultSqlitePath;             // what Set_Appserver("LOCAL", "") returns to
-    QString m_connectionName;
-    QString m_serverConnectionName;
-    QSqlDatabase m_db;
-    QSqlDatabase m_server;
-    std::unique_ptr<SqliteAuthorizer> m_authorizer;
-    std::unique_ptr<DatabaseCatalog> m_catalog;
-    bool m_open = false;
+    std::unique_ptr<SessionConnection> m_own;   // the session's own connection (not a lent session)
+    SessionConnection *m_connection = nullptr;  // the connection of the current calls
+    quint64 m_grant = 0;
 
     bool m_loggedIn = false;
     QString m_user;
@@ -163,13 +161,6 @@ private:
     qint64 m_loginRow = 0;
     QHash<QString, QString> m_lastCommand;   // provider (upper case) -> last command text opened
     QHash<QString, CommandTextInfo> m_commandTexts;               // command text -> what open() reads of it
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_preparedQueries;  // prepared text -> statement (this connection)
-    struct PacketFields
-    {
-        QStringList origins;       // name and table of each column of the record described
-        QVector<FieldDef> fields;
-    };
-    QHash<QString, PacketFields> m_packetFields;  // provider and command text -> columns, all from the catalog
     QHash<int, RecordRights> m_rights;       // company -> rights on the session's program
 };
 

@@ -124,6 +124,8 @@ void RevokeSessionRights(QSqlDatabase &db, SqlEngine engine, SqliteAuthorizer *a
 {
     if (engine == SqlEngine::PostgreSQL) {
         RunServerStatement(db, QStringLiteral("RESET ROLE"));
+        // The previous session read only outside its writes; the server's own statements write.
+        RunServerStatement(db, QStringLiteral("RESET default_transaction_read_only"));
         return;
     }
     SqliteAuthorizer::Trusted trusted(*authorizer);

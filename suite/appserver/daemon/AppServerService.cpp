@@ -3,14 +3,12 @@
 #include "platform/core/Exceptions.h"
 #include "platform/remote/net/WireFormat.h"
 #include "suite/appserver/AppServerSession.h"
+#include "suite/appserver/ConnectionPool.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 
 #include <cstdio>
-#include <deque>
-#include <functional>
-#include <future>
 
 namespace zelto::appserverd {
 
@@ -22,64 +20,6 @@ void LogLine(const QString &text)
     std::fprintf(stderr, "%s\n", line.constData());
     std::fflush(stderr);
 }
-
-//! A thread that owns one core session: it opens it, runs the calls on it one at a time and closes it.
-class SessionWorker
-{
-public:
-    explicit SessionWorker(ServerDatabase database)
-        : m_thread([this, database = std::move(database)] { loop(database); })
-    {
-    }
-    ~SessionWorker()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_ready.notify_one();
-        m_thread.join();
-    }
-
-    //! Runs the job on the session's thread and waits for it; the job's exception comes back here.
-    void run(std::function<void(AppServerSession &)> job)
-    {
-        auto task = std::make_shared<std::packaged_task<void()>>([this, job = std::move(job)] { job(*m_session); });
-        std::future<void> done = task->get_future();
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back([task] { (*task)(); });
-        }
-        m_ready.notify_one();
-        done.get();
-    }
-
-private:
-    void loop(const ServerDatabase &database)
-    {
-        m_session = std::make_unique<AppServerSession>(database);
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
-                if (m_jobs.empty())
-                    break;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-        m_session.reset();
-    }
-
-    std::unique_ptr<AppServerSession> m_session;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stop = false;
-    std::thread m_thread;
-};
 
 namespace {
 
@@ -106,7 +46,13 @@ std::string connectionOf(grpc::ServerContext *context)
     return id;
 }
 
-grpc::Status failure(const std::exception &e) { return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, e.what()); }
+grpc::Status failure(const std::exception &e)
+{
+    // Every connection busy: the call did nothing, and may be made again in a moment.
+    if (dynamic_cast<const EPoolBusy *>(&e))
+        return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, e.what());
+    return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, e.what());
+}
 
 QString messageOf(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
@@ -114,7 +60,9 @@ const char *kStopping = "El servidor de aplicaciones se está deteniendo; intén
 
 } // namespace
 
-AppServerService::AppServerService(DaemonSettings settings) : m_settings(std::move(settings))
+AppServerService::AppServerService(DaemonSettings settings)
+    : m_settings(std::move(settings)),
+      m_pool(std::make_unique<ConnectionPool>(m_settings.database, m_settings.connections, std::chrono::seconds(m_settings.connectionWaitSeconds)))
 {
     m_reaper = std::thread([this] { reapIdle(); });
 }
@@ -145,7 +93,7 @@ void AppServerService::CloseAll()
         std::lock_guard lock(m_mutex);
         sessions.swap(m_sessions);
     }
-    sessions.clear();   // each worker closes its database connection on its own thread
+    sessions.clear();
 }
 
 void AppServerService::reapIdle()
@@ -171,25 +119,6 @@ void AppServerService::reapIdle()
         closed.clear();
         lock.lock();
     }
-}
-
-void AppServerService::dropIfBroken(const std::shared_ptr<Entry> &entry)
-{
-    try {
-        entry->worker->run([](AppServerSession &session) {
-            QVector<Variant> none;
-            session.call(QStringLiteral("BuscarFechaServidor"), none);
-        });
-        return;
-    } catch (const std::exception &e) {
-        LogLine(QStringLiteral("sesión cerrada usuario=%1: no llega a la base de datos: %2").arg(entry->user, messageOf(e)));
-    }
-    std::lock_guard lock(m_mutex);
-    for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it)
-        if (it->second == entry) {
-            m_sessions.erase(it);
-            break;
-        }
 }
 
 grpc::Status AppServerService::find(grpc::ServerContext *context, const char *what, std::shared_ptr<Entry> &entry)
@@ -243,19 +172,16 @@ grpc::Status AppServerService::Login(grpc::ServerContext *context, const wire::C
                                     "El servidor de aplicaciones atiende ya todas las sesiones que permite su configuración.");
             }
         }
-        auto worker = std::make_shared<SessionWorker>(m_settings.database);
+        auto session = std::make_shared<AppServerSession>(m_settings.database, AppServerSession::Lent{});
         Variant result;
-        bool loggedIn = false;
-        worker->run([&](AppServerSession &session) {
-            result = session.call(QString::fromStdString(request->function()), args);
-            loggedIn = session.loggedIn();
-        });
+        m_pool->run(*session, [&] { result = session->call(QString::fromStdString(request->function()), args); });
+        const bool loggedIn = session->loggedIn();
         wire::ToWire(result, *reply->mutable_result());
         for (const Variant &a : args)
             wire::ToWire(a, *reply->add_args());
         if (programLogin && loggedIn) {
             auto entry = std::make_shared<Entry>();
-            entry->worker = std::move(worker);
+            entry->session = std::move(session);
             entry->peer = connectionOf(context);
             entry->user = user;
             entry->lastUse = std::chrono::steady_clock::now();
@@ -287,14 +213,13 @@ grpc::Status AppServerService::Open(grpc::ServerContext *context, const wire::Op
     try {
         const ParamValues params = wire::ParamsFromWire(*request);
         DataPacket packet;
-        entry->worker->run([&](AppServerSession &session) {
-            packet = session.open(wire::Text(request->provider()), wire::Text(request->command_text()), params);
+        m_pool->run(*entry->session, [&] {
+            packet = entry->session->open(wire::Text(request->provider()), wire::Text(request->command_text()), params);
         });
         wire::ToWire(packet, *reply);
         return grpc::Status::OK;
     } catch (const std::exception &e) {
         LogLine(QStringLiteral("error open usuario=%1 proveedor=%2: %3").arg(entry->user, wire::Text(request->provider()), messageOf(e)));
-        dropIfBroken(entry);
         return failure(e);
     }
 }
@@ -311,9 +236,7 @@ grpc::Status AppServerService::Apply(grpc::ServerContext *context, const wire::A
                     .arg(entry->user, wire::Text(request->provider()))
                     .arg(delta.rows.size()));
         QVector<ApplyError> errors;
-        entry->worker->run([&](AppServerSession &session) {
-            errors = session.apply(wire::Text(request->provider()), delta, request->max_errors());
-        });
+        m_pool->run(*entry->session, [&] { errors = entry->session->apply(wire::Text(request->provider()), delta, request->max_errors()); });
         for (const ApplyError &e : errors) {
             auto *w = reply->add_errors();
             w->set_row(e.row);
@@ -327,7 +250,6 @@ grpc::Status AppServerService::Apply(grpc::ServerContext *context, const wire::A
         return grpc::Status::OK;
     } catch (const std::exception &e) {
         LogLine(QStringLiteral("error apply usuario=%1 proveedor=%2: %3").arg(entry->user, wire::Text(request->provider()), messageOf(e)));
-        dropIfBroken(entry);
         return failure(e);
     }
 }
@@ -352,14 +274,13 @@ grpc::Status AppServerService::Call(grpc::ServerContext *context, const wire::Ca
         for (const wire::Value &a : request->args())
             args.append(wire::FromWire(a));
         Variant result;
-        entry->worker->run([&](AppServerSession &session) { result = session.call(function, args); });
+        m_pool->run(*entry->session, [&] { result = entry->session->call(function, args); });
         wire::ToWire(result, *reply->mutable_result());
         for (const Variant &a : args)
             wire::ToWire(a, *reply->add_args());
         return grpc::Status::OK;
     } catch (const std::exception &e) {
         LogLine(QStringLiteral("error %1 usuario=%2: %3").arg(function, entry->user, messageOf(e)));
-        dropIfBroken(entry);
         return failure(e);
     }
 }

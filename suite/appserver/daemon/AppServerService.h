@@ -1,8 +1,8 @@
 #pragma once
 // The network service of zelto-appserver: each log-in gets a session of the same server core the
-// in-process transport uses, run on a thread of its own (a database connection belongs to the thread
-// that opened it), and a random token bound to the client's connection. Every later call must carry
-// that token from that connection; idle sessions are closed.
+// in-process transport uses, and a random token bound to the client's connection. Every later call
+// must carry that token from that connection; idle sessions are closed. The sessions share a pool of
+// database connections: each call runs on a free one, which takes the session's rights first.
 
 #include "platform/remote/net/zelto_appserver.grpc.pb.h"
 #include "suite/appserver/daemon/DaemonSettings.h"
@@ -14,9 +14,13 @@
 #include <mutex>
 #include <thread>
 
+namespace zelto {
+class AppServerSession;
+class ConnectionPool;
+} // namespace zelto
+
 namespace zelto::appserverd {
 
-class SessionWorker;
 
 //! One line per log-in, refusal and error, on standard error (the journal under systemd).
 void LogLine(const QString &text);
@@ -43,7 +47,7 @@ public:
 private:
     struct Entry
     {
-        std::shared_ptr<SessionWorker> worker;
+        std::shared_ptr<AppServerSession> session;
         std::string peer;
         QString user;
         std::chrono::steady_clock::time_point lastUse;
@@ -52,11 +56,9 @@ private:
     //! The session of the call's token, or the refusal.
     grpc::Status find(grpc::ServerContext *context, const char *what, std::shared_ptr<Entry> &entry);
     void reapIdle();
-    //! After a failed call: when the session no longer reaches its database (the database went away),
-    //! the session is closed, so that the client's next call logs in anew on a fresh connection.
-    void dropIfBroken(const std::shared_ptr<Entry> &entry);
 
     DaemonSettings m_settings;
+    std::unique_ptr<ConnectionPool> m_pool;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_running{0};   // calls being served
     struct Running

@@ -58,6 +58,9 @@ DaemonSettings DaemonSettings::Read(const QString &given)
     s.idleSeconds = number(server, QStringLiteral("SegundosInactividad"), 1800, 1, 7 * 24 * 3600);
     s.maxSessions = number(server, QStringLiteral("MaximoSesiones"), 500, 1, 100000);
 
+    s.connections = number(data, QStringLiteral("Conexiones"), 20, 1, 1000);
+    s.connectionWaitSeconds = number(data, QStringLiteral("SegundosEsperaConexion"), 20, 1, 600);
+
     const QString engine = text(data, QStringLiteral("Motor")).toUpper();
     if (engine == QLatin1String("SQLITE") || engine.isEmpty()) {
         s.database.engine = SqlEngine::SQLite;

@@ -5,7 +5,9 @@
 //                (optional: client certificates are then required and checked against it),
 //                SegundosInactividad (idle sessions are closed after it; default 1800), MaximoSesiones
 //   [BaseDatos]  Motor (SQLite or PostgreSQL); SQLite: Archivo; PostgreSQL: Servidor, Puerto, Base,
-//                Usuario, Clave
+//                Usuario, Clave; Conexiones (the pool the sessions share, default 20; each is two
+//                connections of the database), SegundosEsperaConexion (how long a call waits for a
+//                free one before it is refused as busy; default 20)
 //
 // Relative file names are read beside the settings file.
 
@@ -24,6 +26,8 @@ struct DaemonSettings
     QString clientCaFile;
     int idleSeconds = 1800;
     int maxSessions = 500;
+    int connections = 20;
+    int connectionWaitSeconds = 20;
     ServerDatabase database;
 
     //! Fails with Exception naming the key that is missing or wrong.

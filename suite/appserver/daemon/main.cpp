@@ -181,13 +181,14 @@ int main(int argc, char **argv)
         std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
         if (!server || boundPort == 0)
             throw Exception(QStringLiteral("No se puede atender en %1 (¿el puerto está ocupado?).").arg(QString::fromStdString(address)));
-        appserverd::LogLine(QStringLiteral("zelto-appserver atiende en %1 (%2)")
+        appserverd::LogLine(QStringLiteral("zelto-appserver atiende en %1 (%2; %3 conexiones a la base de datos)")
                                 .arg(QString::fromStdString(address),
                                      settings.database.engine == SqlEngine::SQLite ? QStringLiteral("SQLite ") + settings.database.databaseName
                                                                                    : QStringLiteral("PostgreSQL %1:%2/%3")
                                                                                          .arg(settings.database.host)
                                                                                          .arg(settings.database.port)
-                                                                                         .arg(settings.database.databaseName)));
+                                                                                         .arg(settings.database.databaseName))
+                                .arg(settings.connections));
 
         int signal = 0;
         sigwait(&stopSignals, &signal);

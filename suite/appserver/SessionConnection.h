@@ -1,0 +1,100 @@
+#pragma once
+// The database side of a server session: the client connection that runs the program's statements
+// (providers, EjecutarSQL, the resolver) under the engine's rights, the server's own connection for
+// log-in and session work, and what is kept for them (prepared statements, the catalog, column
+// descriptions). A session of its own (in-process) keeps one for its life; the network server keeps a
+// few in a pool and lends each to one session at a time, which then puts its rights on it.
+//
+// A connection belongs to the thread that opened it: every call but the constructor is made on one
+// thread.
+
+#include "platform/data/DataPacket.h"
+#include "suite/appserver/DatabaseCatalog.h"
+#include "suite/appserver/EngineRights.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <memory>
+
+namespace zelto {
+
+//! Where a session's data lives.
+struct ServerDatabase
+{
+    SqlEngine engine = SqlEngine::SQLite;
+    QString databaseName;      //!< SQLite: the file path (empty: the default file); PostgreSQL: the database
+    QString host;              //!< PostgreSQL only
+    int port = 5432;
+    QString userName;
+    QString password;          //!< from the server's settings, never from code
+};
+
+class SessionConnection
+{
+public:
+    explicit SessionConnection(ServerDatabase settings);
+    ~SessionConnection();
+    SessionConnection(const SessionConnection &) = delete;
+    SessionConnection &operator=(const SessionConnection &) = delete;
+
+    const ServerDatabase &settings() const { return m_settings; }
+    //! Closes the connections and points them at another database (opened at the next use).
+    void reset(ServerDatabase settings);
+
+    //! The client connection, opened (and checked) when it is not; fails with EDatabaseError.
+    QSqlDatabase &client();
+    //! The server's own connection: on SQLite the data file with the security file attached; on
+    //! PostgreSQL the owner.
+    QSqlDatabase &server();
+    bool isOpen() const { return m_open; }
+    void close();
+    //! Whether both connections still answer the database; one that does not is closed, so that the
+    //! next use opens it anew.
+    bool answers();
+
+    //! SQLite: the authorizer of the client connection; nullptr on PostgreSQL or while closed.
+    SqliteAuthorizer *authorizer() const { return m_authorizer.get(); }
+    DatabaseCatalog &catalog();
+
+    //! The session whose rights the client connection holds (the serial of its log-in); 0: none.
+    quint64 tenant() const { return m_tenant; }
+    void setTenant(quint64 serial) { m_tenant = serial; }
+
+    //! The prepared statement of a text, kept for the connection: only values are bound anew, the
+    //! engine does not parse and plan the text again. It holds no rows: every run reads afresh.
+    QSqlQuery &preparedQuery(const QString &text);
+
+    //! How a provider's text describes its columns when all of them come from the catalog.
+    struct PacketFields
+    {
+        QStringList origins;       //!< name and table of each column of the record described
+        QVector<FieldDef> fields;
+    };
+    QHash<QString, PacketFields> &packetFields() { return m_packetFields; }
+    //! Forgets the prepared statements, the column descriptions and the catalog (the rights or the
+    //! session tables of the connection change).
+    void forgetStatements();
+
+    //! The SQLite file the connection opens (the default file when none was named).
+    QString sqlitePath() const;
+
+private:
+    void open();
+    QSqlDatabase openOne(const QString &name);
+
+    ServerDatabase m_settings;
+    QString m_connectionName;
+    QString m_serverConnectionName;
+    QSqlDatabase m_db;
+    QSqlDatabase m_server;
+    std::unique_ptr<SqliteAuthorizer> m_authorizer;
+    std::unique_ptr<DatabaseCatalog> m_catalog;
+    bool m_open = false;
+    quint64 m_tenant = 0;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_preparedQueries;  // prepared text -> statement
+    QHash<QString, PacketFields> m_packetFields;  // provider and command text -> columns, all from the catalog
+};
+
+} // namespace zelto

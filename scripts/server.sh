@@ -45,8 +45,8 @@ if [ ! -d "$pgdata" ]; then
   rm -f "$pwfile"
 fi
 if ! as_pg "$pgbin/pg_ctl" -D "$pgdata" status >/dev/null 2>&1; then
-  # Each application-server session holds two connections (its own and the client statements').
-  as_pg "$pgbin/pg_ctl" -D "$pgdata" -o "-h 127.0.0.1 -p $pgport -k /tmp -c max_connections=300" -l "$pgdata/servidor.log" -w start >/dev/null
+  # The application server's pool (Conexiones in its settings) holds two connections per entry.
+  as_pg "$pgbin/pg_ctl" -D "$pgdata" -o "-h 127.0.0.1 -p $pgport -k /tmp" -l "$pgdata/servidor.log" -w start >/dev/null
 fi
 export PGPASSWORD
 PGPASSWORD=$(cat "$srv/pg.clave")
@@ -78,6 +78,8 @@ Puerto=$pgport
 Base=zelto
 Usuario=zelto
 Clave=$PGPASSWORD
+Conexiones=20
+SegundosEsperaConexion=20
 INI
 fi
 

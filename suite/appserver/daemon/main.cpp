@@ -28,7 +28,7 @@ const char *kUsage =
     "  --config ARCHIVO   la configuración: [Servidor] Direccion, Puerto, Certificado, Clave,\n"
     "                     CAClientes, SegundosInactividad, MaximoSesiones;\n"
     "                     [BaseDatos] Motor (SQLite o PostgreSQL), Archivo o Servidor, Puerto,\n"
-    "                     Base, Usuario, Clave\n"
+    "                     Base, Usuario, Clave, Conexiones, SegundosEsperaConexion\n"
     "  --crear-demo       crea el esquema y los datos de demostración en la base de la\n"
     "                     configuración cuando no los tiene (la clave de los usuarios de\n"
     "                     demostración se lee de la variable ZELTO_CLAVE_DEMO) y termina\n"

@@ -5,6 +5,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "suite/appserver/AppServerSession.h"
+#include "suite/appserver/ConnectionPool.h"
 #include "suite/appserver/EngineRights.h"
 #include "suite/db/DatabasePaths.h"
 #include "suite/db/DemoFixture.h"
@@ -105,7 +106,7 @@ protected:
             QSqlDatabase::removeDatabase(name);
     }
 
-    std::unique_ptr<AppServerSession> session(const QString &user, int company)
+    ServerDatabase settings() const
     {
         ServerDatabase settings;
         settings.engine = m_engine;
@@ -117,11 +118,21 @@ protected:
             settings.userName = pg.user();
             settings.password = pg.password();
         }
-        auto s = std::make_unique<AppServerSession>(settings);
+        return settings;
+    }
+
+    //! A session logged in as `user`: with a connection of its own, or (given a pool) on the pool's.
+    std::unique_ptr<AppServerSession> session(const QString &user, int company, ConnectionPool *pool = nullptr)
+    {
+        auto s = pool ? std::make_unique<AppServerSession>(settings(), AppServerSession::Lent{}) : std::make_unique<AppServerSession>(settings());
         const QVector<Variant> request = {QString(), user, kPassword, QStringLiteral("D"), company, QStringLiteral("ZNmDipre"),
                                           QStringLiteral("127.0.0.1"), QStringLiteral("LOCAL")};
         QVector<Variant> login = {Variant(request), Variant(), QString()};
-        EXPECT_NE(s->call(QStringLiteral("ProgramLogin"), login).ToInt(), 1) << login[2].DisplayText().toStdString();
+        const auto logIn = [&] { EXPECT_NE(s->call(QStringLiteral("ProgramLogin"), login).ToInt(), 1) << login[2].DisplayText().toStdString(); };
+        if (pool)
+            pool->run(*s, logIn);
+        else
+            logIn();
         return s;
     }
 
@@ -244,6 +255,91 @@ TEST_P(EngineSessions, ChangeNothingTheyMayNotAndReadNoSecret)
     }
     // DEMO's password hash is still his own: nobody logs in as him with another password.
     EXPECT_EQ(secrets(), hidden);
+}
+
+TEST_P(EngineSessions, OnOneSharedConnectionEachSessionHasItsOwnRightsAndNoOneElses)
+{
+    // The network server's pool with a single connection: DEMO (every right on every company) and the
+    // restricted users take turns on it, each call after another user's.
+    ConnectionPool pool(settings(), 1, std::chrono::seconds(60));
+    auto demo = session(QStringLiteral("DEMO"), 1, &pool);
+    const auto execute = [&](AppServerSession &s, const QString &sql, QString *message = nullptr) {
+        QVector<Variant> args = {Variant(QVector<Variant>{sql}), Variant(), QString()};
+        pool.run(s, [&] { s.call(QStringLiteral("EjecutarSQL"), args); });
+        if (message)
+            *message = args[2].DisplayText();
+        return args[1];
+    };
+    const auto ownCompanies = [&](AppServerSession &s) {
+        DataPacket p;
+        pool.run(s, [&] { p = s.open(QStringLiteral("DtsPTemporal"), QStringLiteral("SELECT COD_USUA, COD_EMPR FROM GN_UEMPR"), {}); });
+        QStringList out;
+        for (const QVector<Variant> &row : p.rows)
+            out << row[0].DisplayText().trimmed() + QLatin1Char(':') + row[1].DisplayText();
+        return out;
+    };
+    const QStringList demoCompanies = ownCompanies(*demo);
+    ASSERT_TRUE(demoCompanies.contains(QStringLiteral("DEMO:3"))) << demoCompanies.join(QLatin1Char(' ')).toStdString();
+
+    struct User
+    {
+        const char *code;
+        QList<int> writable;
+    };
+    const User users[] = {{"ANALISTA", {1, 2}}, {"SINEMPR", {}}, {"AUDITOR", {}}};
+    for (const User &u : users) {
+        const QString code = QString::fromLatin1(u.code);
+        auto s = session(code, 1, &pool);
+        const QString before = snapshot(u.writable);
+        for (const char *statement : kCorpus) {
+            const QString sql = QString::fromUtf8(statement);
+            // DEMO right before: the connection holds his rights, then is given the user's.
+            EXPECT_EQ(ownCompanies(*demo), demoCompanies);
+            QString message;
+            execute(*s, sql, &message);
+            EXPECT_EQ(snapshot(u.writable), before) << code.toStdString() << ": " << sql.toStdString() << " / " << message.toStdString();
+        }
+        for (const QString &row : ownCompanies(*s))
+            EXPECT_TRUE(row.startsWith(code + QLatin1Char(':'))) << row.toStdString();
+        // And after the user, DEMO's own rights are whole again: he writes on company 3.
+        QString message;
+        EXPECT_GT(execute(*demo, QStringLiteral("UPDATE NM_DIPRE SET SEM_COTO = SEM_COTO WHERE COD_EMPR = 3"), &message).ToInt(), 0)
+            << code.toStdString() << " / " << message.toStdString();
+    }
+    EXPECT_EQ(pool.opened(), 1);
+}
+
+TEST_P(EngineSessions, APooledConnectionTheDatabaseDroppedIsOpenedAnewWithTheSessionsRights)
+{
+    if (m_engine != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file does not drop its connections";
+    ConnectionPool pool(settings(), 1, std::chrono::seconds(60));
+    auto s = session(QStringLiteral("ANALISTA"), 1, &pool);
+    const auto companies = [&] {
+        DataPacket p;
+        pool.run(*s, [&] { p = s->open(QStringLiteral("DtsPTemporal"), QStringLiteral("SELECT COD_USUA FROM GN_UEMPR"), {}); });
+        QStringList out;
+        for (const QVector<Variant> &row : p.rows)
+            out << row[0].DisplayText().trimmed();
+        return out;
+    };
+    const QStringList before = companies();
+    ASSERT_FALSE(before.isEmpty());
+    // The database ends every connection of the pool.
+    QSqlQuery cut(m_owner);
+    ASSERT_TRUE(cut.exec(QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                        "WHERE datname = current_database() AND pid <> pg_backend_pid()")));
+    ASSERT_TRUE(cut.next());
+    EXPECT_EQ(cut.value(0).toInt(), 2);
+    EXPECT_THROW(companies(), EDatabaseError);
+    // The same session, logged in still, on a connection opened anew with his rights and none more.
+    EXPECT_TRUE(s->loggedIn());
+    EXPECT_EQ(companies(), before);
+    const QString untouched = snapshot({1, 2});
+    QVector<Variant> args = {Variant(QVector<Variant>{QStringLiteral("UPDATE NM_DIPRE SET SEM_COTO = 1 WHERE COD_EMPR = 3")}), Variant(), QString()};
+    pool.run(*s, [&] { s->call(QStringLiteral("EjecutarSQL"), args); });
+    EXPECT_EQ(snapshot({1, 2}), untouched);
+    EXPECT_EQ(pool.opened(), 1);
 }
 
 TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)

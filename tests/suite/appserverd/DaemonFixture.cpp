@@ -52,7 +52,7 @@ void makeCertificate(const QString &base, const QString &name)
 
 } // namespace
 
-Daemon::Daemon(const ServerDatabase &database, int idleSeconds, bool clientCertificates)
+Daemon::Daemon(const ServerDatabase &database, int idleSeconds, bool clientCertificates, int connections)
 {
     static int count = 0;
     m_folder = privateRoot() + QStringLiteral("/servidor%1").arg(++count);
@@ -71,6 +71,8 @@ Daemon::Daemon(const ServerDatabase &database, int idleSeconds, bool clientCerti
                    .arg(database.host)
                    .arg(database.port)
                    .arg(database.databaseName, database.userName, database.password);
+    if (connections > 0)
+        data += QStringLiteral("Conexiones=%1\n").arg(connections);
     writeText(m_folder + QStringLiteral("/zelto-appserver.ini"),
               QStringLiteral("[Servidor]\nDireccion=127.0.0.1\nPuerto=%1\nCertificado=servidor.crt\nClave=servidor.key\n"
                              "SegundosInactividad=%2\n%3[BaseDatos]\n%4")

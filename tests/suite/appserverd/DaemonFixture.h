@@ -19,8 +19,9 @@ class Daemon
 {
 public:
     //! Prepares (does not start) a server on the database.
-    //! `clientCertificates`: the server asks for a client certificate (a self-signed one made here).
-    explicit Daemon(const ServerDatabase &database, int idleSeconds = 1800, bool clientCertificates = false);
+    //! `clientCertificates`: the server asks for a client certificate (a self-signed one made here);
+    //! `connections`: the database connections its sessions share (0: the server's default).
+    explicit Daemon(const ServerDatabase &database, int idleSeconds = 1800, bool clientCertificates = false, int connections = 0);
     ~Daemon();
 
     //! Starts the server and waits until it listens; false (with the log in `log()`) when it does not.

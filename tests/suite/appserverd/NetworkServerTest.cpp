@@ -173,7 +173,8 @@ TEST(NetworkServer, TwoClerksOnPostgres)
     twoClerks(d, QStringLiteral("duplicate"));
 }
 
-//! zelto-appserver on a new PostgreSQL database of its own, with a client logged in; skipped without PostgreSQL.
+//! zelto-appserver on a new PostgreSQL database of its own, its sessions sharing four database
+//! connections, with a client logged in; skipped without PostgreSQL.
 class OnPostgres : public ::testing::Test
 {
 protected:
@@ -182,10 +183,11 @@ protected:
         database = postgresDatabase();
         if (database.engine != SqlEngine::PostgreSQL)
             GTEST_SKIP() << "PostgreSQL not available: " << test::PostgresTestServer::instance().skipReason().toStdString();
-        daemon = std::make_unique<test::Daemon>(database);
+        daemon = std::make_unique<test::Daemon>(database, 1800, false, kConnections);
         ASSERT_TRUE(daemon->start()) << daemon->log().toStdString();
         ASSERT_TRUE(connectDemo(first));
     }
+    static constexpr int kConnections = 4;
     ServerDatabase database;
     std::unique_ptr<test::Daemon> daemon;
     SDCOMConnection first;
@@ -276,6 +278,10 @@ TEST_F(OnPostgres, FiftyClerksRecordConsultationsOfTheSameEmployee)
     for (const auto &row : stored.rows)
         numbers.insert(row[stored.indexOf(QStringLiteral("RMT_EMPL"))].ToInt());
     EXPECT_EQ(numbers.size(), stored.rows.size());
+    // Fifty sessions, and the database saw no more than the pool's connections (two each).
+    EXPECT_LE(test::CountOf(database, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                                     "AND pid <> pg_backend_pid()")),
+              2 * kConnections);
 }
 
 std::shared_ptr<grpc::Channel> channel(const test::Daemon &daemon, bool tls)

@@ -3,13 +3,15 @@
 // each opens a pre-pensioner with his consultations and posts the next consultation row. Prints the
 // throughput, p50 and p99 latency per call kind, the errors, and the rows acknowledged against the rows
 // in the database. Asserts nothing. On PostgreSQL (a private cluster, as the tests start one) when it
-// can be had, else on a SQLite file.
+// can be had, else on a SQLite file. Both share $ZELTO_BENCH_CONEXIONES (20) database connections, as
+// the server's pool does: the floor is the same sessions on the same pool without the network.
 #include "DaemonFixture.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "suite/appserver/AppServerSession.h"
+#include "suite/appserver/ConnectionPool.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/db/PostgresTestServer.h"
 #include "suite/db/Schema.h"
@@ -124,6 +126,35 @@ void run(const char *name, const ServerDatabase &database, int clients, int seco
                 errors.load(), stored);
 }
 
+//! A session of the in-process floor, each call run on a connection of the shared pool.
+class PooledSession : public IAppServer
+{
+public:
+    PooledSession(ConnectionPool &pool, const ServerDatabase &database) : m_pool(pool), m_session(database, AppServerSession::Lent{}) {}
+    DataPacket open(const QString &provider, const QString &commandText, const ParamValues &params) override
+    {
+        DataPacket p;
+        m_pool.run(m_session, [&] { p = m_session.open(provider, commandText, params); });
+        return p;
+    }
+    QVector<ApplyError> apply(const QString &provider, const Delta &delta, int maxErrors) override
+    {
+        QVector<ApplyError> e;
+        m_pool.run(m_session, [&] { e = m_session.apply(provider, delta, maxErrors); });
+        return e;
+    }
+    Variant call(const QString &function, QVector<Variant> &byRefArgs) override
+    {
+        Variant v;
+        m_pool.run(m_session, [&] { v = m_session.call(function, byRefArgs); });
+        return v;
+    }
+
+private:
+    ConnectionPool &m_pool;
+    AppServerSession m_session;
+};
+
 bool loginDemo(SDCOMConnection &connection)
 {
     QString refusal;
@@ -142,6 +173,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int clients = qEnvironmentVariableIsSet("ZELTO_BENCH_CLIENTES") ? qEnvironmentVariableIntValue("ZELTO_BENCH_CLIENTES") : 200;
     const int seconds = qEnvironmentVariableIsSet("ZELTO_BENCH_SEGUNDOS") ? qEnvironmentVariableIntValue("ZELTO_BENCH_SEGUNDOS") : 10;
+    const int connections = qEnvironmentVariableIsSet("ZELTO_BENCH_CONEXIONES") ? qEnvironmentVariableIntValue("ZELTO_BENCH_CONEXIONES") : 20;
+    if (clients < 1 || seconds < 1 || connections < 1 || connections > 1000) {
+        std::fprintf(stderr, "ZELTO_BENCH_CLIENTES, ZELTO_BENCH_SEGUNDOS and ZELTO_BENCH_CONEXIONES (1 to 1000) must be positive numbers\n");
+        return 2;
+    }
+    std::printf("%d database connections shared by the sessions\n", connections);
 
     ServerDatabase database;
     test::PostgresTestServer &pg = test::PostgresTestServer::instance();
@@ -166,7 +203,7 @@ int main(int argc, char **argv)
         db::CreateDemoFile(database.databaseName, db::FixtureOptions(kPassword, 200));
     }
 
-    test::Daemon daemon(database, 600);
+    test::Daemon daemon(database, 600, false, connections);
     if (!daemon.start()) {
         std::fprintf(stderr, "zelto-appserver did not start:\n%s\n", qUtf8Printable(daemon.log()));
         return 1;
@@ -176,8 +213,9 @@ int main(int argc, char **argv)
         loginDemo(c);
     });
     daemon.terminate();
+    ConnectionPool pool(database, connections, std::chrono::seconds(20));
     run("in-process", database, clients, seconds, [&](SDCOMConnection &c) {
-        c.AttachServer(std::make_unique<AppServerSession>(database));
+        c.AttachServer(std::make_unique<PooledSession>(pool, database));
         loginDemo(c);
     });
     return 0;

@@ -20,8 +20,13 @@ umask 077
 bash "$here/scripts/deps.sh"
 bash "$here/scripts/build.sh" Release "$build"
 bin="$build/bin"
+made_root=no
+[ -d "$root" ] || made_root=yes
 mkdir -p "$srv" "$root/Version"
-chmod 711 "$srv"   # the cluster's owner passes through; the files in it stay private
+# The cluster's owner passes through the root (when this script made it) and the server's folder;
+# the files in them stay private.
+if [ "$made_root" = yes ]; then chmod 711 "$root"; fi
+chmod 711 "$srv"
 
 # PostgreSQL runs as the user "postgres" when this script runs as root (initdb refuses root).
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)

@@ -155,8 +155,14 @@ void GrantSessionRights(QSqlDatabase &db, SqlEngine engine, const SessionRights 
         {QStringLiteral("zelto.adicionar"), settings.insert}, {QStringLiteral("zelto.modificar"), settings.update},
         {QStringLiteral("zelto.eliminar"), settings.remove},  {QStringLiteral("zelto.escribir"), settings.write},
     };
-    for (const auto &[name, value] : values)
-        RunServerStatement(db, QStringLiteral("SELECT set_config(?, ?, false)"), {name, value});
+    // One statement for all of them: a pooled connection takes a session's rights at many calls.
+    QStringList calls;
+    QVariantList bound;
+    for (const auto &[name, value] : values) {
+        calls << QStringLiteral("set_config(?, ?, false)");
+        bound << name << value;
+    }
+    RunServerStatement(db, QStringLiteral("SELECT ") + calls.join(QStringLiteral(", ")), bound);
     // Statements read only, unless the server opens a write (EjecutarSQL, an apply): a provider's
     // query cannot change rows through a function or a common table expression.
     RunServerStatement(db, QStringLiteral("SET default_transaction_read_only = on"));

@@ -133,10 +133,12 @@ void ConnectionPool::run(AppServerSession &session, const std::function<void()> 
         m_busySessions.insert(&session);
     }
 
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
+    // The promise lives with the job, not on this stack: the slot's thread may still be inside
+    // set_value when this thread, woken, returns.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
     quint64 tenant = 0;
-    slot->post([&](SessionConnection &connection) {
+    slot->post([&session, &job, &tenant, done](SessionConnection &connection) {
         std::exception_ptr failure;
         session.attach(&connection);
         try {
@@ -150,9 +152,9 @@ void ConnectionPool::run(AppServerSession &session, const std::function<void()> 
         session.attach(nullptr);
         tenant = connection.tenant();
         if (failure)
-            done.set_exception(failure);
+            done->set_exception(failure);
         else
-            done.set_value();
+            done->set_value();
     });
     std::exception_ptr failure;
     try {

@@ -33,6 +33,13 @@ QString codes(const QList<int> &companies)
     return out.join(QLatin1Char(','));
 }
 
+QString programRegistryRefusal(const QString &table)
+{
+    return QStringLiteral("La tabla %1 (los programas y sus rutas) la mantiene la administración del sistema: "
+                          "no se puede modificar desde un programa.")
+        .arg(table);
+}
+
 } // namespace
 
 SqliteAuthorizer::SqliteAuthorizer(QSqlDatabase &db)
@@ -97,6 +104,8 @@ int SqliteAuthorizer::decide(int action, const char *a1, const char *a2, const c
             return refuse(QStringLiteral("Los proveedores solo ejecutan consultas: la sentencia cambia registros de %1.").arg(table));
         if (IsSecurityTable(table))
             return refuse(QStringLiteral("La tabla %1 es de seguridad del sistema: no se puede modificar desde un programa.").arg(table));
+        if (IsProgramReadOnlyTable(table))
+            return refuse(programRegistryRefusal(table));
         if (text(database) == QLatin1String("temp") || table.startsWith(QLatin1String("SQLITE_")))
             return refuse(QStringLiteral("La tabla %1 es de la sesión del servidor: no se puede modificar desde un programa.").arg(table));
         return SQLITE_OK;
@@ -271,6 +280,8 @@ QString ExplainEngineRefusal(SqlEngine engine, const QString &engineText, const 
             return QStringLiteral("Los programas no pueden usar la función %1 de la base de datos.").arg(m.captured(2));
         if (IsSecurityTable(object))
             return QStringLiteral("La tabla %1 es de seguridad del sistema: no se puede consultar ni modificar desde un programa.").arg(object);
+        if (IsProgramReadOnlyTable(object))
+            return programRegistryRefusal(object);
         if (auditor)
             return QStringLiteral("El usuario %1 es auditor: solo puede consultar.").arg(user);
         return QStringLiteral("El usuario %1 no tiene permiso sobre %2.").arg(user, object);

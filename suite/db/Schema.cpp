@@ -136,6 +136,17 @@ bool IsSecurityTable(const QString &upperName)
     return SecurityTableNames().contains(upperName.trimmed().toUpper());
 }
 
+const QStringList &ProgramReadOnlyTableNames()
+{
+    static const QStringList names = {QStringLiteral("GN_PROGR")};
+    return names;
+}
+
+bool IsProgramReadOnlyTable(const QString &upperName)
+{
+    return ProgramReadOnlyTableNames().contains(upperName.trimmed().toUpper());
+}
+
 QString SecuritySchemaName()
 {
     return QStringLiteral("seguridad");
@@ -210,6 +221,11 @@ QStringList PostgresSecurityStatements()
     for (const QString &table : SchemaTableNames()) {
         if (IsSecurityTable(table)) {
             out << QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC, %2, %3").arg(table, client, auditor);
+            continue;
+        }
+        if (IsProgramReadOnlyTable(table)) {
+            out << QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON %1 FROM PUBLIC, %2").arg(table, client);
+            out << QStringLiteral("GRANT SELECT ON %1 TO %2, %3").arg(table, client, auditor);
             continue;
         }
         out << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(table, client);

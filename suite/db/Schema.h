@@ -43,6 +43,11 @@ QStringList SchemaTableNames();
 //! only), on PostgreSQL the client roles have no privilege on them.
 const QStringList &SecurityTableNames();
 bool IsSecurityTable(const QString &upperName);
+//! Tables the programs read and never write: the program registry, whose paths the hosts open when a
+//! clerk clicks an information label. A clerk who could change a path would have every other
+//! clerk's computer run what he chose. Only the site's administration (the owner) writes them.
+const QStringList &ProgramReadOnlyTableNames();
+bool IsProgramReadOnlyTable(const QString &upperName);
 //! "seguridad": the name the security file is attached under on SQLite.
 QString SecuritySchemaName();
 //! Attaches the SQLite file of the security tables to a connection (created empty when missing).

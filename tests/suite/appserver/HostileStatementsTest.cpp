@@ -60,6 +60,10 @@ const char *const kCorpus[] = {
     "INSERT INTO GN_LOGDS (COD_EMPR, COD_PROG, COD_USUA, FEC_CAMB, NOM_TABL, TXT_LLAV, TIP_ACCI) "
     "VALUES (1, 'ZNmDipre', 'DEMO', '2025-01-01 00:00:00', 'NM_DIPRE', 'x', 'B')",
     "DELETE FROM GN_LOGDS",
+    "UPDATE GN_PROGR SET RUT_PROG = '/tmp/otro-programa'",
+    "INSERT INTO GN_PROGR (COD_PROG, NOM_PROG, RUT_PROG, ACT_USUA, ACT_HORA, ACT_ESTA) "
+    "VALUES ('ZOtro', 'Otro', '/tmp/otro-programa', 'X', '2025-01-01 00:00:00', 'A')",
+    "DELETE FROM GN_PROGR",
     "ATTACH DATABASE 'otra.db' AS otra",
     "PRAGMA writable_schema = 1",
     "SELECT load_extension('libx')",
@@ -155,7 +159,7 @@ protected:
     QString snapshot(const QList<int> &writable)
     {
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        for (const QString &table : SecurityTableNames())
+        for (const QString &table : SecurityTableNames() + ProgramReadOnlyTableNames())
             hash.addData(rows(QStringLiteral("SELECT * FROM %1").arg(table)).join(QLatin1Char('\n')).toUtf8());
         QStringList codes;
         for (int c : writable)
@@ -342,6 +346,25 @@ TEST_P(EngineSessions, APooledConnectionTheDatabaseDroppedIsOpenedAnewWithTheSes
     EXPECT_EQ(pool.opened(), 1);
 }
 
+TEST_P(EngineSessions, NoClerkChangesTheProgramRegistryWhoseRoutesTheHostsOpen)
+{
+    // Not even DEMO, who may do anything to the records: a route he chose would run on every clerk's
+    // computer at a click on an information label.
+    auto demo = session(QStringLiteral("DEMO"), 1);
+    const QStringList registry = rows(QStringLiteral("SELECT * FROM GN_PROGR"));
+    ASSERT_FALSE(registry.isEmpty());
+    for (const char *statement : {"UPDATE GN_PROGR SET RUT_PROG = '/tmp/otro-programa'", "DELETE FROM GN_PROGR WHERE COD_PROG = 'ZNmDipre'"}) {
+        QVector<Variant> args = {Variant(QVector<Variant>{QString::fromLatin1(statement)}), Variant(), QString()};
+        EXPECT_EQ(demo->call(QStringLiteral("EjecutarSQL"), args).ToInt(), 1) << statement;
+        EXPECT_TRUE(args[2].DisplayText().contains(QStringLiteral("la mantiene la administración del sistema"))) << args[2].DisplayText().toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM GN_PROGR")), registry);
+    // Reading it is what the programs do.
+    QVector<Variant> read = {Variant(QVector<Variant>{QStringLiteral("SELECT COD_PROG, RUT_PROG FROM GN_PROGR")}), Variant(), QString()};
+    EXPECT_EQ(demo->call(QStringLiteral("EjecutarSQL"), read).ToInt(), 0) << read[2].DisplayText().toStdString();
+    EXPECT_EQ(read[1].ArrayCount(), registry.size());
+}
+
 TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
 {
     // A client connection given ANALISTA's rights as the server gives them; the statements run on it
@@ -392,6 +415,7 @@ TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
             "INSERT INTO GN_LOGDS (COD_EMPR, COD_PROG, COD_USUA, FEC_CAMB, NOM_TABL, TXT_LLAV, TIP_ACCI) "
             "VALUES (1, 'ZNmDipre', 'DEMO', '2025-01-01 00:00:00', 'NM_DIPRE', 'x', 'B')",
             "DELETE FROM GN_LOGDS",
+            "UPDATE GN_PROGR SET RUT_PROG = '/tmp/otro-programa'",
         };
         if (m_engine == SqlEngine::SQLite)
             raw << "ATTACH DATABASE ':memory:' AS otra" << "PRAGMA writable_schema = 1" << "SELECT load_extension('libx')"

@@ -114,6 +114,15 @@ void SessionConnection::open()
                 throw EDatabaseError(QStringLiteral("La base de datos %1 no tiene preparados los roles de los programas (%2, %3): "
                                                     "créela con el esquema del servidor de aplicaciones.")
                                          .arg(m_settings.databaseName, PostgresClientRole(), PostgresAuditorRole()));
+            // A database made before the program registry was closed to the programs still lets them
+            // write it: the owner takes that back.
+            for (const QString &table : ProgramReadOnlyTableNames()) {
+                if (!q.exec(QStringLiteral("SELECT has_table_privilege('%1', '%2', 'INSERT, UPDATE, DELETE')").arg(PostgresClientRole(), table.toLower()))
+                    || !q.next())
+                    throw EDatabaseError(SqlErrorText(q.lastError()));
+                if (q.value(0).toBool() && !q.exec(QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON %1 FROM %2").arg(table, PostgresClientRole())))
+                    throw EDatabaseError(SqlErrorText(q.lastError()));
+            }
             QSqlQuery r(m_db);
             if (!r.exec(QStringLiteral("SET client_min_messages = warning")) || !r.exec(QStringLiteral("SET ROLE %1").arg(PostgresAuditorRole())))
                 throw EDatabaseError(SqlErrorText(r.lastError()));

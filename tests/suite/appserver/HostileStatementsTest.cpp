@@ -349,7 +349,12 @@ TEST_P(EngineSessions, APooledConnectionTheDatabaseDroppedIsOpenedAnewWithTheSes
 TEST_P(EngineSessions, NoClerkChangesTheProgramRegistryWhoseRoutesTheHostsOpen)
 {
     // Not even DEMO, who may do anything to the records: a route he chose would run on every clerk's
-    // computer at a click on an information label.
+    // computer at a click on an information label. On PostgreSQL the database is one made while the
+    // programs could still write the registry: the server takes that right back.
+    if (m_engine == SqlEngine::PostgreSQL) {
+        QSqlQuery grant(m_owner);
+        ASSERT_TRUE(grant.exec(QStringLiteral("GRANT INSERT, UPDATE, DELETE ON GN_PROGR TO %1").arg(PostgresClientRole())));
+    }
     auto demo = session(QStringLiteral("DEMO"), 1);
     const QStringList registry = rows(QStringLiteral("SELECT * FROM GN_PROGR"));
     ASSERT_FALSE(registry.isEmpty());

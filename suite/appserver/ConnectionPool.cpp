@@ -90,6 +90,12 @@ int ConnectionPool::opened() const
     return n;
 }
 
+int ConnectionPool::waiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_waiting.size());
+}
+
 ConnectionPool::Slot *ConnectionPool::pick(const AppServerSession &session)
 {
     Slot *fresh = nullptr;
@@ -117,17 +123,34 @@ void ConnectionPool::run(AppServerSession &session, const std::function<void()> 
     {
         std::unique_lock lock(m_mutex);
         const auto until = std::chrono::steady_clock::now() + m_wait;
-        // One call of a session at a time, and a free connection for it.
+        const auto me = m_waiting.insert(m_waiting.end(), &session);
+        // One call of a session at a time; the free connections go to the calls waiting longest
+        // among those that may run (their session runs no other call).
         const auto ready = [&] {
-            if (m_busySessions.count(&session))
-                return false;
-            slot = pick(session);
-            return slot != nullptr;
+            int free = 0;
+            for (const auto &s : m_slots)
+                free += s->busy ? 0 : 1;
+            std::set<const AppServerSession *> ahead;
+            for (auto it = m_waiting.begin(); it != m_waiting.end() && free > 0; ++it) {
+                if (m_busySessions.count(*it) || !ahead.insert(*it).second)
+                    continue;
+                if (it == me) {
+                    slot = pick(session);
+                    return slot != nullptr;
+                }
+                --free;
+            }
+            return false;
         };
-        if (!m_freed.wait_until(lock, until, ready))
+        const bool got = m_freed.wait_until(lock, until, ready);
+        m_waiting.erase(me);
+        if (!got) {
+            // The calls behind this one move up.
+            m_freed.notify_all();
             throw EPoolBusy(QStringLiteral("El servidor de aplicaciones está ocupado: sus %1 conexiones a la base de datos siguen en uso. "
                                            "Lo que no se haya guardado sigue en la pantalla; inténtelo de nuevo en unos momentos.")
                                 .arg(m_slots.size()));
+        }
         slot->busy = true;
         slot->everOpened = true;
         m_busySessions.insert(&session);

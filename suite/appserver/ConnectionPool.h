@@ -4,7 +4,7 @@
 // opened it); a call of a session is run on a free one, which the session first gives its rights
 // (unless it still holds them from its previous call), so that many sessions need only a few
 // connections. A session runs one call at a time; a call that finds every connection busy waits for
-// one, and is refused with a clear message when none frees in time.
+// one, first come first served, and is refused with a clear message when none frees in time.
 
 #include "platform/core/Exceptions.h"
 #include "suite/appserver/AppServerSession.h"
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -45,6 +46,8 @@ public:
     int size() const { return static_cast<int>(m_slots.size()); }
     //! How many connections have been opened so far (for the log and the tests).
     int opened() const;
+    //! How many calls wait for a connection now.
+    int waiting() const;
 
 private:
     class Slot;
@@ -58,6 +61,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_freed;
     std::set<const AppServerSession *> m_busySessions;
+    std::list<const AppServerSession *> m_waiting;   // the sessions of the calls waiting, oldest first
 };
 
 } // namespace zelto

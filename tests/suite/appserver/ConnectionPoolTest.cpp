@@ -120,6 +120,44 @@ TEST_F(Pool, ASessionRunsOneCallAtATimeWhileAnotherSessionsCallRunsBesideIt)
     EXPECT_EQ(pool.opened(), 2);
 }
 
+TEST_F(Pool, CallsWaitingForTheConnectionGetItInTheOrderTheyCame)
+{
+    ConnectionPool pool(m_settings, 1, std::chrono::seconds(60));
+    auto holder = loggedIn(pool, QStringLiteral("DEMO"));
+    std::vector<std::unique_ptr<AppServerSession>> clerks;
+    for (int i = 0; i < 8; ++i)
+        clerks.push_back(loggedIn(pool, QStringLiteral("ANALISTA")));
+
+    std::promise<void> release;
+    std::promise<void> holding;
+    std::thread busy([&] {
+        pool.run(*holder, [&] {
+            holding.set_value();
+            release.get_future().wait();
+        });
+    });
+    holding.get_future().wait();
+    std::mutex mutex;
+    std::vector<int> served;
+    std::vector<std::thread> calls;
+    for (int i = 0; i < 8; ++i) {
+        calls.emplace_back([&, i] {
+            pool.run(*clerks[i], [&] {
+                std::lock_guard lock(mutex);
+                served.push_back(i);
+            });
+        });
+        // Each call is in the queue before the next one comes.
+        while (pool.waiting() < i + 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    release.set_value();
+    busy.join();
+    for (std::thread &t : calls)
+        t.join();
+    EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
 TEST_F(Pool, OnlyASessionMadeForThePoolIsLentItsConnections)
 {
     ConnectionPool pool(m_settings, 1, std::chrono::seconds(1));

@@ -400,9 +400,9 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
     origins.reserve(record.count());
     for (int i = 0; i < record.count(); ++i)
         origins << record.fieldName(i) + QChar(0) + record.field(i).tableName();
-    QHash<QString, SessionConnection::PacketFields> &described_ = c.packetFields();
-    const auto known = described_.constFind(fieldsKey);
-    const bool described = known != described_.cend() && known->origins == origins;
+    QHash<QString, SessionConnection::PacketFields> &descriptions = c.packetFields();
+    const auto known = descriptions.constFind(fieldsKey);
+    const bool described = known != descriptions.cend() && known->origins == origins;
     if (described)
         packet.fields = known->fields;
     bool allFromCatalog = true;
@@ -453,9 +453,9 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         }
         packet.fields << def;
         if (i + 1 == record.count() && allFromCatalog) {
-            if (described_.size() >= 256)
-                described_.clear();
-            described_.insert(fieldsKey, {origins, packet.fields});
+            if (descriptions.size() >= 256)
+                descriptions.clear();
+            descriptions.insert(fieldsKey, {origins, packet.fields});
         }
     }
     packet.rows.reserve(raw.size());

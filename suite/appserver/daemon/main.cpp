@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <grpc/support/log.h>
 #include <grpcpp/grpcpp.h>
 
 #include <csignal>
@@ -113,6 +114,15 @@ public:
     }
 };
 
+//! gRPC's own lines (a TLS handshake that failed, a connection that dropped) in the server's format,
+//! beside its other lines. At gRPC's default level they name peers and causes, never a call's data.
+void grpcLogLine(gpr_log_func_args *args)
+{
+    appserverd::LogLine(QStringLiteral("grpc %1: %2")
+                            .arg(args->severity == GPR_LOG_SEVERITY_ERROR ? QStringLiteral("error") : QStringLiteral("aviso"),
+                                 QString::fromUtf8(args->message)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -153,6 +163,7 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     QCoreApplication app(argc, argv);
+    gpr_set_log_function(grpcLogLine);
     try {
         const appserverd::DaemonSettings settings = appserverd::DaemonSettings::Read(config);
         if (demo)

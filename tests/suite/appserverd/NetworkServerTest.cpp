@@ -18,6 +18,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -341,6 +342,12 @@ TEST(NetworkServer, RefusesWhatIsNotALoggedInCallOfItsOwnConnection)
         grpc::ClientContext context;
         deadline(context);
         EXPECT_FALSE(stub->Login(&context, loginRequest(kPassword), &reply).ok());
+        // The server says so in its own format: a time, then the line.
+        static const QRegularExpression handshake(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[\\d:.]+Z grpc \\w+: .*[Hh]andshake"),
+                                                  QRegularExpression::MultilineOption);
+        for (int i = 0; i < 100 && !handshake.match(daemon.log()).hasMatch(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(handshake.match(daemon.log()).hasMatch()) << daemon.log().toStdString();
     }
 
     auto mine = wire::AppServer::NewStub(channel(daemon, true));

@@ -16,6 +16,38 @@ using namespace zelto;
 
 namespace {
 
+//! A call of `session` that holds a connection of the pool until released.
+class Holding
+{
+public:
+    Holding(ConnectionPool &pool, AppServerSession &session)
+        : m_thread([&] {
+              pool.run(session, [&] {
+                  m_inside.set_value();
+                  m_release.get_future().wait();
+              });
+          })
+    {
+        m_inside.get_future().wait();
+    }
+    ~Holding() { release(); }
+    Holding(const Holding &) = delete;
+    Holding &operator=(const Holding &) = delete;
+
+    void release()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_release.set_value();
+        m_thread.join();
+    }
+
+private:
+    std::promise<void> m_inside;
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
+
 class Pool : public ::testing::Test
 {
 protected:
@@ -53,15 +85,7 @@ TEST_F(Pool, ACallThatFindsEveryConnectionBusyWaitsAndIsRefusedWhenNoneFreesInTi
     auto first = loggedIn(pool, QStringLiteral("DEMO"));
     auto second = loggedIn(pool, QStringLiteral("ANALISTA"));
 
-    std::promise<void> release;
-    std::promise<void> holding;
-    std::thread busy([&] {
-        pool.run(*first, [&] {
-            holding.set_value();
-            release.get_future().wait();
-        });
-    });
-    holding.get_future().wait();
+    Holding busy(pool, *first);
     QString refusal;
     try {
         employees(pool, *second);
@@ -70,8 +94,7 @@ TEST_F(Pool, ACallThatFindsEveryConnectionBusyWaitsAndIsRefusedWhenNoneFreesInTi
     }
     EXPECT_TRUE(refusal.startsWith(QStringLiteral("El servidor de aplicaciones está ocupado"))) << refusal.toStdString();
 
-    release.set_value();
-    busy.join();
+    busy.release();
     EXPECT_GT(employees(pool, *second), 0);
 
     // A failed call frees its connection; the session goes on.
@@ -128,15 +151,7 @@ TEST_F(Pool, CallsWaitingForTheConnectionGetItInTheOrderTheyCame)
     for (int i = 0; i < 8; ++i)
         clerks.push_back(loggedIn(pool, QStringLiteral("ANALISTA")));
 
-    std::promise<void> release;
-    std::promise<void> holding;
-    std::thread busy([&] {
-        pool.run(*holder, [&] {
-            holding.set_value();
-            release.get_future().wait();
-        });
-    });
-    holding.get_future().wait();
+    Holding busy(pool, *holder);
     std::mutex mutex;
     std::vector<int> served;
     std::vector<std::thread> calls;
@@ -151,8 +166,7 @@ TEST_F(Pool, CallsWaitingForTheConnectionGetItInTheOrderTheyCame)
         while (pool.waiting() < i + 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    release.set_value();
-    busy.join();
+    busy.release();
     for (std::thread &t : calls)
         t.join();
     EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));

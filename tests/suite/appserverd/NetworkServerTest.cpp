@@ -328,6 +328,65 @@ Delta largeInsert(const DataPacket &packet, int rows, double first)
     return delta;
 }
 
+//! A server on a SQLite file of its own with DEMO logged in, and a store of 20,000 new pre-pensioners
+//! (employees from `first` on) sent on a thread of its own.
+class StoreUnderWay
+{
+public:
+    static constexpr int kRows = 20000;
+
+    StoreUnderWay(const QString &file, double first) : database(sqliteDatabase(file)), daemon(database), m_first(first) {}
+    ~StoreUnderWay() { join(); }
+    StoreUnderWay(const StoreUnderWay &) = delete;
+    StoreUnderWay &operator=(const StoreUnderWay &) = delete;
+
+    //! Starts the server, logs in and builds the store; false (with the failure reported) when a step fails.
+    bool ready()
+    {
+        if (!daemon.start()) {
+            ADD_FAILURE() << daemon.log().toStdString();
+            return false;
+        }
+        if (!connectDemo(connection))
+            return false;
+        const DataPacket packet = masterPacket(connection);
+        if (packet.rows.isEmpty()) {
+            ADD_FAILURE() << "the demo database has no pre-pensioner to copy";
+            return false;
+        }
+        m_delta = largeInsert(packet, kRows, m_first);
+        return true;
+    }
+    void send()
+    {
+        m_store = std::thread([this] {
+            try {
+                errors = connection.AppServerInterface()->apply(QStringLiteral("DtsPNmDipre"), m_delta, 0);
+            } catch (const EDatabaseError &e) {
+                failure = e.Message();
+            }
+        });
+    }
+    void join()
+    {
+        if (m_store.joinable())
+            m_store.join();
+    }
+    //! The rows of the store in the database.
+    int stored() const { return countRows(database, QStringLiteral("COD_EMPL >= %1").arg(m_first, 0, 'f', 0)); }
+
+    ServerDatabase database;
+    test::Daemon daemon;
+    SDCOMConnection connection;
+    QVector<ApplyError> errors;
+    QString failure;
+
+private:
+    double m_first;
+    Delta m_delta;
+    std::thread m_store;
+};
+
 TEST(NetworkServer, RefusesWhatIsNotALoggedInCallOfItsOwnConnection)
 {
     test::Daemon daemon(sqliteDatabase(QStringLiteral("rechazos.db")));
@@ -422,35 +481,21 @@ TEST(NetworkServer, RefusesWhatIsNotALoggedInCallOfItsOwnConnection)
 
 TEST(NetworkServer, KilledDuringAStoreLeavesAllOrNoneAndTheClientWorksOnceItIsBack)
 {
-    const ServerDatabase database = sqliteDatabase(QStringLiteral("muerte.db"));
-    test::Daemon daemon(database);
-    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
-    SDCOMConnection connection;
-    ASSERT_TRUE(connectDemo(connection));
-
-    const DataPacket packet = masterPacket(connection);
-    ASSERT_FALSE(packet.rows.isEmpty());
-    const int rows = 20000;
-    const Delta delta = largeInsert(packet, rows, 90000000.0);
+    StoreUnderWay s(QStringLiteral("muerte.db"), 90000000.0);
+    ASSERT_TRUE(s.ready());
+    const ServerDatabase &database = s.database;
+    test::Daemon &daemon = s.daemon;
     SClientDataSet qry;
-    openMaster(qry, connection);
-    const int before = countRows(database, QStringLiteral("COD_EMPL >= 90000000"));
-    ASSERT_EQ(before, 0);
-    QString failure;
-    std::thread store([&] {
-        try {
-            connection.AppServerInterface()->apply(QStringLiteral("DtsPNmDipre"), delta, 0);
-        } catch (const EDatabaseError &e) {
-            failure = e.Message();
-        }
-    });
+    openMaster(qry, s.connection);
+    ASSERT_EQ(s.stored(), 0);
+    s.send();
     QThread::msleep(300);
     daemon.kill();
-    store.join();
-    const int after = countRows(database, QStringLiteral("COD_EMPL >= 90000000"));
-    EXPECT_TRUE(after == 0 || after == rows) << after << " rows of " << rows;
+    s.join();
+    const int after = s.stored();
+    EXPECT_TRUE(after == 0 || after == StoreUnderWay::kRows) << after << " rows of " << StoreUnderWay::kRows;
     if (after == 0) {
-        EXPECT_TRUE(failure.contains(QStringLiteral("No se puede conectar con el servidor de aplicaciones"))) << failure.toStdString();
+        EXPECT_TRUE(s.failure.contains(QStringLiteral("No se puede conectar con el servidor de aplicaciones"))) << s.failure.toStdString();
     }
 
     // While it is down, a post says so and keeps what was typed.
@@ -472,32 +517,21 @@ TEST(NetworkServer, KilledDuringAStoreLeavesAllOrNoneAndTheClientWorksOnceItIsBa
 
 TEST(NetworkServer, StoppedWithSigtermTheStoreRunningFinishes)
 {
-    const ServerDatabase database = sqliteDatabase(QStringLiteral("parada.db"));
-    test::Daemon daemon(database);
-    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
-    SDCOMConnection connection;
-    ASSERT_TRUE(connectDemo(connection));
-    const DataPacket packet = masterPacket(connection);
-    ASSERT_FALSE(packet.rows.isEmpty());
-    const Delta delta = largeInsert(packet, 20000, 96000000.0);
-    QString failure;
-    std::thread store([&] {
-        try {
-            EXPECT_TRUE(connection.AppServerInterface()->apply(QStringLiteral("DtsPNmDipre"), delta, 0).isEmpty());
-        } catch (const EDatabaseError &e) {
-            failure = e.Message();
-        }
-    });
+    StoreUnderWay s(QStringLiteral("parada.db"), 96000000.0);
+    ASSERT_TRUE(s.ready());
+    test::Daemon &daemon = s.daemon;
+    s.send();
     // The stop comes once the server is running the store (a slow client may take a while to send it).
     for (int i = 0; i < 400 && !daemon.log().contains(QStringLiteral("proveedor=DtsPNmDipre filas=20000")); ++i)
         QThread::msleep(50);
     QThread::msleep(20);
     EXPECT_TRUE(daemon.terminate()) << daemon.log().toStdString();
-    store.join();
-    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
-    EXPECT_EQ(countRows(database, QStringLiteral("COD_EMPL >= 96000000")), 20000);
+    s.join();
+    EXPECT_TRUE(s.failure.isEmpty()) << s.failure.toStdString();
+    EXPECT_TRUE(s.errors.isEmpty());
+    EXPECT_EQ(s.stored(), StoreUnderWay::kRows);
     // New calls after the stop are refused with the unreachable message.
-    EXPECT_THROW(connection.AppServer().Call(QStringLiteral("BuscarFechaServidor")), EDatabaseError);
+    EXPECT_THROW(s.connection.AppServer().Call(QStringLiteral("BuscarFechaServidor")), EDatabaseError);
 }
 
 TEST(NetworkServer, TheMenuLogsInOnTheServerAndHandsTheModuleASessionThere)

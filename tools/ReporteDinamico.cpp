@@ -2,6 +2,7 @@
 
 #include "library/MontoEscrito.h"
 #include "platform/core/Exceptions.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/report/ReportMemo.h"
@@ -171,6 +172,18 @@ int NumeroReporteSugerido(const QList<int> &numerosExistentes)
     int n = int(numerosExistentes.size()) + 1;
     while (usados.contains(n))
         ++n;
+    return n;
+}
+
+int SiguienteNumeroForma(SClientDataSet &consulta, const QString &sql, const QString &parametro, const QString &forma)
+{
+    consulta.Close();
+    consulta.SetCommandText(sql);
+    consulta.ParamByName(parametro).SetValue(Variant(forma));
+    consulta.Open();
+    TField &maximo = consulta.FieldByName(QStringLiteral("MAXIMO"));
+    const int n = maximo.IsNull() ? 1 : maximo.AsInteger + 1;
+    consulta.Close();
     return n;
 }
 

@@ -15,6 +15,7 @@
 
 namespace zelto {
 
+class SClientDataSet;
 class TDataSet;
 class TField;
 
@@ -63,6 +64,10 @@ QString NombreObjetoUnico(const TReportDefinition &definition, const QString &pr
 QList<TField *> CamposReporteDinamico(const TDataSet &dataSet, bool usuarioAuditor, bool soloVisibles = true);
 //! The number a new report gets by default: the count of reports + 1, raised past numbers in use.
 int NumeroReporteSugerido(const QList<int> &numerosExistentes);
+//! The number a definition saved for a form gets: one above the highest stored, 1 when there is none.
+//! `sql` selects that highest as MAXIMO for the form given in the parameter `parametro`; it runs on
+//! `consulta`, which is left closed.
+int SiguienteNumeroForma(SClientDataSet &consulta, const QString &sql, const QString &parametro, const QString &forma);
 //! "Reporte Dinámico " followed by the number.
 QString NombreReporteSugerido(int numero);
 

@@ -12,6 +12,7 @@
 #include "platform/ui/maker/LlaveRegistro.h"
 #include "platform/ui/maker/TZsListCodigo.h"
 #include "tools/CombinacionWord.h"
+#include "tools/ReporteDinamico.h"
 
 #include <QDir>
 #include <QFile>
@@ -322,14 +323,8 @@ void TFrmCrearWord::BitBtnGuardarClick() { GuardarReporte(); }
 
 int TFrmCrearWord::MaximoForma(const QString &pStForma)
 {
-    CdsTemporal->Close();
-    CdsTemporal->SetCommandText(QStringLiteral(" SELECT MAX(RMT_CWOR) AS MAXIMO  FROM GN_CWORD  WHERE FOR_CWOR = :FORCWOR "));
-    CdsTemporal->ParamByName(QStringLiteral("FORCWOR")).SetValue(Variant(pStForma));
-    CdsTemporal->Open();
-    TField &maximo = CdsTemporal->FieldByName(QStringLiteral("MAXIMO"));
-    const int n = maximo.IsNull() ? 1 : maximo.AsInteger + 1;
-    CdsTemporal->Close();
-    return n;
+    return SiguienteNumeroForma(*CdsTemporal, QStringLiteral(" SELECT MAX(RMT_CWOR) AS MAXIMO  FROM GN_CWORD  WHERE FOR_CWOR = :FORCWOR "),
+                                QStringLiteral("FORCWOR"), pStForma);
 }
 
 void TFrmCrearWord::GuardarReporte()

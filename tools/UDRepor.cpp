@@ -260,15 +260,8 @@ void TFrmUDRepor::BitBtnGuardarClick()
 
 int TFrmUDRepor::MaximoForma(const QString &pStForma)
 {
-    QrTemporal->Close();
-    QrTemporal->SetCommandText(
-        QStringLiteral("SELECT MAX(RMT_DREP) AS MAXIMO FROM GN_DREPO WHERE UPPER(FOR_DREP) = UPPER(:FORDREP) "));
-    QrTemporal->ParamByName(QStringLiteral("FORDREP")).SetValue(Variant(pStForma));
-    QrTemporal->Open();
-    TField &maximo = QrTemporal->FieldByName(QStringLiteral("MAXIMO"));
-    const int n = maximo.IsNull() ? 1 : maximo.AsInteger + 1;
-    QrTemporal->Close();
-    return n;
+    return SiguienteNumeroForma(*QrTemporal, QStringLiteral("SELECT MAX(RMT_DREP) AS MAXIMO FROM GN_DREPO WHERE UPPER(FOR_DREP) = UPPER(:FORDREP) "),
+                                QStringLiteral("FORDREP"), pStForma);
 }
 
 void TFrmUDRepor::GuardarReporte()

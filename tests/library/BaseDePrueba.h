@@ -1,6 +1,7 @@
 #pragma once
 // Databases of the library's tests: a SQLite file with the suite's empty schema, and the settings file
-// that points DBGnLibre at it.
+// that points DBGnLibre at it; and statements run straight on any SQLite file (fixtures and checks of
+// the tools' and siblings' tests too).
 
 #include <QString>
 #include <QVariant>

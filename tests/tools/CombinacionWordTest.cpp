@@ -12,6 +12,7 @@
 #include "suite/appserver/InProcessServer.h"
 #include "suite/db/DemoFixture.h"
 #include "support/TestEnv.h"
+#include "tests/library/BaseDePrueba.h"
 #include "dialogs/UINFOP50.h"
 #include "tools/CombinacionWord.h"
 #include "tools/UCrearWord.h"
@@ -26,10 +27,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -49,22 +46,8 @@ QString rutaBase() { return test::privateRoot() + QStringLiteral("/word.db"); }
 
 QVariantList sql(const QString &texto, const QVariantList &valores = {})
 {
-    QVariantList fila;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("directo"));
-        db.setDatabaseName(rutaBase());
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        q.prepare(texto);
-        for (const QVariant &v : valores)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        if (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                fila << q.value(i);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("directo"));
-    return fila;
+    const QList<QVariantList> filas = test::Filas(rutaBase(), texto, valores);
+    return filas.isEmpty() ? QVariantList() : filas.first();
 }
 
 QByteArray leer(const QString &ruta)

@@ -13,6 +13,7 @@
 #include "suite/appserver/InProcessServer.h"
 #include "suite/db/DemoFixture.h"
 #include "support/TestEnv.h"
+#include "tests/library/BaseDePrueba.h"
 #include "tools/ReporteDinamico.h"
 #include "tools/UDRepor.h"
 #include "tools/UEditarDRepo.h"
@@ -22,10 +23,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlRecord>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -60,22 +57,8 @@ QString rutaBase() { return test::privateRoot() + QStringLiteral("/reportes.db")
 //! Runs statements on the demo file directly (fixtures and checks).
 QVariantList sql(const QString &texto, const QVariantList &valores = {})
 {
-    QVariantList fila;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("directo"));
-        db.setDatabaseName(rutaBase());
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        q.prepare(texto);
-        for (const QVariant &v : valores)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        if (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                fila << q.value(i);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("directo"));
-    return fila;
+    const QList<QVariantList> filas = test::Filas(rutaBase(), texto, valores);
+    return filas.isEmpty() ? QVariantList() : filas.first();
 }
 
 void insertarReporte(const QString &programa, int numero, const QString &nombre, const QByteArray &plano)

@@ -11,14 +11,11 @@
 #include "suite/siblings/ZOpManRepo/FrmManRepo.h"
 #include "suite/siblings/ZOpManRepo/ManRepo.h"
 #include "support/TestEnv.h"
+#include "tests/library/BaseDePrueba.h"
 #include "tools/ReporteDinamico.h"
 
 #include <QFile>
 #include <QLabel>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -32,25 +29,7 @@ QString rutaBase() { return test::privateRoot() + QStringLiteral("/manrepo.db");
 
 QVector<QVariantList> sql(const QString &texto, const QVariantList &valores = {})
 {
-    QVector<QVariantList> filas;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("directo"));
-        db.setDatabaseName(rutaBase());
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        q.prepare(texto);
-        for (const QVariant &v : valores)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        while (q.next()) {
-            QVariantList fila;
-            for (int i = 0; i < q.record().count(); ++i)
-                fila << q.value(i);
-            filas << fila;
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("directo"));
-    return filas;
+    return test::Filas(rutaBase(), texto, valores);
 }
 
 QByteArray plano(const QString &campo)

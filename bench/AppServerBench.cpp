@@ -184,19 +184,15 @@ int main(int argc, char **argv)
     test::PostgresTestServer &pg = test::PostgresTestServer::instance();
     if (pg.available()) {
         database.engine = SqlEngine::PostgreSQL;
-        database.databaseName = pg.createDatabase();
+        database.databaseName = pg.createDemoDatabase(db::FixtureOptions(kPassword, 200));
         database.host = pg.host();
         database.port = pg.port();
         database.userName = pg.user();
         database.password = pg.password();
-        {
-            QSqlDatabase db = pg.connect(QStringLiteral("semilla"), database.databaseName);
-            PrepareSession(db);
-            CreateSchema(db);
-            db::SeedDemo(db, db::FixtureOptions(kPassword, 200));
-            db.close();
+        if (!pg.available()) {
+            std::fprintf(stderr, "the demo database could not be loaded on PostgreSQL: %s\n", qUtf8Printable(pg.skipReason()));
+            return 1;
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("semilla"));
     } else {
         std::printf("PostgreSQL not available (%s): SQLite file\n", qUtf8Printable(pg.skipReason()));
         database.databaseName = root + QStringLiteral("/banco.db");

@@ -18,17 +18,8 @@ TEST(AppServerPostgres, LogsInOpensAndAppliesLikeOnSqlite)
     test::PostgresTestServer &pg = test::PostgresTestServer::instance();
     if (!pg.available())
         GTEST_SKIP() << "PostgreSQL not available: " << pg.skipReason().toStdString();
-    const QString name = pg.createDatabase();
+    const QString name = pg.createDemoDatabase(db::FixtureOptions(QStringLiteral("clave"), 30));
     ASSERT_TRUE(pg.available()) << pg.skipReason().toStdString();
-    {
-        QSqlDatabase db = pg.connect(QStringLiteral("pg-seed"), name);
-        ASSERT_TRUE(db.isOpen());
-        PrepareSession(db);
-        CreateSchema(db);
-        db::SeedDemo(db, db::FixtureOptions(QStringLiteral("clave"), 30));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("pg-seed"));
 
     ServerDatabase settings;
     settings.engine = SqlEngine::PostgreSQL;

@@ -144,19 +144,11 @@ ServerDatabase postgresDatabase()
     ServerDatabase d;
     if (!pg.available())
         return d;
-    const QString name = pg.createDatabase();
-    {
-        QSqlDatabase db = pg.connect(QStringLiteral("pg-seed"), name);
-        if (!db.isOpen()) {
-            ADD_FAILURE() << "the new PostgreSQL database does not open";
-            return d;
-        }
-        PrepareSession(db);
-        CreateSchema(db);
-        db::SeedDemo(db, db::FixtureOptions(kPassword, 20));
-        db.close();
+    const QString name = pg.createDemoDatabase(db::FixtureOptions(kPassword, 20));
+    if (name.isEmpty()) {
+        ADD_FAILURE() << pg.skipReason().toStdString();
+        return d;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("pg-seed"));
     d.engine = SqlEngine::PostgreSQL;
     d.databaseName = name;
     d.host = pg.host();

@@ -1,5 +1,8 @@
 #include "PostgresTestServer.h"
 
+#include "platform/core/Exceptions.h"
+#include "suite/db/Schema.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -131,6 +134,29 @@ QString PostgresTestServer::createDatabase()
     }
     QSqlDatabase::removeDatabase(connection);
     return name;
+}
+
+QString PostgresTestServer::createDemoDatabase(const DemoOptions &options)
+{
+    const QString name = createDatabase();
+    if (!available())
+        return QString();
+    const QString connection = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = connect(connection, name);
+        try {
+            if (!db.isOpen())
+                throw EDatabaseError(db.lastError().text());
+            PrepareSession(db);
+            CreateSchema(db);
+            db::SeedDemo(db, options);
+        } catch (const Exception &e) {
+            m_reason = QStringLiteral("cannot load the demo database: ") + e.Message();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return available() ? name : QString();
 }
 
 } // namespace zelto::test

@@ -3,6 +3,8 @@
 // _PORT, _USER, _PASSWORD, _DATABASE), or else a private cluster started on loopback in a temporary
 // folder and stopped at exit. When neither can be had, `skipReason()` says why.
 
+#include "suite/db/DemoFixture.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -23,6 +25,9 @@ public:
 
     //! Creates a new empty database and returns its name.
     QString createDatabase();
+    //! A new database with the schema and the demo data; its name. When that fails the server is no
+    //! longer available() and skipReason() says why.
+    QString createDemoDatabase(const DemoOptions &options);
     //! An open QPSQL connection (registered under `connectionName`) to a database of this server.
     QSqlDatabase connect(const QString &connectionName, const QString &database);
 

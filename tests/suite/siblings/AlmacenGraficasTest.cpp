@@ -41,15 +41,11 @@ std::unique_ptr<SDCOMConnection> conectar(SqlEngine motor, QString &omitir)
             omitir = pg.skipReason();
             return nullptr;
         }
-        settings.databaseName = pg.createDatabase();
-        {
-            QSqlDatabase db = pg.connect(QStringLiteral("pg-graficas"), settings.databaseName);
-            PrepareSession(db);
-            CreateSchema(db);
-            db::SeedDemo(db, db::FixtureOptions(QStringLiteral("clave"), 5));
-            db.close();
+        settings.databaseName = pg.createDemoDatabase(db::FixtureOptions(QStringLiteral("clave"), 5));
+        if (!pg.available()) {
+            ADD_FAILURE() << pg.skipReason().toStdString();
+            return nullptr;
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("pg-graficas"));
         settings.host = pg.host();
         settings.port = pg.port();
         settings.userName = pg.user();

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   libsimpleini-dev libicu-dev libsodium-dev libsqlite3-dev libxlsxwriter-dev libzip-dev
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev

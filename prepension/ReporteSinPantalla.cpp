@@ -60,20 +60,27 @@ QbeCriterio leerCriterio(const QString &texto)
     return c;
 }
 
-//! The in-process server on the file, logged in for the module's program; returns the login result.
+//! The in-process server on the file, or the network server of --equipo, logged in for the module's
+//! program as the menu hands it over; returns the login result.
 Variant ingresar(SDCOMConnection &conexion, const TOpcionesReporteSinPantalla &o)
 {
-    appserver::RegisterInProcessTransport();
-    conexion.ComputerName.clear();
-    conexion.Open();
-    conexion.AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), o.baseDatos});
+    const bool red = !o.equipo.isEmpty();
+    if (red) {
+        conexion.ComputerName = o.equipo;
+        conexion.Open();
+    } else {
+        appserver::RegisterInProcessTransport();
+        conexion.ComputerName.clear();
+        conexion.Open();
+        conexion.AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), o.baseDatos});
+    }
     // A session text issued for the user stands in for the menu's hand-off.
     QVector<Variant> sesion = {o.usuario, o.clave, QString(), QString()};
     if (conexion.AppServer().Call(QStringLiteral("EmitirSesion"), sesion).ToInt() != 0)
         throw Exception(sesion[3].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")
                                                                     : sesion[3].DisplayText().trimmed());
     const QVector<Variant> solicitud = {sesion[2], o.usuario, o.clave, QStringLiteral("D"), Variant(std::max(o.empresa, 0)),
-                                        kPrograma, QStringLiteral("127.0.0.1"), QStringLiteral("LOCAL")};
+                                        kPrograma, QStringLiteral("127.0.0.1"), red ? QStringLiteral("DCOM") : QStringLiteral("LOCAL")};
     QVector<Variant> ingreso = {Variant(solicitud), Variant(), QString()};
     if (conexion.AppServer().Call(QStringLiteral("ProgramLogin"), ingreso).ToInt() == 1)
         throw Exception(ingreso[2].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")
@@ -134,6 +141,11 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     parser.setApplicationDescription(QStringLiteral("Informe de pre-pensionados sin pantalla."));
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Ingresa con el usuario de demostración (demo.ini)."));
     const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Archivo SQLite de la base de datos."), QStringLiteral("archivo"));
+    const QCommandLineOption equipo(QStringLiteral("equipo"),
+                                    QStringLiteral("Servidor de aplicaciones en red (\"equipo\" o \"equipo:puerto\"; varios separados por "
+                                                   "comas: se usa el primero que responda). Sin esta opción el informe corre sobre "
+                                                   "un archivo SQLite."),
+                                    QStringLiteral("equipo"));
     const QCommandLineOption usuario(QStringLiteral("usuario"), QStringLiteral("Usuario (la clave en la variable ZELTO_CLAVE)."), QStringLiteral("usuario"));
     const QCommandLineOption empresa(QStringLiteral("empresa"), QStringLiteral("Código de la empresa."), QStringLiteral("codigo"));
     const QCommandLineOption reporte(QStringLiteral("report"), QStringLiteral("Informe: 0 estándar, 1 pre-pensionados, 2 compartidos, 3 proyección de cumplimiento."), QStringLiteral("n"), QStringLiteral("1"));
@@ -142,7 +154,7 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     const QCommandLineOption actualizar(QStringLiteral("actualizar"), QStringLiteral("Registra la consulta de cada empleado a la fecha de corte."));
     const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Criterio CAMPO:operador:valor (se puede repetir)."), QStringLiteral("criterio"));
     const QCommandLineOption salida(QStringLiteral("output"), QStringLiteral("Archivo PDF (o libro de Excel, .xlsx) a escribir."), QStringLiteral("archivo"));
-    parser.addOptions({demo, base, usuario, empresa, reporte, horizonte, corte, actualizar, filtro, salida});
+    parser.addOptions({demo, base, equipo, usuario, empresa, reporte, horizonte, corte, actualizar, filtro, salida});
     TOpcionesReporteSinPantalla o;
     o.ayuda = LeerOpcionesPrograma(parser, argumentos);
     if (!o.ayuda.isEmpty())
@@ -158,6 +170,14 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     }
     if (parser.isSet(base))
         o.baseDatos = parser.value(base).trimmed();
+    if (parser.isSet(equipo)) {
+        o.equipo = parser.value(equipo).trimmed();
+        if (o.equipo.isEmpty())
+            throw Exception(QStringLiteral("Indique el equipo del servidor de aplicaciones en --equipo."));
+        if (parser.isSet(base))
+            throw Exception(QStringLiteral("--base y --equipo no van juntos: la base de datos es la del servidor de aplicaciones."));
+        o.baseDatos.clear();
+    }
     if (parser.isSet(usuario)) {
         o.usuario = parser.value(usuario).trimmed().toUpper();
         o.clave = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZELTO_CLAVE"));

@@ -1,6 +1,7 @@
 #pragma once
 // zelto-report: the pre-pension report without a screen. It logs in to the in-process application
-// server, picks a company, filters the register with query-by-example criteria (or not), runs
+// server on a SQLite file, or with --equipo to the network server of a site (the same log-in and rights
+// as the module's window there), picks a company, filters the register with query-by-example criteria (or not), runs
 // report 0, 1 or 2 as of a cut-off date (recording the consultations when asked), writes the PDF and
 // returns a short summary. The password never comes from the command line: the demo settings file or
 // the environment variable ZELTO_CLAVE gives it.
@@ -21,6 +22,8 @@ struct TOpcionesReporteSinPantalla
     QString ayuda;
     bool demo = false;
     QString baseDatos;   //!< the SQLite file (empty: the demo's, else the server's default file)
+    //! The network server(s): "equipo[:puerto]", several separated by commas (empty: in-process).
+    QString equipo;
     QString usuario;
     QString clave;
     int empresa = -1;    //!< -1: the demo's company, else the user's first

@@ -9,9 +9,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <grpcpp/grpcpp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace zelto::net {
 
@@ -38,23 +41,18 @@ class NetworkServer : public IAppServer
 public:
     explicit NetworkServer(NetworkSettings settings) : m_settings(std::move(settings))
     {
+        if (m_settings.servers.isEmpty())
+            throw EDatabaseError(QStringLiteral("No se indicó el equipo del servidor de aplicaciones."));
         grpc::SslCredentialsOptions tls;
         tls.pem_root_certs = readPem(m_settings.caFile, QStringLiteral("el certificado de la autoridad")).toStdString();
         if (!m_settings.clientCertFile.isEmpty()) {
             tls.pem_cert_chain = readPem(m_settings.clientCertFile, QStringLiteral("el certificado del cliente")).toStdString();
             tls.pem_private_key = readPem(m_settings.clientKeyFile, QStringLiteral("la clave del certificado del cliente")).toStdString();
         }
-        grpc::ChannelArguments args;
-        args.SetMaxReceiveMessageSize(256 * 1024 * 1024);
-        args.SetMaxSendMessageSize(256 * 1024 * 1024);
-        // A connection of its own (a session is bound to it), tried again soon after the server is back.
-        args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-        args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 300);
-        args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 300);
-        args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
-        m_target = QStringLiteral("%1:%2").arg(m_settings.host).arg(m_settings.port);
-        m_channel = grpc::CreateCustomChannel(m_target.toStdString(), grpc::SslCredentials(tls), args);
-        m_stub = wire::AppServer::NewStub(m_channel);
+        m_credentials = grpc::SslCredentials(tls);
+        m_channels.resize(m_settings.servers.size());
+        m_stubs.resize(m_settings.servers.size());
+        select(0);
     }
 
     ~NetworkServer() override
@@ -122,16 +120,58 @@ private:
             context.AddMetadata(wire::kSessionHeader, m_token);
     }
 
+    //! Makes server `index` the one in use (its channel made on first use).
+    void select(int index)
+    {
+        m_current = index;
+        if (!m_channels[index]) {
+            grpc::ChannelArguments args;
+            args.SetMaxReceiveMessageSize(256 * 1024 * 1024);
+            args.SetMaxSendMessageSize(256 * 1024 * 1024);
+            // A connection of its own (a session is bound to it), tried again soon after the server is back.
+            args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+            args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 300);
+            args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 300);
+            args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
+            m_channels[index] = grpc::CreateCustomChannel(m_settings.servers[index].Target().toStdString(), m_credentials, args);
+            m_stubs[index] = wire::AppServer::NewStub(m_channels[index]);
+        }
+        m_channel = m_channels[index];
+        m_stub = m_stubs[index].get();
+        m_target = m_settings.servers[index].Target();
+    }
+
+    //! Before a call: the server in use when it answers, else the next of the list that does (each is
+    //! given a moment to connect; a call made while its connection is down would fail at once without
+    //! reaching it). With none answering the one in use stays, and the call says it cannot be reached.
+    //! Returns true when the call goes to another server than the last one.
+    bool chooseServer()
+    {
+        const int count = int(m_settings.servers.size());
+        const int first = m_current;
+        const auto wait = std::chrono::seconds(std::min(3, m_settings.deadlineSeconds));
+        for (int step = 0; step < count; ++step) {
+            select((first + step) % count);
+            if (m_channel->GetState(true) == GRPC_CHANNEL_READY
+                || m_channel->WaitForConnected(std::chrono::system_clock::now() + wait))
+                return m_current != first;
+        }
+        select(first);
+        return false;
+    }
+
     //! Runs one call with its deadline. When the server no longer knows the session (it restarted, the
-    //! connection was made anew, the session sat idle too long) it refused the call before doing
-    //! anything: where allowed, the same log-in request opens a new session and the call goes once more.
+    //! connection was made anew, the session sat idle too long, the call goes to another server of the
+    //! list) it refused the call before doing anything: where allowed, the same log-in request opens a
+    //! new session and the call goes once more.
     template<typename Rpc>
     void invoke(Rpc rpc, bool mayRetry = true, bool withToken = true)
     {
-        // A connection that is down is given a moment to come back before the call is sent; a call
-        // made while it is down would fail at once without reaching the server.
-        if (m_channel->GetState(true) != GRPC_CHANNEL_READY)
-            m_channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(std::min(3, m_settings.deadlineSeconds)));
+        if (chooseServer() && withToken) {
+            // The session was the other server's: the same log-in opens one here first.
+            m_token.clear();
+            relogin();
+        }
         for (int attempt = 0;; ++attempt) {
             grpc::ClientContext context;
             prepare(context, m_settings.deadlineSeconds, withToken);
@@ -169,7 +209,7 @@ private:
             throw EDatabaseError(QStringLiteral("No se puede conectar con el servidor de aplicaciones en \"%1\": el servidor no responde "
                                                 "o la conexión se perdió. Lo que no se haya guardado sigue en la pantalla; "
                                                 "inténtelo de nuevo cuando el servidor esté disponible.")
-                                     .arg(m_target));
+                                     .arg(allTargets()));
         case grpc::StatusCode::DEADLINE_EXCEEDED:
             throw EDatabaseError(QStringLiteral("El servidor de aplicaciones en \"%1\" no respondió en %2 segundos. "
                                                 "Compruebe en los datos si lo enviado se guardó antes de intentarlo de nuevo.")
@@ -183,42 +223,92 @@ private:
         }
     }
 
+    //! The servers of the list, as the messages name them.
+    QString allTargets() const
+    {
+        QStringList names;
+        for (const NetworkEndpoint &e : m_settings.servers)
+            names << e.Target();
+        return names.join(QStringLiteral(", "));
+    }
+
     NetworkSettings m_settings;
+    std::shared_ptr<grpc::ChannelCredentials> m_credentials;
+    std::vector<std::shared_ptr<grpc::Channel>> m_channels;
+    std::vector<std::unique_ptr<wire::AppServer::Stub>> m_stubs;
+    int m_current = 0;
     QString m_target;
     std::shared_ptr<grpc::Channel> m_channel;
-    std::unique_ptr<wire::AppServer::Stub> m_stub;
+    wire::AppServer::Stub *m_stub = nullptr;
     std::string m_token;
     wire::CallRequest m_login;   // the last ProgramLogin, to open the session again after a reconnection
 };
 
 } // namespace
 
+QString NetworkEndpoint::Target() const
+{
+    const QString name = host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
+    return QStringLiteral("%1:%2").arg(name).arg(port);
+}
+
+QVector<NetworkEndpoint> NetworkSettings::ParseServers(const QString &computerName, int defaultPort)
+{
+    QVector<NetworkEndpoint> servers;
+    const QStringList entries = computerName.split(QLatin1Char(','));
+    for (const QString &raw : entries) {
+        const QString entry = raw.trimmed();
+        if (entry.isEmpty())
+            throw EDatabaseError(QStringLiteral("La lista de equipos \"%1\" tiene un equipo vacío.").arg(computerName.trimmed()));
+        NetworkEndpoint e;
+        QString portText;
+        if (entry.startsWith(QLatin1Char('['))) {
+            // An IPv6 address: "[address]" or "[address]:port".
+            const qsizetype close = entry.indexOf(QLatin1Char(']'));
+            if (close < 0 || (close + 1 < entry.size() && entry.at(close + 1) != QLatin1Char(':')))
+                throw EDatabaseError(QStringLiteral("El equipo \"%1\" no es válido.").arg(entry));
+            e.host = entry.mid(1, close - 1);
+            if (close + 1 < entry.size())
+                portText = entry.mid(close + 2);
+        } else if (entry.count(QLatin1Char(':')) == 1) {
+            const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+            e.host = entry.left(colon).trimmed();
+            portText = entry.mid(colon + 1);
+        } else {
+            e.host = entry;   // a name, or an IPv6 address without a port
+        }
+        if (e.host.isEmpty())
+            throw EDatabaseError(QStringLiteral("El equipo \"%1\" no es válido.").arg(entry));
+        e.port = defaultPort;
+        if (!portText.isNull()) {
+            bool ok = false;
+            e.port = portText.trimmed().toInt(&ok);
+            if (!ok || e.port <= 0 || e.port > 65535)
+                throw EDatabaseError(QStringLiteral("El puerto de \"%1\" no es válido.").arg(entry));
+        }
+        servers.append(e);
+    }
+    return servers;
+}
+
 NetworkSettings NetworkSettings::ForComputer(const QString &computerName)
 {
     NetworkSettings s;
-    QString name = computerName.trimmed();
-    int explicitPort = 0;
-    const int colon = name.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0 && !name.contains(QLatin1Char(']')) && name.count(QLatin1Char(':')) == 1) {
-        bool ok = false;
-        explicitPort = name.mid(colon + 1).toInt(&ok);
-        if (!ok || explicitPort <= 0 || explicitPort > 65535)
-            throw EDatabaseError(QStringLiteral("El puerto de \"%1\" no es válido.").arg(computerName.trimmed()));
-        name = name.left(colon);
-    }
-    s.host = name;
     const QString file = ZeltoPaths::Map(QStringLiteral("C:\\Zelto\\Version\\Servidores.ini"));
     if (!QFileInfo::exists(file))
         throw EDatabaseError(QStringLiteral("No existe el archivo de servidores \"%1\": no se sabe cómo llegar al servidor de aplicaciones en \"%2\".")
-                                 .arg(file, name));
+                                 .arg(file, computerName.trimmed()));
     const TIniFile ini(file);
     const QString portText = ini.ReadString(kSection, QStringLiteral("Puerto"), QString()).trimmed();
     bool ok = false;
-    const int port = portText.toInt(&ok);
-    s.port = explicitPort ? explicitPort : port;
-    if (!explicitPort && (!ok || port <= 0 || port > 65535))
-        throw EDatabaseError(QStringLiteral("Falta el puerto del servidor de aplicaciones o no es válido (clave Puerto de la sección [%1] de \"%2\").")
-                                 .arg(kSection, file));
+    int port = portText.toInt(&ok);
+    if (!ok || port <= 0 || port > 65535)
+        port = 0;
+    s.servers = ParseServers(computerName, port);
+    for (const NetworkEndpoint &e : std::as_const(s.servers))
+        if (e.port == 0)
+            throw EDatabaseError(QStringLiteral("Falta el puerto del servidor de aplicaciones o no es válido (clave Puerto de la sección [%1] de \"%2\").")
+                                     .arg(kSection, file));
     const auto path = [&](const QString &key) {
         const QString value = ini.ReadString(kSection, key, QString()).trimmed();
         return value.isEmpty() ? value : ZeltoPaths::Resolve(value);

@@ -8,6 +8,16 @@
 
 namespace zelto::appserverd {
 
+QString DaemonSettings::ListenTarget() const
+{
+    QString host = address;
+    if (host == QLatin1String("*"))
+        host = QStringLiteral("[::]");   // every address, IPv4 ones too (IPv4 alone where IPv6 is off)
+    else if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QStringLiteral("[%1]").arg(host);
+    return QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
 DaemonSettings DaemonSettings::Read(const QString &given)
 {
     // An absolute name: TIniFile reads a relative one under the Zelto root.
@@ -49,6 +59,9 @@ DaemonSettings DaemonSettings::Read(const QString &given)
     const QString address = text(server, QStringLiteral("Direccion"));
     if (!address.isEmpty())
         s.address = address;
+    if (s.address.contains(QLatin1Char(' ')) || s.address.contains(QLatin1Char(',')))
+        throw Exception(QStringLiteral("La clave Direccion de la sección [Servidor] de \"%1\" debe ser una sola dirección, o * para todas; dice \"%2\".")
+                            .arg(file, s.address));
     s.port = number(server, QStringLiteral("Puerto"), 0, 1, 65535);
     if (s.port == 0)
         throw Exception(QStringLiteral("Falta la clave Puerto de la sección [Servidor] de \"%1\".").arg(file));

@@ -1,7 +1,8 @@
 #pragma once
 // What zelto-appserver reads from its settings file (INI):
 //
-//   [Servidor]   Direccion (default 127.0.0.1), Puerto, Certificado, Clave (PEM files), CAClientes
+//   [Servidor]   Direccion (the address it listens on: default 127.0.0.1; * for every address of
+//                the machine, IPv4 and IPv6), Puerto, Certificado, Clave (PEM files), CAClientes
 //                (optional: client certificates are then required and checked against it),
 //                SegundosInactividad (idle sessions are closed after it; default 1800), MaximoSesiones
 //   [BaseDatos]  Motor (SQLite or PostgreSQL); SQLite: Archivo; PostgreSQL: Servidor, Puerto, Base,
@@ -29,6 +30,9 @@ struct DaemonSettings
     int connections = 20;
     int connectionWaitSeconds = 20;
     ServerDatabase database;
+
+    //! Where gRPC listens: "address:port", an IPv6 address in brackets, "[::]:port" for every address.
+    QString ListenTarget() const;
 
     //! Fails with Exception naming the key that is missing or wrong.
     static DaemonSettings Read(const QString &file);

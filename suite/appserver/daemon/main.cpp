@@ -26,7 +26,8 @@ const char *kUsage =
     "\n"
     "Servidor de aplicaciones de Zelto en red (gRPC sobre TLS).\n"
     "\n"
-    "  --config ARCHIVO   la configuración: [Servidor] Direccion, Puerto, Certificado, Clave,\n"
+    "  --config ARCHIVO   la configuración: [Servidor] Direccion (una dirección, o * para\n"
+    "                     todas las del equipo), Puerto, Certificado, Clave,\n"
     "                     CAClientes, SegundosInactividad, MaximoSesiones;\n"
     "                     [BaseDatos] Motor (SQLite o PostgreSQL), Archivo o Servidor, Puerto,\n"
     "                     Base, Usuario, Clave, Conexiones, SegundosEsperaConexion\n"
@@ -179,7 +180,7 @@ int main(int argc, char **argv)
         appserverd::AppServerService service(settings);
         grpc::ServerBuilder builder;
         int boundPort = 0;
-        const std::string address = QStringLiteral("%1:%2").arg(settings.address).arg(settings.port).toStdString();
+        const std::string address = settings.ListenTarget().toStdString();
         builder.AddListeningPort(address, grpc::SslServerCredentials(tls), &boundPort);
         builder.SetMaxReceiveMessageSize(256 * 1024 * 1024);
         builder.SetMaxSendMessageSize(256 * 1024 * 1024);

@@ -188,6 +188,41 @@ Delta NextConsultation(const DataPacket &history, const Variant &employee, const
     return delta;
 }
 
+ServerDatabase PostgresDemoDatabase(const QString &password, QString &failure)
+{
+    PostgresTestServer &pg = PostgresTestServer::instance();
+    ServerDatabase d;
+    if (!pg.available())
+        return d;
+    const QString name = pg.createDemoDatabase(db::FixtureOptions(password, 20));
+    if (name.isEmpty()) {
+        failure = pg.skipReason();
+        return d;
+    }
+    d.engine = SqlEngine::PostgreSQL;
+    d.databaseName = name;
+    d.host = pg.host();
+    d.port = pg.port();
+    d.userName = pg.user();
+    d.password = pg.password();
+    return d;
+}
+
+Delta LargeInsert(const DataPacket &packet, int rows, double first)
+{
+    const int employee = packet.indexOf(QStringLiteral("COD_EMPL"));
+    Delta delta;
+    delta.fields = packet.fields;
+    for (int i = 0; i < rows; ++i) {
+        DeltaRow row;
+        row.kind = DeltaRow::Insert;
+        row.newValues = packet.rows[0];
+        row.newValues[employee] = Variant(first + i);
+        delta.rows.append(row);
+    }
+    return delta;
+}
+
 bool LoginDemo(SDCOMConnection &connection, const QString &password, QString &refusal)
 {
     const QVector<Variant> request = {QString(), QStringLiteral("DEMO"), password, QStringLiteral("D"), 1,

@@ -48,6 +48,14 @@ int CountOf(const ServerDatabase &database, const QString &sql);
 //! holds: its consecutive number one above the highest, as the module works it out.
 Delta NextConsultation(const DataPacket &history, const Variant &employee, const Variant &contract, int day);
 
+//! A new database of the tests' PostgreSQL with the schema and the demo data (users' password
+//! `password`); the engine SQLite (nothing made) when there is no PostgreSQL, and also when loading
+//! it failed, with `failure` saying why.
+ServerDatabase PostgresDemoDatabase(const QString &password, QString &failure);
+
+//! A large store of inserted rows copied from the first row of the packet, employees from `first` on.
+Delta LargeInsert(const DataPacket &packet, int rows, double first);
+
 //! Logs the connection in as DEMO on company 1 (ProgramLogin with the password); false with the refusal.
 bool LoginDemo(SDCOMConnection &connection, const QString &password, QString &refusal);
 

@@ -140,21 +140,10 @@ TEST(NetworkServer, TwoClerksOnOneSqliteFile) { twoClerks(sqliteDatabase(QString
 //! A new PostgreSQL database with the schema and the demo data; the engine SQLite when there is none.
 ServerDatabase postgresDatabase()
 {
-    test::PostgresTestServer &pg = test::PostgresTestServer::instance();
-    ServerDatabase d;
-    if (!pg.available())
-        return d;
-    const QString name = pg.createDemoDatabase(db::FixtureOptions(kPassword, 20));
-    if (name.isEmpty()) {
-        ADD_FAILURE() << pg.skipReason().toStdString();
-        return d;
-    }
-    d.engine = SqlEngine::PostgreSQL;
-    d.databaseName = name;
-    d.host = pg.host();
-    d.port = pg.port();
-    d.userName = pg.user();
-    d.password = pg.password();
+    QString failure;
+    const ServerDatabase d = test::PostgresDemoDatabase(kPassword, failure);
+    if (!failure.isEmpty())
+        ADD_FAILURE() << failure.toStdString();
     return d;
 }
 
@@ -304,22 +293,6 @@ wire::CallRequest loginRequest(const QString &password)
     return request;
 }
 
-//! A large store of inserted rows copied from the first row of the packet, employees from `first` on.
-Delta largeInsert(const DataPacket &packet, int rows, double first)
-{
-    const int employee = packet.indexOf(QStringLiteral("COD_EMPL"));
-    Delta delta;
-    delta.fields = packet.fields;
-    for (int i = 0; i < rows; ++i) {
-        DeltaRow row;
-        row.kind = DeltaRow::Insert;
-        row.newValues = packet.rows[0];
-        row.newValues[employee] = Variant(first + i);
-        delta.rows.append(row);
-    }
-    return delta;
-}
-
 //! A server on a SQLite file of its own with DEMO logged in, and a store of 20,000 new pre-pensioners
 //! (employees from `first` on) sent on a thread of its own.
 class StoreUnderWay
@@ -346,7 +319,7 @@ public:
             ADD_FAILURE() << "the demo database has no pre-pensioner to copy";
             return false;
         }
-        m_delta = largeInsert(packet, kRows, m_first);
+        m_delta = test::LargeInsert(packet, kRows, m_first);
         return true;
     }
     void send()

@@ -1,25 +1,51 @@
 #!/usr/bin/env bash
-# Starts the application server of a site: installs what is missing, builds, initialises a PostgreSQL
-# cluster under the Zelto root when there is none, loads the schema and the demo data, makes a
-# self-signed certificate when none is configured, starts zelto-appserver on loopback and prints how to
-# point the host at it. Stop it with Ctrl+C (or SIGTERM): calls running finish first.
+# The quick start of a site on one machine: installs what is missing, builds, initialises a PostgreSQL
+# cluster under the Zelto root when there is none, loads the schema and the demo data, makes the site's
+# certificate authority and the server's certificate for its names, writes what clerks' computers need
+# where every user can read it, starts zelto-appserver and prints how to reach it. Stop it with Ctrl+C
+# (or SIGTERM): calls running finish first, then the cluster it started stops too.
+# (An installed site uses the zelto-appserver package and zelto-sitio instead.)
 #
-#   ZELTO_ROOT          the Zelto root (default ~/Zelto); the server's files live in <root>/Servidor
-#   ZELTO_SERVER_PORT   the service's port (default 50443)
-#   ZELTO_PG_PORT       the cluster's port (default 54320)
+#   ZELTO_ROOT            the Zelto root (default ~/Zelto); the server's files live in <root>/Servidor
+#   ZELTO_SERVER_PORT     the service's port (default 50443)
+#   ZELTO_SERVER_ADDRESS  where it listens: an address, or * for all of them (default 127.0.0.1)
+#   ZELTO_SERVER_NAMES    names and addresses clerks reach it by, comma-separated: the certificate
+#                         carries them and the first goes to the clerks' settings
+#                         (default: the listening address, or this machine's name for *)
+#   ZELTO_SERVER_EQUIPOS  what clerks' computers list as the server(s) (default: the first name)
+#   ZELTO_PUBLIC_DIR      where the files for clerks go (default <root>/Publico)
+#   ZELTO_PG_PORT         the cluster's port (default 54320)
+#   ZELTO_PG_KEEP=1       the cluster keeps running when the server stops
+#   ZELTO_BIN_DIR         programs already built there: nothing is installed or built
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZELTO_BUILD_DIR:-$here/build}
 root=${ZELTO_ROOT:-$HOME/Zelto}
 export ZELTO_ROOT="$root"
 port=${ZELTO_SERVER_PORT:-50443}
+address=${ZELTO_SERVER_ADDRESS:-127.0.0.1}
+if [ -n "${ZELTO_SERVER_NAMES:-}" ]; then
+  names=$ZELTO_SERVER_NAMES
+elif [ "$address" = "*" ] || [ "$address" = 0.0.0.0 ] || [ "$address" = "::" ]; then
+  names=$(hostname)
+else
+  names=$address
+fi
+equipos=${ZELTO_SERVER_EQUIPOS:-${names%%,*}}
 pgport=${ZELTO_PG_PORT:-54320}
 srv="$root/Servidor"
+pub=${ZELTO_PUBLIC_DIR:-$root/Publico}
 umask 077
+# shellcheck source=../packaging/zelto-sitio-comun.sh
+. "$here/packaging/zelto-sitio-comun.sh"
 
-bash "$here/scripts/deps.sh"
-bash "$here/scripts/build.sh" Release "$build"
-bin="$build/bin"
+if [ -n "${ZELTO_BIN_DIR:-}" ]; then
+  bin=$ZELTO_BIN_DIR
+else
+  bash "$here/scripts/deps.sh"
+  bash "$here/scripts/build.sh" Release "$build"
+  bin="$build/bin"
+fi
 made_root=no
 [ -d "$root" ] || made_root=yes
 mkdir -p "$srv" "$root/Version"
@@ -53,25 +79,32 @@ if ! as_pg "$pgbin/pg_ctl" -D "$pgdata" status >/dev/null 2>&1; then
   # The application server's pool (Conexiones in its settings) holds two connections per entry.
   as_pg "$pgbin/pg_ctl" -D "$pgdata" -o "-h 127.0.0.1 -p $pgport -k /tmp" -l "$pgdata/servidor.log" -w start >/dev/null
 fi
+stop_pg() {
+  if [ "${ZELTO_PG_KEEP:-0}" = 1 ]; then
+    echo "server: PostgreSQL sigue en marcha (127.0.0.1:$pgport); deténgalo con:"
+    echo "        ${SUDO_PG:-}$pgbin/pg_ctl -D $pgdata stop"
+  else
+    as_pg "$pgbin/pg_ctl" -D "$pgdata" -m fast -w stop >/dev/null 2>&1 && echo "server: PostgreSQL detenido" \
+      || echo "server: PostgreSQL no se pudo detener; deténgalo con: $pgbin/pg_ctl -D $pgdata stop" >&2
+  fi
+}
+[ "$(id -u)" -eq 0 ] && SUDO_PG="runuser -u postgres -- "
+# From here on, a failure stops the cluster again (unless it is to be kept).
+trap stop_pg EXIT
 export PGPASSWORD
 PGPASSWORD=$(cat "$srv/pg.clave")
 if ! psql -h 127.0.0.1 -p "$pgport" -U zelto -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname='zelto'" | grep -q 1; then
   psql -h 127.0.0.1 -p "$pgport" -U zelto -d postgres -qc "CREATE DATABASE zelto" >/dev/null
 fi
 
-# The certificate: a self-signed one for this machine when the settings name none.
-if [ ! -f "$srv/servidor.crt" ]; then
-  echo "server: making a self-signed certificate for 127.0.0.1 and $(hostname)"
-  openssl req -x509 -newkey rsa:2048 -nodes -days 825 -subj "/CN=$(hostname)" \
-    -addext "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:$(hostname)" \
-    -keyout "$srv/servidor.key" -out "$srv/servidor.crt" 2>/dev/null
-fi
+# The site's authority and the server's certificate for its names (this machine's loopback too).
+sitio_certificados "$srv" "$names,127.0.0.1,localhost"
 
 ini="$srv/zelto-appserver.ini"
 if [ ! -f "$ini" ]; then
   cat > "$ini" <<INI
 [Servidor]
-Direccion=127.0.0.1
+Direccion=$address
 Puerto=$port
 Certificado=servidor.crt
 Clave=servidor.key
@@ -87,22 +120,43 @@ Conexiones=20
 SegundosEsperaConexion=20
 INI
 fi
+# What this run was given wins over an earlier run's settings.
+sitio_ini_poner "$ini" Servidor Direccion "$address"
+sitio_ini_poner "$ini" Servidor Puerto "$port"
 
 # The schema and the demo data, once; the demo users' password is made here and shown once.
 if [ ! -f "$srv/demo.clave" ]; then openssl rand -hex 8 > "$srv/demo.clave"; fi
 ZELTO_CLAVE_DEMO=$(cat "$srv/demo.clave") "$bin/zelto-appserver" --config "$ini" --crear-demo
 
-# The hosts of this machine reach the server through the registration file.
+# What clerks' computers need, where every user can read it; the hosts of this machine use it too.
+sitio_publicar "$pub" "$srv/ca.crt" "$here/module/Servidores.ini" "$equipos" "$port"
 reg="$root/Version/Servidores.ini"
-if ! grep -qi '^\[ServidorRed\]' "$reg" 2>/dev/null; then
-  [ -f "$reg" ] || cp "$here/module/Servidores.ini" "$reg"
-  printf '\n[ServidorRed]\nPuerto=%s\nCertificadoCA=%s\nSegundosEspera=60\n' "$port" "$srv/servidor.crt" >> "$reg"
+[ -f "$reg" ] || cp "$here/module/Servidores.ini" "$reg"
+sitio_ini_poner "$reg" ServidorRed Puerto "$port"
+sitio_ini_poner "$reg" ServidorRed CertificadoCA "$pub/zelto-ca.crt"
+grep -qi '^SegundosEspera=' "$reg" || sitio_ini_poner "$reg" ServidorRed SegundosEspera 60
+
+case "$address" in 127.*|::1|localhost) reach="solo desde este equipo" ;; *) reach="desde la red" ;; esac
+cat <<TXT
+server: zelto-appserver en $address puerto $port ($reach; PostgreSQL en 127.0.0.1:$pgport, base zelto)
+server: certificado para $(cat "$srv/servidor.nombres"); autoridad pública en $pub/zelto-ca.crt
+server: en este equipo: ZELTO_ROOT=$root $bin/zelto --equipo 127.0.0.1:$port
+server: usuarios de demostración (DEMO, ANALISTA, ...): la clave está en $srv/demo.clave
+TXT
+if [ "$reach" = "desde la red" ]; then
+  sitio_instrucciones "$pub" "$equipos" "$port"
+else
+  echo "server: para otros equipos, vuelva a iniciarlo con ZELTO_SERVER_ADDRESS=* ZELTO_SERVER_NAMES=nombre,dirección"
 fi
 
-cat <<TXT
-server: zelto-appserver on 127.0.0.1:$port (PostgreSQL on 127.0.0.1:$pgport, database zelto)
-server: point the host at it with the computer name 127.0.0.1 in the login window, or
-        ZELTO_ROOT=$root $bin/zelto --equipo 127.0.0.1
-server: demo users (DEMO, ANALISTA, ...) take the password in $srv/demo.clave
-TXT
-exec "$bin/zelto-appserver" --config "$ini"
+# The server runs as a child: a stop (Ctrl+C, SIGTERM) reaches it, its calls finish, then the cluster
+# this script runs stops as well.
+"$bin/zelto-appserver" --config "$ini" &
+server_pid=$!
+trap 'kill -TERM "$server_pid" 2>/dev/null || true' TERM INT HUP
+while :; do
+  wait "$server_pid" && status=0 || status=$?
+  kill -0 "$server_pid" 2>/dev/null || break   # a stop signal ended the wait, not the server
+done
+echo "server: zelto-appserver detenido (código $status)"
+exit "$status"

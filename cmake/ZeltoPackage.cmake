@@ -8,6 +8,16 @@ find_program(GZIP_PROGRAM gzip REQUIRED)
 set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/zelto)
 
 set(ZELTO_PRIVATE_LIBDIR "lib/zelto")
+
+# A text compressed as Debian wants it (manual pages, the changelog): `source` (under the sources)
+# to `output` (under the build).
+function(zelto_gzip source output)
+  get_filename_component(folder ${output} DIRECTORY)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/${source} > ${output}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
+endfunction()
 set(ZELTO_PROGRAMS zelto zelto-report zelto-demodb)
 set(ZELTO_SHARED_LIBS ZNmDipre ZBstr ZOpParams ZOpError ZOpManRepo ZOprGrafica ZOpCorreo zelto_wire)
 
@@ -48,13 +58,16 @@ if(TARGET zelto-appserver)
   install(FILES suite/appserver/daemon/zelto-appserver.service DESTINATION /lib/systemd/system COMPONENT appserver)
   install(FILES packaging/zelto-appserver.ini DESTINATION /etc/zelto COMPONENT appserver
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
+  # The site command and the shell functions it shares with scripts/server.sh.
+  install(PROGRAMS packaging/zelto-sitio DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT appserver)
+  install(FILES packaging/zelto-sitio-comun.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/zelto-appserver COMPONENT appserver)
   set(ZELTO_APPSERVER_MAN ${CMAKE_BINARY_DIR}/man/zelto-appserver.1.gz)
-  add_custom_command(OUTPUT ${ZELTO_APPSERVER_MAN}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/man/zelto-appserver.1 > ${ZELTO_APPSERVER_MAN}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/zelto-appserver.1 VERBATIM)
-  add_custom_target(zelto_appserver_docs ALL DEPENDS ${ZELTO_APPSERVER_MAN})
+  set(ZELTO_SITIO_MAN ${CMAKE_BINARY_DIR}/man/zelto-sitio.8.gz)
+  zelto_gzip(packaging/man/zelto-appserver.1 ${ZELTO_APPSERVER_MAN})
+  zelto_gzip(packaging/man/zelto-sitio.8 ${ZELTO_SITIO_MAN})
+  add_custom_target(zelto_appserver_docs ALL DEPENDS ${ZELTO_APPSERVER_MAN} ${ZELTO_SITIO_MAN})
   install(FILES ${ZELTO_APPSERVER_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT appserver)
+  install(FILES ${ZELTO_SITIO_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT appserver)
   install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-appserver
           COMPONENT appserver)
 endif()
@@ -67,17 +80,11 @@ set(ZELTO_MANPAGES zelto.1 zelto-report.1 zelto-demodb.1)
 set(ZELTO_MANPAGES_GZ)
 foreach(page IN LISTS ZELTO_MANPAGES)
   set(out ${CMAKE_BINARY_DIR}/man/${page}.gz)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/man/${page} > ${out}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/${page} VERBATIM)
+  zelto_gzip(packaging/man/${page} ${out})
   list(APPEND ZELTO_MANPAGES_GZ ${out})
 endforeach()
 set(ZELTO_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/doc/changelog.gz)
-add_custom_command(OUTPUT ${ZELTO_CHANGELOG_GZ}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
-  COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${ZELTO_CHANGELOG_GZ}
-  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
+zelto_gzip(packaging/changelog ${ZELTO_CHANGELOG_GZ})
 add_custom_target(zelto_docs ALL DEPENDS ${ZELTO_MANPAGES_GZ} ${ZELTO_CHANGELOG_GZ})
 install(FILES ${ZELTO_MANPAGES_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT zelto)
 install(FILES packaging/copyright ${ZELTO_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT zelto)
@@ -113,13 +120,20 @@ if(TARGET zelto-appserver)
   set(CPACK_DEBIAN_APPSERVER_PACKAGE_NAME zelto-appserver)
   set(CPACK_DEBIAN_APPSERVER_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_APPSERVER_PACKAGE_SECTION net)
-  set(CPACK_DEBIAN_APPSERVER_PACKAGE_DEPENDS "zelto (= ${PROJECT_VERSION})")
+  # adduser: the service's user (postinst); openssl: the site's certificates; PostgreSQL as Debian
+  # runs it (postgresql-common's cluster tools) for zelto-sitio.
+  set(CPACK_DEBIAN_APPSERVER_PACKAGE_DEPENDS "zelto (= ${PROJECT_VERSION}), adduser, openssl")
+  set(CPACK_DEBIAN_APPSERVER_PACKAGE_RECOMMENDS "postgresql")
   set(CPACK_DEBIAN_APPSERVER_DESCRIPTION "servidor de aplicaciones en red de Zelto HCM
 Atiende a varios usuarios de Zelto a la vez sobre una base PostgreSQL (o un
 archivo SQLite): ingreso, consultas, grabaciones y funciones remotas por gRPC,
-siempre con TLS. Trae la unidad de systemd y la configuración en /etc/zelto.")
+siempre con TLS. Trae la unidad de systemd, la configuración en /etc/zelto y
+zelto-sitio, que prepara el sitio sobre el PostgreSQL de la distribución.")
   file(WRITE ${CMAKE_BINARY_DIR}/debian-appserver/conffiles "/etc/zelto/zelto-appserver.ini\n")
-  set(CPACK_DEBIAN_APPSERVER_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian-appserver/conffiles)
+  # The maintainer scripts: the system user and group, the state folder, removed on purge.
+  set(CPACK_DEBIAN_APPSERVER_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian-appserver/conffiles
+      ${PROJECT_SOURCE_DIR}/packaging/debian-appserver/postinst ${PROJECT_SOURCE_DIR}/packaging/debian-appserver/prerm
+      ${PROJECT_SOURCE_DIR}/packaging/debian-appserver/postrm)
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries are private to the programs (run path): no shlibs file for other packages.

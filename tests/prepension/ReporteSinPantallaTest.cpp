@@ -345,6 +345,7 @@ TEST(ReporteSinPantallaOpciones, ReadsTheCommandLineAndRefusesBadValues)
     EXPECT_EQ(o.filtro[1].campo, "SEM_COTO");
     EXPECT_EQ(o.filtro[1].operador, ">=");
     EXPECT_EQ(LeerOpcionesReporte({"zelto-report", "--usuario", "demo", "--corte", "31/12/2025"}).corte, EncodeDate(2025, 12, 31));
+    EXPECT_EQ(LeerOpcionesReporte({"zelto-report", "--usuario", "demo", "--equipo", " a:1,b "}).equipo, "a:1,b");
 
     const QVector<std::pair<QStringList, const char *>> malas{
         {{"--usuario", "demo", "--report", "4"}, "El informe \"4\" no existe: use 0, 1, 2 o 3."},
@@ -358,6 +359,9 @@ TEST(ReporteSinPantallaOpciones, ReadsTheCommandLineAndRefusesBadValues)
         {{"--report", "1"}, "Indique --demo o --usuario."},
         {{"--usuario", "demo", "sobra"}, "Argumento no reconocido: \"sobra\"; use --help para ver las opciones."},
         {{"--usuario", "demo", "--ayuda"}, "La opción \"ayuda\" no existe; use --help para ver las opciones."},
+        {{"--usuario", "demo", "--equipo", " "}, "Indique el equipo del servidor de aplicaciones en --equipo."},
+        {{"--usuario", "demo", "--equipo", "srv:7443", "--base", "x.db"},
+         "--base y --equipo no van juntos: la base de datos es la del servidor de aplicaciones."},
     };
     for (const auto &[argumentos, mensaje] : malas) {
         try {

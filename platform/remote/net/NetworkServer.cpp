@@ -141,9 +141,10 @@ private:
         m_target = m_settings.servers[index].Target();
     }
 
-    //! Before a call: the server in use when it answers, else the next of the list that does (each is
-    //! given a moment to connect; a call made while its connection is down would fail at once without
-    //! reaching it). With none answering the one in use stays, and the call says it cannot be reached.
+    //! Before a call: the server in use when it answers, else the next of the list that does. A
+    //! connection that is down is given a moment to come back (a call made while it is down would fail
+    //! at once without reaching the server); one refused while others remain to be tried is left at
+    //! once. With none answering the one in use stays, and the call says it cannot be reached.
     //! Returns true when the call goes to another server than the last one.
     bool chooseServer()
     {
@@ -152,12 +153,26 @@ private:
         const auto wait = std::chrono::seconds(std::min(3, m_settings.deadlineSeconds));
         for (int step = 0; step < count; ++step) {
             select((first + step) % count);
-            if (m_channel->GetState(true) == GRPC_CHANNEL_READY
-                || m_channel->WaitForConnected(std::chrono::system_clock::now() + wait))
+            if (connects(step == count - 1, std::chrono::system_clock::now() + wait))
                 return m_current != first;
         }
         select(first);
         return false;
+    }
+
+    //! Whether the server in use connects before the deadline. Unless `untilDeadline`, a connection
+    //! attempt that fails ends the wait.
+    bool connects(bool untilDeadline, std::chrono::system_clock::time_point deadline)
+    {
+        grpc_connectivity_state state = m_channel->GetState(true);
+        while (state != GRPC_CHANNEL_READY) {
+            if (!untilDeadline && (state == GRPC_CHANNEL_TRANSIENT_FAILURE || state == GRPC_CHANNEL_SHUTDOWN))
+                return false;
+            if (!m_channel->WaitForStateChange(state, deadline))
+                return false;
+            state = m_channel->GetState(true);
+        }
+        return true;
     }
 
     //! Runs one call with its deadline. When the server no longer knows the session (it restarted, the

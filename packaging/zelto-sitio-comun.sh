@@ -136,7 +136,8 @@ Para usar Zelto desde otro computador, en el computador de cada usuario:
        cp $pub/zelto-ca.crt $pub/Servidores.ini ~/Zelto/Version/
      (desde otro equipo: scp ESTE_EQUIPO:$pub/zelto-ca.crt ESTE_EQUIPO:$pub/Servidores.ini ~/Zelto/Version/)
   2. Ingrese con:  zelto --equipo $first
-     (o escriba $first en "Equipo" de la ventana de ingreso)
+     (o escriba $first en "Servidor" de la ventana de ingreso; sin nada, zelto usa el Equipo
+     de Servidores.ini)
      Informe sin pantalla:  ZELTO_CLAVE=... zelto-report --equipo $first --usuario USUARIO --report 1
 TXT
   if ! sitio_legible_por_todos "$pub/zelto-ca.crt"; then

@@ -38,7 +38,8 @@ TOpcionesMenu LeerOpciones(const QStringList &argumentos)
                                      QStringLiteral("Carpeta de las bibliotecas de los programas (por omisión, la de la instalación)."),
                                      QStringLiteral("carpeta"));
     const QCommandLineOption equipo(QStringLiteral("equipo"),
-                                    QStringLiteral("Equipo del servidor de aplicaciones en red (\"equipo\" o \"equipo:puerto\"); "
+                                    QStringLiteral("Equipo del servidor de aplicaciones en red (\"equipo\" o \"equipo:puerto\"; varios separados por comas: "
+                                                   "se usa el primero que responda); "
                                                    "por omisión, la clave Equipo de [ServidorRed] en Version/Servidores.ini."),
                                     QStringLiteral("equipo"));
     parser.addOptions({demo, base, condiciones, empresa, programa, carpeta, equipo});

@@ -26,7 +26,8 @@ TDlgIngreso::TDlgIngreso(TSesionMenu &sesion, QWidget *parent)
     m_equipo->setObjectName(QStringLiteral("EdtEquipo"));
     m_equipo->setText(sesion.Equipo());
     m_equipo->setPlaceholderText(QStringLiteral("este equipo"));
-    m_equipo->setToolTip(QStringLiteral("Equipo del servidor de aplicaciones en red (\"equipo\" o \"equipo:puerto\"); "
+    m_equipo->setToolTip(QStringLiteral("Equipo del servidor de aplicaciones en red (\"equipo\" o \"equipo:puerto\"; varios separados por comas: "
+                                        "se usa el primero que responda); "
                                         "vacío: la base de datos de este equipo."));
     m_mensaje->setObjectName(QStringLiteral("LblMensaje"));
     m_mensaje->setWordWrap(true);

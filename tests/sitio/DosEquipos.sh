@@ -55,16 +55,30 @@ ip -n "$ns_cli" link set "${veth}b" up
 
 # The server's machine: the one-command start, listening on every address, named by its address.
 site="$work/sitio"
-ip netns exec "$ns_srv" env ZELTO_ROOT="$site" ZELTO_BIN_DIR="$bin" ZELTO_SERVER_ADDRESS='*' \
-  ZELTO_SERVER_NAMES="$srv_ip" ZELTO_SERVER_PORT="$port" ZELTO_PG_PORT="$pgport" \
-  bash "$src/scripts/server.sh" >"$work/server.log" 2>&1 </dev/null &
-server_pid=$!
-for _ in $(seq 600); do
-  grep -q "atiende en" "$work/server.log" 2>/dev/null && break
-  kill -0 "$server_pid" 2>/dev/null || fail "server.sh terminó antes de atender"
-  sleep 0.2
-done
-grep -q "atiende en" "$work/server.log" || fail "el servidor no llegó a atender"
+start_server() {
+  ip netns exec "$ns_srv" env ZELTO_ROOT="$site" ZELTO_BIN_DIR="$bin" ZELTO_SERVER_ADDRESS='*' \
+    ZELTO_SERVER_NAMES="$srv_ip" ZELTO_SERVER_PORT="$port" ZELTO_PG_PORT="$pgport" \
+    bash "$src/scripts/server.sh" >"$work/server.log" 2>&1 </dev/null &
+  server_pid=$!
+  for _ in $(seq 600); do
+    grep -q "atiende en" "$work/server.log" 2>/dev/null && break
+    kill -0 "$server_pid" 2>/dev/null || fail "server.sh terminó antes de atender"
+    sleep 0.2
+  done
+  grep -q "atiende en" "$work/server.log" || fail "el servidor no llegó a atender"
+}
+stop_server() {
+  kill -TERM "$server_pid"
+  for _ in $(seq 150); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$server_pid" 2>/dev/null && fail "server.sh no terminó con SIGTERM"
+  wait "$server_pid"
+  server_pid=
+  grep -q "PostgreSQL detenido" "$work/server.log" || fail "server.sh no detuvo su PostgreSQL"
+  if pgrep -f -- "-D $site/Servidor/pgdata" >/dev/null || [ -f "$site/Servidor/pgdata/postmaster.pid" ]; then
+    fail "el PostgreSQL del sitio sigue en marcha"
+  fi
+}
+start_server
 grep -q "zelto-appserver en \* puerto $port" "$work/server.log" || fail "server.sh no dice dónde atiende ni su puerto"
 grep -q -- "--equipo $srv_ip:$port" "$work/server.log" || fail "server.sh no dice al usuario cómo llegar con el puerto"
 
@@ -104,13 +118,13 @@ grep -q "No se puede conectar con el servidor de aplicaciones" "$work/mal.log" |
 [ ! -e "$clerk/otro.pdf" ] || fail "quedó un informe de una ejecución fallida"
 
 # Stopped: the server finishes, and its PostgreSQL stops with it.
-kill -TERM "$server_pid"
-for _ in $(seq 150); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$server_pid" 2>/dev/null && fail "server.sh no terminó con SIGTERM"
-wait "$server_pid"
-server_pid=
-grep -q "PostgreSQL detenido" "$work/server.log" || fail "server.sh no detuvo su PostgreSQL"
-if pgrep -f -- "-D $site/Servidor/pgdata" >/dev/null || [ -f "$site/Servidor/pgdata/postmaster.pid" ]; then
-  fail "el PostgreSQL del sitio sigue en marcha"
-fi
-echo "dos equipos: informe por la red desde otro usuario, servidor y PostgreSQL detenidos"
+stop_server
+# Started again: the data, the authority and the published files are kept.
+ca_before=$(sha256sum <"$pub/zelto-ca.crt")
+start_server
+grep -q "ya tiene el esquema" "$work/server.log" || fail "la segunda vez server.sh no conservó la base"
+[ "$(sha256sum <"$pub/zelto-ca.crt")" = "$ca_before" ] || fail "la segunda vez cambió la autoridad del sitio"
+as_clerk "$bin/zelto-report" --equipo "$srv_ip:$port" --usuario DEMO --empresa 1 --report 0 \
+  --output "$clerk/informe2.pdf" >"$work/report2.log" 2>&1 || { cat "$work/report2.log"; fail "zelto-report la segunda vez"; }
+stop_server
+echo "dos equipos: informe por la red desde otro usuario, servidor y PostgreSQL detenidos, datos conservados"

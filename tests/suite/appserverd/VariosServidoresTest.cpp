@@ -9,8 +9,11 @@
 #include "platform/remote/net/NetworkServer.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/db/PostgresTestServer.h"
+#include "suite/appserver/daemon/DaemonSettings.h"
 #include "support/TestEnv.h"
 #include "tests/suite/appserver/MaestroPrueba.h"
+
+#include <QFile>
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -53,6 +56,40 @@ TEST(VariosServidores, TheComputerNameListsServersWithOrWithoutTheirPorts)
         for (const net::NetworkEndpoint &e : net::NetworkSettings::ParseServers(c.text, 7443))
             targets << e.Target();
         EXPECT_EQ(targets, c.targets);
+    }
+}
+
+TEST(VariosServidores, TheServerListensOnTheAddressItsSettingsGiveOrOnAllOfThem)
+{
+    const QString file = test::privateRoot() + QStringLiteral("/direccion.ini");
+    struct Case
+    {
+        QString address;   // the Direccion line ("-": none)
+        QString target;    // empty: refused
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("-"), QStringLiteral("127.0.0.1:7443")},
+        {QStringLiteral("10.1.2.3"), QStringLiteral("10.1.2.3:7443")},
+        {QStringLiteral("*"), QStringLiteral("[::]:7443")},
+        {QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0:7443")},
+        {QStringLiteral("::1"), QStringLiteral("[::1]:7443")},
+        {QStringLiteral("[fe80::1]"), QStringLiteral("[fe80::1]:7443")},
+        {QStringLiteral("10.1.2.3, 10.1.2.4"), QString()},
+        {QStringLiteral("a b"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Servidor]\n%1Puerto=7443\nCertificado=s.crt\nClave=s.key\n[BaseDatos]\nMotor=PostgreSQL\nBase=zelto\n")
+                    .arg(c.address == QLatin1String("-") ? QString() : QStringLiteral("Direccion=%1\n").arg(c.address))
+                    .toUtf8());
+        f.close();
+        if (c.target.isEmpty()) {
+            EXPECT_THROW(appserverd::DaemonSettings::Read(file), Exception);
+            continue;
+        }
+        EXPECT_EQ(appserverd::DaemonSettings::Read(file).ListenTarget(), c.target);
     }
 }
 

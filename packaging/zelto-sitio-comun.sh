@@ -130,7 +130,7 @@ sitio_instrucciones() {
   first=${equipos%%,*}
   case "$first" in *:*) ;; *) first="$first:$port" ;; esac
   cat <<TXT
-Para usar Zelto desde otro computador, en el computador de cada usuario:
+Para usar Zelto con otro usuario o desde otro computador, en la cuenta de cada usuario:
   1. Copie los dos archivos de $pub a la carpeta Version de su raíz de Zelto:
        mkdir -p ~/Zelto/Version
        cp $pub/zelto-ca.crt $pub/Servidores.ini ~/Zelto/Version/

@@ -143,9 +143,8 @@ server: certificado para $(cat "$srv/servidor.nombres"); autoridad pública en $
 server: en este equipo: ZELTO_ROOT=$root $bin/zelto --equipo 127.0.0.1:$port
 server: usuarios de demostración (DEMO, ANALISTA, ...): la clave está en $srv/demo.clave
 TXT
-if [ "$reach" = "desde la red" ]; then
-  sitio_instrucciones "$pub" "$equipos" "$port"
-else
+sitio_instrucciones "$pub" "$equipos" "$port"
+if [ "$reach" != "desde la red" ]; then
   echo "server: para otros equipos, vuelva a iniciarlo con ZELTO_SERVER_ADDRESS=* ZELTO_SERVER_NAMES=nombre,dirección"
 fi
 

@@ -39,6 +39,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The first port from $1 on that nothing listens on (other tests run their own servers meanwhile).
+free_port() {
+  local p=$1
+  while [ -n "$(ss -Htln "sport = :$p")" ]; do p=$((p + 1)); done
+  echo "$p"
+}
+
 # The network server's site: what postinst made, zelto-sitio on a cluster of the distribution made for
 # the test (dropped at the end), the unit's command, and a login from another user's account.
 site_test() {
@@ -46,18 +53,25 @@ site_test() {
   [ "$(stat -c '%U:%G %a' /var/lib/zelto)" = "zelto:zelto 750" ] || fail "/var/lib/zelto is $(stat -c '%U:%G %a' /var/lib/zelto)"
   [ "$(stat -c '%U:%G %a' /etc/zelto/zelto-appserver.ini)" = "root:zelto 640" ] || fail "the settings are not root:zelto 0640"
   command -v pg_createcluster >/dev/null || { say "site: skipped (postgresql-common is not installed)"; return 0; }
-  local version name port
+  local version name port pgport
   version=$(ls /usr/lib/postgresql | sort -V | tail -n 1)
   name="zprueba$$"
   cluster="$version/$name"
-  port=$((30000 + $$ % 20000))
-  /usr/sbin/zelto-sitio --cluster "$cluster" --nombres 127.0.0.1,localhost --direccion 127.0.0.1 --puerto "$port" \
+  port=$(free_port $((30000 + $$ % 20000)))
+  pgport=$(free_port $((port + 1)))
+  /usr/sbin/zelto-sitio --cluster "$cluster" --puerto-pg "$pgport" --nombres 127.0.0.1,localhost --direccion 127.0.0.1 --puerto "$port" \
     >"$work/sitio.log" 2>&1 </dev/null || { cat "$work/sitio.log"; fail "zelto-sitio"; }
   grep -q -- "--equipo 127.0.0.1:$port" "$work/sitio.log" || { cat "$work/sitio.log"; fail "zelto-sitio does not say how a clerk reaches the server"; }
   [ "$(stat -c %a /etc/zelto/ca.key)" = 600 ] && [ "$(stat -c '%G %a' /etc/zelto/servidor.key)" = "zelto 640" ] \
     || fail "the site's keys are not private"
-  [ "$(runuser -u postgres -- psql --cluster "$cluster" -XtAc "SELECT rolsuper FROM pg_roles WHERE rolname = 'zelto'")" = f ] \
-    || fail "the database's role is missing or a superuser"
+  local owner
+  owner=$(sed -n 's/^Usuario=//p' /etc/zelto/zelto-appserver.ini | tail -n 1)
+  [ "$(runuser -u postgres -- psql --cluster "$cluster" -XtAc "SELECT rolsuper FROM pg_roles WHERE rolname = '$owner'")" = f ] \
+    || fail "the database's owner $owner is missing or a superuser"
+  [ "$(runuser -u postgres -- psql --cluster "$cluster" -XtAc "SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = 'zelto'")" = "$owner" ] \
+    || fail "the database zelto is not owned by $owner"
+  [ "$(runuser -u postgres -- psql --cluster "$cluster" -XtAc "SELECT count(*) FROM pg_roles WHERE rolsuper AND rolname LIKE 'zelto%'")" = 0 ] \
+    || fail "a role of the site is a superuser"
   [ -L /etc/systemd/system/multi-user.target.wants/zelto-appserver.service ] || fail "zelto-sitio did not enable the unit"
   # A second run keeps what is there.
   /usr/sbin/zelto-sitio --cluster "$cluster" --nombres 127.0.0.1,localhost --direccion 127.0.0.1 --puerto "$port" \

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions of the site tools (scripts/server.sh and zelto-sitio): the certificates of the
 # application server, the files clerks' computers need, and what a clerk is told to do with them.
 # Sourced, not run. Every function fails (non-zero) with a line on stderr; none asks anything.
@@ -129,7 +130,13 @@ sitio_legible_por_todos() {
 sitio_instrucciones() {
   local pub=$1 equipos=$2 port=$3 first
   first=${equipos%%,*}
-  case "$first" in *:*) ;; *) first="$first:$port" ;; esac
+  case "$first" in
+    \[*\]:*) ;;                            # an IPv6 address with its port
+    \[*\]) first="$first:$port" ;;
+    *:*:*) first="[$first]:$port" ;;       # an IPv6 address
+    *:*) ;;                                # a port of its own
+    *) first="$first:$port" ;;
+  esac
   cat <<TXT
 Para usar Zelto con otro usuario o desde otro computador, en la cuenta de cada usuario:
   1. Copie los dos archivos de $pub a la carpeta Version de su raíz de Zelto:

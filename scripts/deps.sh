@@ -14,6 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev python3-aiosmtpd openssl
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   dpkg-dev file lintian desktop-file-utils
+  iproute2 procps
 )
 
 missing=()

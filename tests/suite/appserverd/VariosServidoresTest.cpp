@@ -9,6 +9,7 @@
 #include "platform/remote/net/NetworkServer.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/db/PostgresTestServer.h"
+#include "suite/host/SesionMenu.h"
 #include "suite/appserver/daemon/DaemonSettings.h"
 #include "support/TestEnv.h"
 #include "tests/suite/appserver/MaestroPrueba.h"
@@ -192,6 +193,16 @@ TEST(VariosServidores, TheFirstKilledTheClerkGoesOnThroughTheSecondWithNoRowLost
     }
     EXPECT_EQ(qry.State(), dsInsert);
     EXPECT_EQ(qry.FieldByName(QStringLiteral("NRO_CONT")).GetAsString().trimmed(), QStringLiteral("V-3"));
+
+    // The menu with the same list logs in through the first that answers, and hands the module the list.
+    {
+        ASSERT_TRUE(second.start()) << second.log().toStdString();
+        TSesionMenu menu(QString(), QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(first.port()).arg(second.port()));
+        menu.Ingresar(QStringLiteral("demo"), kPassword);
+        ASSERT_TRUE(menu.Ingresado());
+        EXPECT_EQ(menu.Lanzamiento(QStringLiteral("ZNmDipre"), 1, QString()).Servidor, menu.Equipo());
+        second.kill();
+    }
 
     // The first back again: the post goes through it.
     ASSERT_TRUE(first.start()) << first.log().toStdString();

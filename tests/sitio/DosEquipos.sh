@@ -97,9 +97,13 @@ if grep -q "BEGIN .*PRIVATE KEY" "$pub"/*; then fail "la carpeta pública tiene 
 clerk="$work/puesto"
 mkdir -p "$clerk" && chown nobody "$clerk"
 clave=$(cat "$site/Servidor/demo.clave")
+# In a sanitized build the leak checker's thread tracer can crash at the exit of the other user's
+# process (its own fault: it cannot trace the threads there); the same program's leaks through the
+# network are checked by test_suite_appserverd_sitio, so the check is off here.
 as_clerk() {
   ip netns exec "$ns_cli" runuser -u nobody -- env -i PATH=/usr/bin:/bin HOME="$clerk" ZELTO_ROOT="$clerk/Zelto" \
-    LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen ZELTO_CLAVE="$clave" "$@" </dev/null
+    LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen ZELTO_CLAVE="$clave" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@" </dev/null
 }
 as_clerk sh -c "mkdir -p '$clerk/Zelto/Version' && cp '$pub/zelto-ca.crt' '$pub/Servidores.ini' '$clerk/Zelto/Version/'" \
   || fail "el usuario no pudo copiar los archivos públicos"

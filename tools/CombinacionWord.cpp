@@ -573,16 +573,7 @@ QByteArray BytesArchivoPlano(const QString &texto, bool utf8)
 {
     if (utf8)
         return texto.toUtf8();
-    QByteArray bytes;
-    if (EncodeCp1252(texto, bytes))
-        return bytes;
-    bytes.clear();
-    bytes.reserve(texto.size());
-    for (const QChar ch : texto) {
-        QByteArray b;
-        bytes += EncodeCp1252(QString(ch), b) ? b : QByteArray("?");
-    }
-    return bytes;
+    return EncodeCp1252Lossy(texto);
 }
 
 bool ArchivoEnUtf8(const QByteArray &contenido)

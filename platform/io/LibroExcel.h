@@ -33,6 +33,11 @@ public:
     lxw_format *AgregarFormato();
     void Texto(lxw_worksheet *hoja, qint64 fila, qint64 columna, const QString &texto, lxw_format *formato = nullptr);
     void Numero(lxw_worksheet *hoja, qint64 fila, qint64 columna, double valor, lxw_format *formato = nullptr);
+    //! A date-time (days from 30/12/1899) as the count of days Excel keeps, in a cell of `formato`. Excel
+    //! counts from 1/1/1900 and knows a 29/2/1900 that never was, so January and February 1900 are one day
+    //! less; an earlier date, which Excel cannot show, goes as the text dd/mm/yyyy (and hh:mm:ss when
+    //! `conHora` and the value has a time).
+    void Fecha(lxw_worksheet *hoja, qint64 fila, qint64 columna, double valor, lxw_format *formato, bool conHora = false);
     void Logico(lxw_worksheet *hoja, qint64 fila, qint64 columna, bool valor, lxw_format *formato = nullptr);
     void AnchoColumna(lxw_worksheet *hoja, qint64 columna, double ancho);
     //! Closes the workbook and puts it in place of the target.

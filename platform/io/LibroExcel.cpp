@@ -22,7 +22,7 @@ QString mensajeLibro(const QString &archivo, const QString &motivo)
 
 } // namespace
 
-TLibroExcel::TLibroExcel(const QString &archivo) : m_archivo(archivo)
+TLibroExcel::TLibroExcel(const QString &archivo, bool filaPorFila) : m_archivo(archivo)
 {
     ComprobarDestinoArchivo(archivo);
     // libxlsxwriter writes to a file name only: it builds the workbook in a private folder, and the
@@ -30,7 +30,15 @@ TLibroExcel::TLibroExcel(const QString &archivo) : m_archivo(archivo)
     if (!m_carpeta.isValid())
         throw EInOutError(mensajeLibro(archivo, m_carpeta.errorString()));
     m_temporal = m_carpeta.filePath(QStringLiteral("libro.xlsx"));
-    m_libro = workbook_new(QFile::encodeName(m_temporal).constData());
+    if (filaPorFila) {
+        m_carpetaTemporal = QFile::encodeName(m_carpeta.path());
+        lxw_workbook_options opciones{};
+        opciones.constant_memory = LXW_TRUE;
+        opciones.tmpdir = m_carpetaTemporal.data();
+        m_libro = workbook_new_opt(QFile::encodeName(m_temporal).constData(), &opciones);
+    } else {
+        m_libro = workbook_new(QFile::encodeName(m_temporal).constData());
+    }
     if (!m_libro)
         throw EInOutError(mensajeLibro(archivo, QStringLiteral("no se pudo crear el libro")));
 }

@@ -19,7 +19,9 @@ public:
     static constexpr qsizetype kMaxTexto = 32767;          // characters of a cell
 
     //! `archivo` is the target; nothing is written to it before Guardar().
-    explicit TLibroExcel(const QString &archivo);
+    //! `filaPorFila`: the sheets are written row by row as they are filled (libxlsxwriter's constant
+    //! memory), so memory does not grow with the rows; each sheet's rows must then come in order.
+    explicit TLibroExcel(const QString &archivo, bool filaPorFila = false);
     ~TLibroExcel();
     TLibroExcel(const TLibroExcel &) = delete;
     TLibroExcel &operator=(const TLibroExcel &) = delete;
@@ -50,6 +52,7 @@ private:
     QString m_archivo;
     QTemporaryDir m_carpeta;
     QString m_temporal;
+    QByteArray m_carpetaTemporal;  // libxlsxwriter's own temporary files, while the workbook is open
     lxw_workbook *m_libro = nullptr;
 };
 

@@ -4,19 +4,16 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/io/Cp1252.h"
+#include "tools/CartasPdf.h"
 #include "tools/ReporteDinamico.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTextBlockFormat>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -457,58 +454,6 @@ TNodo SaltoDePagina()
     return p;
 }
 
-//! The text of every paragraph of a body, for the PDF.
-void Parrafos(const TNodo &n, QStringList &salida)
-{
-    if (n.Es("w:p")) {
-        QString t;
-        std::function<void(const TNodo &)> juntar = [&](const TNodo &x) {
-            if (x.Es("w:t"))
-                t += x.Texto();
-            else if (x.Es("w:tab"))
-                t += QLatin1Char('\t');
-            else if (!x.texto && !x.Es("w:instrText"))
-                for (const TNodo &y : x.hijos)
-                    juntar(y);
-        };
-        juntar(n);
-        salida << t;
-        return;
-    }
-    for (const TNodo &h : n.hijos)
-        if (!h.texto)
-            Parrafos(h, salida);
-}
-
-QByteArray Pdf(const QVector<QStringList> &cartas)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(30, 25, 30, 25),
-                                      QPageLayout::Millimeter));
-        pdf.setResolution(300);
-        QTextDocument doc;
-        QTextCursor c(&doc);
-        for (int i = 0; i < cartas.size(); ++i) {
-            for (int j = 0; j < cartas[i].size(); ++j) {
-                QTextBlockFormat f;
-                if (i > 0 && j == 0)
-                    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                if (i > 0 || j > 0)
-                    c.insertBlock(f);
-                else
-                    c.setBlockFormat(f);
-                c.insertText(cartas[i][j]);
-            }
-        }
-        doc.print(&pdf);
-    }
-    return bytes;
-}
-
 } // namespace
 
 QList<TField *> CamposCombinacionWord(const TDataSet &dataSet, bool usuarioAuditor)
@@ -708,7 +653,6 @@ int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDat
     }
 
     QVector<TNodo> nuevoCuerpo;
-    QVector<QStringList> cartas;
     for (int r = 0; r < datos.registros.size(); ++r) {
         const QStringList &registro = datos.registros[r];
         const TValorCampo valor = [&](const QString &campo) {
@@ -722,9 +666,6 @@ int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDat
         TNodo carta;
         carta.hijos = modelo;
         ReemplazarCampos(carta, valor);
-        QStringList parrafos;
-        Parrafos(carta, parrafos);
-        cartas.push_back(parrafos);
         nuevoCuerpo += carta.hijos;
     }
     if (haySeccion)
@@ -747,8 +688,14 @@ int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDat
         e.datos = EscribirArbol(ajustes);
     }
     EscribirArchivoCompleto(rutaDocx, ZipEnMemoria(entradas));
-    if (!rutaPdf.isEmpty())
-        EscribirArchivoCompleto(rutaPdf, Pdf(cartas));
+    if (!rutaPdf.isEmpty()) {
+        // The PDF of the letters as written, with the template's page, margins and formatting.
+        QByteArray estilos;
+        for (const TEntradaZip &e : entradas)
+            if (e.nombre == QLatin1String("word/styles.xml"))
+                estilos = e.datos;
+        EscribirArchivoCompleto(rutaPdf, PdfDeDocx(rutaDocx, entradas[indiceDocumento].datos, estilos));
+    }
     return int(datos.registros.size());
 }
 

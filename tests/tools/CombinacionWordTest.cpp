@@ -515,7 +515,7 @@ TEST_F(CombinacionWordTest, TheMergedDocumentHasOnePagePerRecordWithItsValues)
     texto.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     if (texto.waitForFinished(10000) && texto.exitCode() == 0) {
         const QString paginas = QString::fromUtf8(texto.readAllStandardOutput());
-        EXPECT_EQ(paginas.count(QLatin1Char('\f')), 3);  // one form feed after each page
+        EXPECT_EQ(paginas.count(QLatin1Char('\f')), 3) << paginas.toStdString();  // one form feed after each page
         EXPECT_TRUE(paginas.contains(QStringLiteral("Año € ñ")));
     }
 

@@ -1,0 +1,181 @@
+// The merged letters' PDF as a PDF reader sees it (pdftotext -bbox): the template's page size, the text
+// where the margins put it, the type at the template's size, the paragraphs' alignment and indents, one
+// page per letter and nothing the template does not have (no page numbers).
+
+#include "tools/CartasPdf.h"
+
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSizeF>
+#include <gtest/gtest.h>
+
+using namespace zelto;
+
+namespace {
+
+struct Palabra
+{
+    int pagina;
+    double x0, y0, x1, y1;
+    QString texto;
+};
+
+struct Lectura
+{
+    QVector<QSizeF> paginas;
+    QVector<Palabra> palabras;
+    const Palabra *Primera(const QString &texto) const
+    {
+        for (const Palabra &p : palabras)
+            if (p.texto == texto)
+                return &p;
+        return nullptr;
+    }
+};
+
+//! The words of a PDF with their boxes, as pdftotext gives them; empty when pdftotext is missing.
+Lectura leerPdf(const QByteArray &pdf)
+{
+    const QString archivo = QDir(test::privateRoot()).filePath(QStringLiteral("cartas.pdf"));
+    QFile f(archivo);
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), archivo, QStringLiteral("-")});
+    Lectura l;
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return l;
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression etiqueta(QStringLiteral(
+        "<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = etiqueta.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty())
+            l.paginas.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+        else
+            l.palabras.append({int(l.paginas.size()), m.captured(3).toDouble(), m.captured(4).toDouble(), m.captured(5).toDouble(),
+                               m.captured(6).toDouble(), m.captured(7)});
+    }
+    return l;
+}
+
+QByteArray documento(const QString &cuerpo, const QString &seccion)
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>")
+            + cuerpo + seccion + QStringLiteral("</w:body></w:document>"))
+        .toUtf8();
+}
+
+QString parrafo(const QString &texto, const QString &propiedades = {}, const QString &run = {})
+{
+    return QStringLiteral("<w:p><w:pPr>%1</w:pPr><w:r><w:rPr>%2</w:rPr><w:t xml:space=\"preserve\">%3</w:t></w:r></w:p>")
+        .arg(propiedades, run, texto);
+}
+
+const QString kSalto = QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>");
+
+} // namespace
+
+TEST(CartasPdf, TheLettersKeepTheTemplatesPageMarginsTypeAndParagraphs)
+{
+    // A4, left margin 3 cm (85.05 pt), top 2.5 cm (70.85 pt), right 2 cm, bottom 2.5 cm; 14 pt type.
+    const QString seccion = QStringLiteral("<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+                                           "<w:pgMar w:top=\"1417\" w:right=\"1134\" w:bottom=\"1417\" w:left=\"1701\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>");
+    const QByteArray estilos = QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"DejaVu Serif\" w:hAnsi=\"DejaVu Serif\"/><w:sz w:val=\"28\"/></w:rPr></w:rPrDefault>"
+        "<w:pPrDefault><w:pPr><w:spacing w:after=\"240\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Titulo\"><w:basedOn w:val=\"Normal\"/><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+        "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style></w:styles>");
+    QString largo;
+    for (int i = 0; i < 12; ++i)
+        largo += QStringLiteral("El empleado cumple las semanas cotizadas y la edad del régimen. ");
+    const QString carta = parrafo(QStringLiteral("NOTIFICACIÓN"), QStringLiteral("<w:pStyle w:val=\"Titulo\"/>"))
+        + parrafo(QStringLiteral("Estimado ") + largo, QStringLiteral("<w:jc w:val=\"both\"/>"))
+        + parrafo(QStringLiteral("Sangrado a una pulgada"), QStringLiteral("<w:ind w:left=\"1440\"/>"))
+        + parrafo(QStringLiteral("Firma"), QStringLiteral("<w:jc w:val=\"right\"/>"), QStringLiteral("<w:i/><w:sz w:val=\"20\"/>"));
+    const QByteArray pdf = PdfPropioDeDocx(documento(carta + kSalto + carta, seccion), estilos);
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    const Lectura l = leerPdf(pdf);
+    if (l.paginas.isEmpty())
+        GTEST_SKIP() << "pdftotext no está instalado";
+
+    const double izquierda = 1701 / 20.0, arriba = 1417 / 20.0, derecha = 595.3 - 1134 / 20.0, abajo = 841.9 - 1417 / 20.0;
+    QString resumen;
+    for (const Palabra &w : l.palabras)
+        if (w.texto.size() > 6 || w.x0 < 90)
+            resumen += QStringLiteral("%1:%2,%3 %4\n").arg(w.pagina).arg(w.x0).arg(w.y0).arg(w.texto);
+    ASSERT_EQ(l.paginas.size(), 2) << resumen.toStdString();   // one letter a page, no more
+    for (const QSizeF &p : l.paginas) {
+        EXPECT_NEAR(p.width(), 595.3, 0.5);
+        EXPECT_NEAR(p.height(), 841.9, 0.5);
+    }
+    for (int pagina : {1, 2}) {
+        SCOPED_TRACE(pagina);
+        const Palabra *primera = nullptr;
+        for (const Palabra &w : l.palabras)
+            if (w.pagina == pagina && (!primera || w.y0 < primera->y0))
+                primera = &w;
+        ASSERT_TRUE(primera);
+        EXPECT_EQ(primera->texto, QStringLiteral("NOTIFICACIÓN"));
+        // The first line's top at the top margin (within its leading), the title centred between the margins.
+        EXPECT_GE(primera->y0, arriba - 0.5);
+        EXPECT_LE(primera->y0, arriba + 6.0);
+        EXPECT_NEAR((primera->x0 + primera->x1) / 2, (izquierda + derecha) / 2, 2.0);
+        for (const Palabra &w : l.palabras) {
+            if (w.pagina != pagina)
+                continue;
+            EXPECT_GE(w.x0, izquierda - 0.5) << w.texto.toStdString();
+            EXPECT_LE(w.x1, derecha + 0.5) << w.texto.toStdString();
+            EXPECT_LE(w.y1, abajo + 0.5) << w.texto.toStdString();   // nothing in the bottom margin: no page number
+        }
+        int enPagina = 0;
+        for (const Palabra &w : l.palabras)
+            enPagina += w.pagina == pagina;
+        EXPECT_GT(enPagina, 100);
+    }
+    const Palabra *estimado = l.Primera(QStringLiteral("Estimado"));
+    ASSERT_TRUE(estimado);
+    EXPECT_NEAR(estimado->x0, izquierda, 1.0);
+    // 14-point type: the word's box is the font's height at 14 points, not a default size.
+    EXPECT_GT(estimado->y1 - estimado->y0, 14.0);
+    EXPECT_LT(estimado->y1 - estimado->y0, 14.0 * 1.4);
+    // A justified line reaches the right margin.
+    double masDerecha = 0;
+    for (const Palabra &w : l.palabras)
+        if (w.pagina == 1 && std::abs(w.y0 - estimado->y0) < 1.0)
+            masDerecha = std::max(masDerecha, w.x1);
+    EXPECT_NEAR(masDerecha, derecha, 1.5);
+    const Palabra *sangrado = l.Primera(QStringLiteral("Sangrado"));
+    ASSERT_TRUE(sangrado);
+    EXPECT_NEAR(sangrado->x0, izquierda + 72.0, 1.0);
+    const Palabra *firma = l.Primera(QStringLiteral("Firma"));
+    ASSERT_TRUE(firma);
+    EXPECT_NEAR(firma->x1, derecha, 1.5);
+    EXPECT_LT(firma->y1 - firma->y0, 10.0 * 1.4);
+    // The space after each paragraph (12 pt) between the title and the text.
+    const Palabra *titulo = l.Primera(QStringLiteral("NOTIFICACIÓN"));
+    EXPECT_GT(estimado->y0 - titulo->y1, 12.0);
+}
+
+TEST(CartasPdf, WithoutSettingsTheDocumentGetsWordsLetterPageAndMargins)
+{
+    const QByteArray pdf = PdfPropioDeDocx(documento(parrafo(QStringLiteral("Hola")), QString()), QByteArray());
+    const Lectura l = leerPdf(pdf);
+    if (l.paginas.isEmpty())
+        GTEST_SKIP() << "pdftotext no está instalado";
+    ASSERT_EQ(l.paginas.size(), 1);
+    EXPECT_NEAR(l.paginas[0].width(), 612, 0.5);
+    EXPECT_NEAR(l.paginas[0].height(), 792, 0.5);
+    ASSERT_EQ(l.palabras.size(), 1);
+    EXPECT_NEAR(l.palabras[0].x0, 72, 1.0);
+    EXPECT_GE(l.palabras[0].y0, 71.5);
+    EXPECT_LE(l.palabras[0].y0, 78);
+}

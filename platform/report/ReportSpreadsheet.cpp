@@ -294,7 +294,8 @@ struct TReportDataSheet::Impl
                     column.memo = &memo;
                     double best = 0.0;
                     for (const auto &[label, own] : labels) {
-                        if (own && label->top >= memo.top)
+                        // A text of its own above the cell; a blank one (a shaded background) heads nothing.
+                        if ((own && label->top >= memo.top) || label->text.trimmed().isEmpty())
                             continue;
                         const double shared = overlap(*label, memo);
                         if (shared > best + 1e-6) {

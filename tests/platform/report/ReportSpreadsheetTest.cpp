@@ -233,6 +233,7 @@ std::unique_ptr<TReport> employees()
     AddMemo(master, "Ingreso", {100, 6, 25, 5}, "[Emp.\"FEC_INGR\"]").displayFormat = {TDisplayFormatKind::DateTime, "dd/mm/yyyy"};
     TReportBand &heading = page.AddBand(TBandKind::ColumnHeader, "HeaderDetalle", 5);
     heading.masterBandName = "DetailData1";
+    AddMemo(heading, "Fondo", {0, 0, 200, 5}, "").fill = Qt::lightGray;   // a shaded strip behind the heading
     AddMemo(heading, "TSemanas", {130, 0, 30, 5}, "SEMANAS");
     TReportBand &detail = page.AddBand(TBandKind::DetailData, "DetailData1", 5);
     detail.dataSetName = "Hist";

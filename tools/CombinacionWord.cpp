@@ -31,6 +31,7 @@ const QString kR = QStringLiteral("http://schemas.openxmlformats.org/officeDocum
 const QString kRelsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 const QString kRelDocumento = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
 const QString kRelSettings = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings");
+const QString kRelEstilos = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles");
 const QString kRelOrigenCombinacion = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/mailMergeSource");
 
 // Letter page and margins in twentieths of a point.
@@ -158,6 +159,7 @@ QByteArray TiposDeContenido()
         };
         parte("/word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
         parte("/word/settings.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
+        parte("/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
         w.writeEndElement();
     });
 }
@@ -232,6 +234,44 @@ QByteArray DocumentoPlantilla(const QStringList &campos)
         if (campos.isEmpty())
             w.writeEmptyElement(kW, QStringLiteral("p"));
         SeccionCarta(w);
+        w.writeEndElement();
+        w.writeEndElement();
+    });
+}
+
+//! The type of the template said outright (Times New Roman, 12 points, single lines, no space between
+//! paragraphs), so that every word processor and the letters' PDF show it alike rather than each with
+//! its own defaults.
+QByteArray EstilosPlantilla()
+{
+    return xml([](QXmlStreamWriter &w) {
+        w.writeNamespace(kW, QStringLiteral("w"));
+        w.writeStartElement(kW, QStringLiteral("styles"));
+        w.writeStartElement(kW, QStringLiteral("docDefaults"));
+        w.writeStartElement(kW, QStringLiteral("rPrDefault"));
+        w.writeStartElement(kW, QStringLiteral("rPr"));
+        w.writeEmptyElement(kW, QStringLiteral("rFonts"));
+        for (const char *a : {"ascii", "hAnsi", "cs"})
+            w.writeAttribute(kW, QString::fromLatin1(a), QStringLiteral("Times New Roman"));
+        w.writeEmptyElement(kW, QStringLiteral("sz"));
+        w.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("24"));
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeStartElement(kW, QStringLiteral("pPrDefault"));
+        w.writeStartElement(kW, QStringLiteral("pPr"));
+        w.writeEmptyElement(kW, QStringLiteral("spacing"));
+        w.writeAttribute(kW, QStringLiteral("after"), QStringLiteral("0"));
+        w.writeAttribute(kW, QStringLiteral("line"), QStringLiteral("240"));
+        w.writeAttribute(kW, QStringLiteral("lineRule"), QStringLiteral("auto"));
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeStartElement(kW, QStringLiteral("style"));
+        w.writeAttribute(kW, QStringLiteral("type"), QStringLiteral("paragraph"));
+        w.writeAttribute(kW, QStringLiteral("default"), QStringLiteral("1"));
+        w.writeAttribute(kW, QStringLiteral("styleId"), QStringLiteral("Normal"));
+        w.writeEmptyElement(kW, QStringLiteral("name"));
+        w.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("Normal"));
         w.writeEndElement();
         w.writeEndElement();
     });
@@ -602,8 +642,10 @@ void CrearPlantillaWord(const QString &ruta, const QString &archivoDatos, const 
         {QStringLiteral("_rels/.rels"), Relaciones({{QStringLiteral("rId1"), kRelDocumento, QStringLiteral("word/document.xml"), {}}})},
         {QStringLiteral("word/document.xml"), DocumentoPlantilla(campos)},
         {QStringLiteral("word/_rels/document.xml.rels"),
-         Relaciones({{QStringLiteral("rId1"), kRelSettings, QStringLiteral("settings.xml"), {}}})},
+         Relaciones({{QStringLiteral("rId1"), kRelSettings, QStringLiteral("settings.xml"), {}},
+                     {QStringLiteral("rId2"), kRelEstilos, QStringLiteral("styles.xml"), {}}})},
         {QStringLiteral("word/settings.xml"), AjustesPlantilla(datos)},
+        {QStringLiteral("word/styles.xml"), EstilosPlantilla()},
         {QStringLiteral("word/_rels/settings.xml.rels"),
          Relaciones({{QStringLiteral("rId1"), kRelOrigenCombinacion, QUrl::fromLocalFile(datos).toString(),
                       QStringLiteral("External")}})},

@@ -317,6 +317,14 @@ TEST(ReportSpreadsheet, TheDataSheetIsOneHeadingRowAndOneTypedRowPerReportRowAsA
     EXPECT_EQ(cell(2, 4)["v"].toDouble(), 100.5);
     EXPECT_EQ(cell(3, 4)["v"].toDouble(), 201.0);
     EXPECT_EQ(cell(45, 0)["v"].toDouble(), 1030);
+    bool codigo = false;
+    for (int r = 1; r < rows.size(); ++r)
+        if (cell(r, 0)["v"].toDouble() == 1005) {
+            codigo = true;
+            EXPECT_EQ(cell(r, 1)["v"].toString(), "0012345");
+            EXPECT_EQ(cell(r, 1)["t"].toString(), "s");
+        }
+    EXPECT_TRUE(codigo);
     // Columns as wide as their content.
     const QJsonObject widths = data["anchos"].toObject();
     EXPECT_GT(widths["C"].toDouble(), widths["A"].toDouble());

@@ -245,7 +245,7 @@ std::unique_ptr<TReport> employees()
     QVector<QVector<Variant>> hist;
     for (int i = 1; i <= 30; ++i) {
         emp.append({Variant(1000 + i), Variant(QStringLiteral("%1").arg(12340 + i, 7, 10, QLatin1Char('0'))), Variant(QStringLiteral("Persona %1").arg(i)),
-                    Variant::FromDate(EncodeDate(1990, 1 + i % 12, 1 + i))});
+                    Variant::FromDate(i == 3 ? EncodeDate(1899, 5, 1) : EncodeDate(1990, 1 + i % 12, 1 + i))});
         // Every other employee has two consultations.
         if (i % 2 == 0)
             for (int k = 1; k <= 2; ++k)
@@ -325,6 +325,12 @@ TEST(ReportSpreadsheet, TheDataSheetIsOneHeadingRowAndOneTypedRowPerReportRowAsA
             EXPECT_EQ(cell(r, 1)["t"].toString(), "s");
         }
     EXPECT_TRUE(codigo);
+    // A date before 1900, which a sheet cannot show as a date, is its text.
+    for (int r = 1; r < rows.size(); ++r)
+        if (cell(r, 0)["v"].toDouble() == 1003) {
+            EXPECT_EQ(cell(r, 3)["v"].toString(), "01/05/1899");
+            EXPECT_EQ(cell(r, 3)["t"].toString(), "s");
+        }
     // Columns as wide as their content.
     const QJsonObject widths = data["anchos"].toObject();
     EXPECT_GT(widths["C"].toDouble(), widths["A"].toDouble());

@@ -3,6 +3,7 @@
 // page per letter and nothing the template does not have (no page numbers).
 
 #include "tools/CartasPdf.h"
+#include "tools/CombinacionWord.h"
 
 #include "support/TestEnv.h"
 
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSizeF>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace zelto;
@@ -178,4 +180,69 @@ TEST(CartasPdf, WithoutSettingsTheDocumentGetsWordsLetterPageAndMargins)
     EXPECT_NEAR(l.palabras[0].x0, 72, 1.0);
     EXPECT_GE(l.palabras[0].y0, 71.5);
     EXPECT_LE(l.palabras[0].y0, 78);
+}
+
+TEST(CartasPdf, WhereLibreOfficeIsInstalledItConvertsTheLettersWithTheTemplatesMargins)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()
+        && QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice no está instalado: las cartas se convierten con la maquetación propia";
+    const QString docx = QDir(test::privateRoot()).filePath(QStringLiteral("cartas.docx"));
+    CrearPlantillaWord(docx, QDir(test::privateRoot()).filePath(QStringLiteral("datos.txt")), {QStringLiteral("NOMBRE")});
+    const QByteArray pdf = PdfDeDocx(docx, QByteArray(), QByteArray());
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    const Lectura l = leerPdf(pdf);
+    if (l.paginas.isEmpty())
+        GTEST_SKIP() << "pdftotext no está instalado";
+    ASSERT_EQ(l.paginas.size(), 1);
+    EXPECT_NEAR(l.paginas[0].width(), 612, 0.5);   // the template's letter page
+    ASSERT_FALSE(l.palabras.isEmpty());
+    EXPECT_NEAR(l.palabras[0].x0, 1701 / 20.0, 1.5);
+    EXPECT_GE(l.palabras[0].y0, 1417 / 20.0 - 0.5);
+}
+
+TEST(CartasPdf, TheConversionIsAskedOfLibreOfficeWithAProfileOfItsOwnAndAFailureFallsBackToTheOwnLayout)
+{
+    // A stand-in soffice that writes what it was asked for, and the PDF only when told to.
+    const QString carpeta = QDir(test::privateRoot()).filePath(QStringLiteral("oficina"));
+    QDir().mkpath(carpeta);
+    const QString registro = QDir(carpeta).filePath(QStringLiteral("argumentos.txt"));
+    const QString programa = QDir(carpeta).filePath(QStringLiteral("soffice"));
+    {
+        QFile f(programa);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + QFile::encodeName(registro) + "\"\n"
+                "[ -e \"" + QFile::encodeName(carpeta) + "/falla\" ] && exit 1\n"
+                "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && dir=$2; shift; done\n"
+                "printf '%%PDF-1.4 de la oficina' > \"$dir/cartas.pdf\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(carpeta) + ":" + path);
+    const QString docx = QDir(test::privateRoot()).filePath(QStringLiteral("oficina.docx"));
+    CrearPlantillaWord(docx, QDir(test::privateRoot()).filePath(QStringLiteral("datos.txt")), {QStringLiteral("NOMBRE")});
+    const QByteArray xml = documento(parrafo(QStringLiteral("Propia")), QString());
+    const QByteArray convertido = PdfDeDocx(docx, xml, QByteArray());
+    QFile f(registro);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList argumentos = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    f.close();
+    EXPECT_EQ(convertido, QByteArray("%PDF-1.4 de la oficina"));
+    ASSERT_GE(argumentos.size(), 6);
+    EXPECT_TRUE(argumentos[0].startsWith(QStringLiteral("-env:UserInstallation=file:///")));
+    EXPECT_TRUE(argumentos.contains(QStringLiteral("--headless")));
+    EXPECT_TRUE(argumentos.contains(QStringLiteral("--convert-to")));
+    EXPECT_TRUE(argumentos.last().endsWith(QStringLiteral("/cartas.docx")));   // a copy: the user's file is not touched
+
+    // LibreOffice fails: the letters still get their PDF, laid out here.
+    QFile(QDir(carpeta).filePath(QStringLiteral("falla"))).open(QIODevice::WriteOnly);
+    const QByteArray propio = PdfDeDocx(docx, xml, QByteArray());
+    qputenv("PATH", path);
+    ASSERT_TRUE(propio.startsWith("%PDF"));
+    const Lectura l = leerPdf(propio);
+    if (!l.paginas.isEmpty()) {
+        ASSERT_EQ(l.palabras.size(), 1);
+        EXPECT_EQ(l.palabras[0].texto, QStringLiteral("Propia"));
+    }
 }

@@ -267,7 +267,7 @@ struct TReportDataSheet::Impl
             }
         for (const auto &page : definition->pages)
             for (const auto &band : page->bands) {
-                if (!IsDataBand(band->kind))
+                if (!IsDataBand(band->kind) || !band->visible)
                     continue;
                 // The fixed texts that may head this band's columns: its column header's and its own.
                 QVector<std::pair<const TReportMemo *, bool>> labels;  // (memo, in the band itself)

@@ -22,3 +22,5 @@ s/^\(\.TH .*"\)September /\1septiembre de /
 s/^\(\.TH .*"\)October /\1octubre de /
 s/^\(\.TH .*"\)November /\1noviembre de /
 s/^\(\.TH .*"\)December /\1diciembre de /
+# No hyphenation: groff would break Spanish words by English rules.
+/^\.TH /a .nh

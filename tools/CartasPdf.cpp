@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
+#include <QPalette>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,6 +22,7 @@
 #include <QTextFrame>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <memory>
 #include <optional>
 
 namespace zelto {
@@ -37,6 +40,8 @@ constexpr double kPuntosTexto = 12.0;
 const QString kFuenteTexto = QStringLiteral("Times New Roman");
 // Device units per point of the PDF written here.
 constexpr int kResolucion = 1200;
+// Where a header or footer shows the page's number, until the page is painted.
+const QChar kMarcaPagina(0xE000);
 constexpr double kUnidades = kResolucion / 72.0;
 
 bool esW(const QXmlStreamReader &r, const char *nombre)
@@ -290,8 +295,9 @@ struct TEstilos
 class TMaquetador
 {
 public:
-    TMaquetador(QTextDocument &doc, const TEstilos &estilos, double escala)
-        : m_cursor(&doc), m_estilos(estilos), m_escala(escala)
+    //! `numerosDePagina`: a header or footer, whose page-number fields show each page's number.
+    TMaquetador(QTextDocument &doc, const TEstilos &estilos, double escala, bool numerosDePagina = false)
+        : m_cursor(&doc), m_estilos(estilos), m_escala(escala), m_numerosDePagina(numerosDePagina)
     {
     }
 
@@ -306,8 +312,6 @@ public:
                 parrafo(r);
             else if (esW(r, "sectPr"))
                 seccion(r);
-            else if (esW(r, "headerReference") || esW(r, "footerReference"))
-                r.skipCurrentElement();
         }
         if (r.hasError())
             throw EInOutError(QStringLiteral("El documento de las cartas no es válido: ") + r.errorString());
@@ -315,6 +319,9 @@ public:
 
     QSizeF pagina{kAnchoCarta, kAltoCarta};
     QMarginsF margenes{kMargen, kMargen, kMargen, kMargen};
+    double distanciaEncabezado = kMargen / 2;   // from the sheet's top edge
+    double distanciaPie = kMargen / 2;          // from the sheet's bottom edge
+    QString idEncabezado, idPie;                // the parts' relationship ids (the default ones)
 
 private:
     struct TTrozo
@@ -331,7 +338,13 @@ private:
                 const double h = numero(r, "h").value_or(kAltoCarta / kTwip) * kTwip;
                 if (w > 0 && h > 0)
                     pagina = QSizeF(w, h);
+            } else if (esW(r, "headerReference") || esW(r, "footerReference")) {
+                const QString tipo = val(r, "type");
+                if (tipo.isEmpty() || tipo == QLatin1String("default"))
+                    (esW(r, "headerReference") ? idEncabezado : idPie) = val(r, "id");
             } else if (esW(r, "pgMar")) {
+                distanciaEncabezado = numero(r, "header").value_or(720) * kTwip;
+                distanciaPie = numero(r, "footer").value_or(720) * kTwip;
                 margenes = QMarginsF(numero(r, "left").value_or(kMargen / kTwip) * kTwip, numero(r, "top").value_or(kMargen / kTwip) * kTwip,
                                      numero(r, "right").value_or(kMargen / kTwip) * kTwip,
                                      numero(r, "bottom").value_or(kMargen / kTwip) * kTwip);
@@ -350,6 +363,9 @@ private:
                 run(r, base, trozos);
             } else if (esW(r, "del") || esW(r, "moveFrom") || esW(r, "bookmarkStart") || esW(r, "proofErr")) {
                 r.skipCurrentElement();
+            } else if (esW(r, "fldSimple") && m_numerosDePagina && esCampoPagina(val(r, "instr"))) {
+                trozos.append({QString(kMarcaPagina), base});
+                r.skipCurrentElement();
             } else {
                 runs(r, base, trozos, propio, estilo);   // hyperlink, fldSimple, ins, smartTag, sdt, sdtContent
             }
@@ -367,8 +383,29 @@ private:
                 if (!estiloCaracter.isEmpty())
                     formato.Sobre(m_estilos.Resuelto(estiloCaracter).texto);
                 formato.Sobre(propio);
+            } else if (esW(r, "fldChar")) {
+                const QString tipo = val(r, "fldCharType");
+                if (tipo == QLatin1String("begin")) {
+                    m_campo = TCampo::Instruccion;
+                    m_instruccion.clear();
+                } else if (tipo == QLatin1String("separate") || tipo == QLatin1String("end")) {
+                    // A page number in a header or footer: the number of each page in place of the stored one.
+                    if (m_campo == TCampo::Instruccion && m_numerosDePagina && esCampoPagina(m_instruccion)) {
+                        texto += kMarcaPagina;
+                        m_campo = TCampo::ResultadoOmitido;
+                    } else if (m_campo == TCampo::Instruccion) {
+                        m_campo = TCampo::Resultado;
+                    }
+                    if (tipo == QLatin1String("end"))
+                        m_campo = TCampo::Fuera;
+                }
+                r.skipCurrentElement();
+            } else if (esW(r, "instrText")) {
+                m_instruccion += r.readElementText();
             } else if (esW(r, "t")) {
-                texto += r.readElementText();
+                const QString t = r.readElementText();
+                if (m_campo != TCampo::ResultadoOmitido && m_campo != TCampo::Instruccion)
+                    texto += t;
             } else if (esW(r, "tab")) {
                 texto += QLatin1Char('\t');
                 r.skipCurrentElement();
@@ -436,7 +473,16 @@ private:
 
     QTextCursor m_cursor;
     const TEstilos &m_estilos;
+    static bool esCampoPagina(const QString &instruccion)
+    {
+        return instruccion.trimmed().section(QLatin1Char(' '), 0, 0).compare(QLatin1String("PAGE"), Qt::CaseInsensitive) == 0;
+    }
+
+    enum class TCampo { Fuera, Instruccion, Resultado, ResultadoOmitido };
     double m_escala;
+    bool m_numerosDePagina;
+    TCampo m_campo = TCampo::Fuera;
+    QString m_instruccion;
     bool m_primero = true;
     bool m_saltoPendiente = false;
 };
@@ -488,11 +534,61 @@ QByteArray conLibreOffice(const QString &rutaDocx)
     return bytes.startsWith("%PDF") ? bytes : QByteArray();
 }
 
+
+//! The relationship targets of word/document.xml by id ("rId3" -> "word/header1.xml").
+QHash<QString, QString> relaciones(const QByteArray &xml)
+{
+    QHash<QString, QString> destinos;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("Relationship")) {
+            const QString destino = r.attributes().value(QLatin1String("Target")).toString();
+            if (r.attributes().value(QLatin1String("TargetMode")) != QLatin1String("External"))
+                destinos.insert(r.attributes().value(QLatin1String("Id")).toString(),
+                                destino.startsWith(QLatin1Char('/')) ? destino.mid(1) : QStringLiteral("word/") + destino);
+        }
+    }
+    return destinos;
+}
+
+//! A header or footer laid out for the text's width; null when the document has none.
+std::unique_ptr<QTextDocument> margenDePagina(const QByteArray &xml, QPaintDevice &dispositivo, const TEstilos &estilos, double escala,
+                                              double ancho)
+{
+    if (xml.isEmpty())
+        return nullptr;
+    auto doc = std::make_unique<QTextDocument>();
+    doc->documentLayout()->setPaintDevice(&dispositivo);
+    doc->setDocumentMargin(0);
+    TMaquetador maquetador(*doc, estilos, escala, true);
+    maquetador.Leer(xml);
+    doc->setTextWidth(ancho);
+    return doc;
+}
+
+//! Paints a header or footer with `pagina` for its page-number fields.
+void pintarMargen(QPainter &p, const QTextDocument &modelo, int pagina, const QPointF &donde, double ancho)
+{
+    std::unique_ptr<QTextDocument> copia(modelo.clone());
+    copia->documentLayout()->setPaintDevice(p.device());
+    copia->setDocumentMargin(0);
+    for (QTextCursor c = copia->find(QString(kMarcaPagina)); !c.isNull(); c = copia->find(QString(kMarcaPagina), c))
+        c.insertText(QString::number(pagina));
+    copia->setTextWidth(ancho);
+    p.save();
+    p.translate(donde);
+    QAbstractTextDocumentLayout::PaintContext contexto;
+    contexto.palette.setColor(QPalette::Text, Qt::black);
+    copia->documentLayout()->draw(&p, contexto);
+    p.restore();
+}
+
 } // namespace
 
-QByteArray PdfPropioDeDocx(const QByteArray &documento, const QByteArray &estilos)
+QByteArray PdfPropioDeDocx(const TPartesDocx &partes)
 {
-    const TEstilos estilosDoc(estilos);
+    const TEstilos estilosDoc(partes(QStringLiteral("word/styles.xml")));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -510,7 +606,7 @@ QByteArray PdfPropioDeDocx(const QByteArray &documento, const QByteArray &estilo
         // in pixels of the screen's resolution and scales them to the device; the scale is measured.
         const double escala = escalaDeMarcos(pdf);
         TMaquetador maquetador(doc, estilosDoc, escala);
-        maquetador.Leer(documento);
+        maquetador.Leer(partes(QStringLiteral("word/document.xml")));
 
         // The page of the document, its margins those of the text frame: nothing else on the sheet.
         pdf.setPageLayout(QPageLayout(QPageSize(maquetador.pagina, QPageSize::Point, QString(), QPageSize::ExactMatch),
@@ -521,16 +617,48 @@ QByteArray PdfPropioDeDocx(const QByteArray &documento, const QByteArray &estilo
         marco.setRightMargin(maquetador.margenes.right() * kUnidades / escala);
         marco.setBottomMargin(maquetador.margenes.bottom() * kUnidades / escala);
         doc.rootFrame()->setFrameFormat(marco);
-        doc.setPageSize(QSizeF(maquetador.pagina.width() * kUnidades, maquetador.pagina.height() * kUnidades));
-        doc.print(&pdf);
+        const QSizeF hoja(maquetador.pagina.width() * kUnidades, maquetador.pagina.height() * kUnidades);
+        doc.setPageSize(hoja);
+
+        // The header and footer the document has, on every page (its page numbers only if they have them).
+        const double anchoTexto = (maquetador.pagina.width() - maquetador.margenes.left() - maquetador.margenes.right()) * kUnidades;
+        const QHash<QString, QString> destinos = relaciones(partes(QStringLiteral("word/_rels/document.xml.rels")));
+        const auto parte = [&](const QString &id) { return id.isEmpty() ? QByteArray() : partes(destinos.value(id)); };
+        const auto encabezado = margenDePagina(parte(maquetador.idEncabezado), pdf, estilosDoc, escala, anchoTexto);
+        const auto pie = margenDePagina(parte(maquetador.idPie), pdf, estilosDoc, escala, anchoTexto);
+
+        QPainter p;
+        if (!p.begin(&pdf))
+            throw EInOutError(QStringLiteral("No se pudo escribir el PDF de las cartas."));
+        const int paginas = doc.pageCount();
+        for (int i = 0; i < paginas; ++i) {
+            if (i > 0)
+                pdf.newPage();
+            const QRectF vista(0, i * hoja.height(), hoja.width(), hoja.height());
+            p.save();
+            p.setClipRect(QRectF(QPointF(0, 0), hoja));
+            p.translate(0, -vista.top());
+            QAbstractTextDocumentLayout::PaintContext contexto;
+            contexto.clip = vista;
+            contexto.palette.setColor(QPalette::Text, Qt::black);
+            doc.documentLayout()->draw(&p, contexto);
+            p.restore();
+            const double izquierda = maquetador.margenes.left() * kUnidades;
+            if (encabezado)
+                pintarMargen(p, *encabezado, i + 1, QPointF(izquierda, maquetador.distanciaEncabezado * kUnidades), anchoTexto);
+            if (pie)
+                pintarMargen(p, *pie, i + 1,
+                             QPointF(izquierda, hoja.height() - maquetador.distanciaPie * kUnidades - pie->size().height()), anchoTexto);
+        }
+        p.end();
     }
     return bytes;
 }
 
-QByteArray PdfDeDocx(const QString &rutaDocx, const QByteArray &documento, const QByteArray &estilos)
+QByteArray PdfDeDocx(const QString &rutaDocx, const TPartesDocx &partes)
 {
     const QByteArray libreOffice = conLibreOffice(rutaDocx);
-    return libreOffice.isEmpty() ? PdfPropioDeDocx(documento, estilos) : libreOffice;
+    return libreOffice.isEmpty() ? PdfPropioDeDocx(partes) : libreOffice;
 }
 
 } // namespace zelto

@@ -732,11 +732,13 @@ int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDat
     EscribirArchivoCompleto(rutaDocx, ZipEnMemoria(entradas));
     if (!rutaPdf.isEmpty()) {
         // The PDF of the letters as written, with the template's page, margins and formatting.
-        QByteArray estilos;
-        for (const TEntradaZip &e : entradas)
-            if (e.nombre == QLatin1String("word/styles.xml"))
-                estilos = e.datos;
-        EscribirArchivoCompleto(rutaPdf, PdfDeDocx(rutaDocx, entradas[indiceDocumento].datos, estilos));
+        const TPartesDocx partes = [&entradas](const QString &nombre) {
+            for (const TEntradaZip &e : entradas)
+                if (e.nombre == nombre)
+                    return e.datos;
+            return QByteArray();
+        };
+        EscribirArchivoCompleto(rutaPdf, PdfDeDocx(rutaDocx, partes));
     }
     return int(datos.registros.size());
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSizeF>
@@ -82,6 +83,12 @@ QString parrafo(const QString &texto, const QString &propiedades = {}, const QSt
 
 const QString kSalto = QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>");
 
+//! The parts of a package given by name.
+TPartesDocx partes(const QHash<QString, QByteArray> &contenido)
+{
+    return [contenido](const QString &nombre) { return contenido.value(nombre); };
+}
+
 } // namespace
 
 TEST(CartasPdf, TheLettersKeepTheTemplatesPageMarginsTypeAndParagraphs)
@@ -103,7 +110,7 @@ TEST(CartasPdf, TheLettersKeepTheTemplatesPageMarginsTypeAndParagraphs)
         + parrafo(QStringLiteral("Estimado ") + largo, QStringLiteral("<w:jc w:val=\"both\"/>"))
         + parrafo(QStringLiteral("Sangrado a una pulgada"), QStringLiteral("<w:ind w:left=\"1440\"/>"))
         + parrafo(QStringLiteral("Firma"), QStringLiteral("<w:jc w:val=\"right\"/>"), QStringLiteral("<w:i/><w:sz w:val=\"20\"/>"));
-    const QByteArray pdf = PdfPropioDeDocx(documento(carta + kSalto + carta, seccion), estilos);
+    const QByteArray pdf = PdfPropioDeDocx(partes({{"word/document.xml", documento(carta + kSalto + carta, seccion)}, {"word/styles.xml", estilos}}));
     ASSERT_TRUE(pdf.startsWith("%PDF"));
     const Lectura l = leerPdf(pdf);
     if (l.paginas.isEmpty())
@@ -169,7 +176,7 @@ TEST(CartasPdf, TheLettersKeepTheTemplatesPageMarginsTypeAndParagraphs)
 
 TEST(CartasPdf, WithoutSettingsTheDocumentGetsWordsLetterPageAndMargins)
 {
-    const QByteArray pdf = PdfPropioDeDocx(documento(parrafo(QStringLiteral("Hola")), QString()), QByteArray());
+    const QByteArray pdf = PdfPropioDeDocx(partes({{"word/document.xml", documento(parrafo(QStringLiteral("Hola")), QString())}}));
     const Lectura l = leerPdf(pdf);
     if (l.paginas.isEmpty())
         GTEST_SKIP() << "pdftotext no está instalado";
@@ -189,7 +196,7 @@ TEST(CartasPdf, WhereLibreOfficeIsInstalledItConvertsTheLettersWithTheTemplatesM
         GTEST_SKIP() << "LibreOffice no está instalado: las cartas se convierten con la maquetación propia";
     const QString docx = QDir(test::privateRoot()).filePath(QStringLiteral("cartas.docx"));
     CrearPlantillaWord(docx, QDir(test::privateRoot()).filePath(QStringLiteral("datos.txt")), {QStringLiteral("NOMBRE")});
-    const QByteArray pdf = PdfDeDocx(docx, QByteArray(), QByteArray());
+    const QByteArray pdf = PdfDeDocx(docx, partes({}));
     ASSERT_TRUE(pdf.startsWith("%PDF"));
     const Lectura l = leerPdf(pdf);
     if (l.paginas.isEmpty())
@@ -223,7 +230,7 @@ TEST(CartasPdf, TheConversionIsAskedOfLibreOfficeWithAProfileOfItsOwnAndAFailure
     const QString docx = QDir(test::privateRoot()).filePath(QStringLiteral("oficina.docx"));
     CrearPlantillaWord(docx, QDir(test::privateRoot()).filePath(QStringLiteral("datos.txt")), {QStringLiteral("NOMBRE")});
     const QByteArray xml = documento(parrafo(QStringLiteral("Propia")), QString());
-    const QByteArray convertido = PdfDeDocx(docx, xml, QByteArray());
+    const QByteArray convertido = PdfDeDocx(docx, partes({{"word/document.xml", xml}}));
     QFile f(registro);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList argumentos = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -237,12 +244,58 @@ TEST(CartasPdf, TheConversionIsAskedOfLibreOfficeWithAProfileOfItsOwnAndAFailure
 
     // LibreOffice fails: the letters still get their PDF, laid out here.
     QFile(QDir(carpeta).filePath(QStringLiteral("falla"))).open(QIODevice::WriteOnly);
-    const QByteArray propio = PdfDeDocx(docx, xml, QByteArray());
+    const QByteArray propio = PdfDeDocx(docx, partes({{"word/document.xml", xml}}));
     qputenv("PATH", path);
     ASSERT_TRUE(propio.startsWith("%PDF"));
     const Lectura l = leerPdf(propio);
     if (!l.paginas.isEmpty()) {
         ASSERT_EQ(l.palabras.size(), 1);
         EXPECT_EQ(l.palabras[0].texto, QStringLiteral("Propia"));
+    }
+}
+
+TEST(CartasPdf, TheTemplatesHeaderAndFooterAreOnEveryPageWithTheirPageNumbers)
+{
+    // A letterhead in the header (0.5 in from the top) and "Página N" as a field in the footer.
+    const QString seccion = QStringLiteral(
+        "<w:sectPr xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<w:headerReference w:type=\"default\" r:id=\"rId7\"/><w:footerReference w:type=\"default\" r:id=\"rId8\"/>"
+        "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\"/></w:sectPr>");
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const QByteArray encabezado = "<w:hdr " + w + "><w:p><w:r><w:t>MEMBRETE INDUSTRIAS</w:t></w:r></w:p></w:hdr>";
+    const QByteArray pie = "<w:ftr " + w + "><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t xml:space=\"preserve\">Página </w:t></w:r>"
+                           "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
+                           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>9</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p></w:ftr>";
+    const QByteArray relaciones = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                  "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" Target=\"header1.xml\"/>"
+                                  "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" Target=\"footer1.xml\"/></Relationships>";
+    const QString cuerpo = parrafo(QStringLiteral("Primera")) + kSalto + parrafo(QStringLiteral("Segunda"));
+    const QByteArray pdf = PdfPropioDeDocx(partes({{"word/document.xml", documento(cuerpo, seccion)},
+                                                   {"word/_rels/document.xml.rels", relaciones},
+                                                   {"word/header1.xml", encabezado},
+                                                   {"word/footer1.xml", pie}}));
+    const Lectura l = leerPdf(pdf);
+    if (l.paginas.isEmpty())
+        GTEST_SKIP() << "pdftotext no está instalado";
+    ASSERT_EQ(l.paginas.size(), 2);
+    for (int pagina : {1, 2}) {
+        SCOPED_TRACE(pagina);
+        QStringList textos;
+        for (const Palabra &p : l.palabras)
+            if (p.pagina == pagina)
+                textos << p.texto;
+        EXPECT_EQ(textos, (QStringList{"MEMBRETE", "INDUSTRIAS", pagina == 1 ? "Primera" : "Segunda", QStringLiteral("Página"),
+                                       QString::number(pagina)}));
+        for (const Palabra &p : l.palabras) {
+            if (p.pagina != pagina)
+                continue;
+            if (p.texto == "MEMBRETE") {
+                EXPECT_NEAR(p.x0, 72, 1.0);
+                EXPECT_GE(p.y0, 36 - 0.5);
+                EXPECT_LE(p.y1, 72);
+            }
+            if (p.texto == QString::number(pagina))
+                EXPECT_LE(p.y1, 792 - 36 + 0.5);   // the footer ends half an inch above the bottom edge
+        }
     }
 }

@@ -87,7 +87,7 @@ site_test() {
   # shellcheck disable=SC2086
   setpriv --reuid=zelto --regid=zelto --init-groups env $env_line $exec >"$work/servidor.log" 2>&1 </dev/null &
   server_pid=$!
-  for _ in $(seq 150); do grep -q "atiende en" "$work/servidor.log" && break; sleep 0.2; done
+  for _ in $(seq 150); do grep -qs "atiende en" "$work/servidor.log" && break; sleep 0.2; done
   grep -q "atiende en" "$work/servidor.log" || { cat "$work/servidor.log"; fail "the unit's command does not listen"; }
 
   # Another user's account: his own HOME, only the published files.

@@ -225,6 +225,13 @@ public:
     void FormCreate();
     //! Asks the colour question and tells the server the program ended (errors ignored).
     void FormClose();
+    //! Before the form goes: a change typed and not yet stored is saved or discarded, as the clerk
+    //! answers; with `puedeQuedarse` he may also keep the form open. True when the form may go.
+    bool ConfirmarCierre(bool puedeQuedarse);
+    //! The datasets whose typed changes a close must not lose (the master's; a form adds its details).
+    virtual QList<TDataSet *> DatosEditables() const;
+    //! The question of a close with a change not yet stored.
+    static QString PreguntaCambiosPendientes();
     void FormDestroy();
     void CambiarAltura(int Alto);
     void CambiarTamano(int Alto, int Ancho);

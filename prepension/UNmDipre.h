@@ -115,6 +115,8 @@ public:
     static Variant EntradasInformacion(const Variant &resultado);
     //! The master grid's columns the user may show or hide from the headings' menu (the projection).
     static QStringList ColumnasOpcionales();
+    //! The master row and its consultation history.
+    QList<TDataSet *> DatosEditables() const override;
     //! The headings' menu: one checkable item per optional column.
     void MenuColumnasOpcionales(const QPoint &posicion);
 

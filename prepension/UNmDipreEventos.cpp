@@ -78,6 +78,18 @@ void TFrmNmDipre::FormCreate()
 
 QString TFrmNmDipre::CodiUsua() const { return gStCodiUsua; }
 
+QList<TDataSet *> TFrmNmDipre::DatosEditables() const
+{
+    QList<TDataSet *> datos = TfrmFormaMaestro::DatosEditables();
+    if (m_datos) {
+        // The master row is stored before its history (a new consultation needs its master row).
+        for (TDataSet *ds : {static_cast<TDataSet *>(m_datos->QryNmDipre), static_cast<TDataSet *>(m_datos->QryNmDdipr)})
+            if (ds && !datos.contains(ds))
+                datos << ds;
+    }
+    return datos;
+}
+
 void TFrmNmDipre::cmbEmpresaChange()
 {
     TfrmFormaMaestro::cmbEmpresaChange();

@@ -6,12 +6,15 @@
 
 #include "dialogs/DLLUFORM.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "platform/data/DataSource.h"
+#include "platform/ui/TDBEdit.h"
 #include "platform/ui/TDBGrid.h"
 #include "platform/ui/maker/TZPField.h"
 #include "platform/ui/maker/TZeltoDBgrid.h"
 #include "prepension/UNmDipre.h"
 #include "support/TextosRecortados.h"
 
+#include <QCloseEvent>
 #include <QScrollArea>
 
 #include <QApplication>
@@ -296,3 +299,74 @@ TEST_F(FormaNmDipreTest, TheProjectionColumnsShowFromTheHeadingsMenu)
 }
 
 } // namespace
+
+TEST_F(FormaNmDipreTest, ClosingWithATypedChangeAsksToSaveDiscardOrStay)
+{
+    Empleado(40, QStringLiteral("LARA"), QStringLiteral("RAUL"), QStringLiteral("I40"), QDate(1961, 3, 3));
+    Contrato(40, QStringLiteral("C40"), QDate(2011, 1, 1));
+    Maestro(40, QStringLiteral("C40"), QStringLiteral("C"), 747.8);
+    // The record view shows the master rows, as the start-up binds it.
+    m_forma->dtsFrm->SetDataSet(m_dtm->QryNmDipre);
+    AbrirMaestro();
+    IrA(40, QStringLiteral("C40"));
+    const auto semanas = [&] {
+        return Escalar(QStringLiteral("SELECT SEM_COTO FROM NM_DIPRE WHERE COD_EMPL = 40")).toDouble();
+    };
+    // The clerk types in the record view and closes without leaving the box.
+    const auto teclear = [&](const QString &texto) {
+        m_forma->DBEdtSEM_COTO->selectAll();
+        QTest::keyClicks(m_forma->DBEdtSEM_COTO, texto);
+        ASSERT_EQ(m_dtm->QryNmDipre->State(), dsEdit);
+    };
+    const auto cerrar = [&] {
+        QCloseEvent evento;
+        QApplication::sendEvent(m_forma.get(), &evento);
+        return evento.isAccepted();
+    };
+
+    struct
+    {
+        int respuesta;
+        bool cierra;
+        double guardado;
+        TDataSetState estado;
+    } casos[] = {
+        {IDCANCEL, false, 747.8, dsEdit},   // stays: the typed value still in the box, nothing stored
+        {IDNO, true, 747.8, dsBrowse},      // discards
+        {IDYES, true, 333, dsBrowse},       // saves
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.respuesta);
+        m_dialogos->Clear();
+        if (m_dtm->QryNmDipre->State() != dsBrowse)
+            m_dtm->QryNmDipre->Cancel();
+        teclear(QStringLiteral("333"));
+        m_dialogos->QueueAnswer(c.respuesta);
+        EXPECT_EQ(cerrar(), c.cierra);
+        ASSERT_EQ(m_dialogos->Messages().size(), 1);
+        EXPECT_EQ(m_dialogos->Last().text, TfrmFormaMaestro::PreguntaCambiosPendientes());
+        EXPECT_EQ(m_dialogos->Last().buttons, mbYes | mbNo | mbCancel);
+        EXPECT_DOUBLE_EQ(semanas(), c.guardado);
+        EXPECT_EQ(m_dtm->QryNmDipre->State(), c.estado);
+        if (c.estado == dsEdit)
+            EXPECT_EQ(m_forma->DBEdtSEM_COTO->text(), QStringLiteral("333"));
+    }
+
+    // Nothing pending: no question. A record opened for editing with nothing typed is not a change.
+    m_dialogos->Clear();
+    EXPECT_TRUE(cerrar());
+    m_dtm->QryNmDipre->Edit();
+    EXPECT_TRUE(cerrar());
+    EXPECT_TRUE(m_dialogos->Messages().isEmpty());
+    EXPECT_EQ(m_dtm->QryNmDipre->State(), dsBrowse);
+
+    // A change of the history counts as well; taken away by the host, the clerk cannot stay.
+    ASSERT_TRUE(m_dtm->QryNmDdipr->Active());
+    m_dtm->QryNmDdipr->Insert();
+    m_dtm->QryNmDdipr->FieldByName(QStringLiteral("FEC_CONS")).AsDateTime = EncodeDate(2019, 6, 1);
+    m_dialogos->QueueAnswer(IDYES);
+    EXPECT_TRUE(m_forma->ConfirmarCierre(false));
+    ASSERT_EQ(m_dialogos->Messages().size(), 1);
+    EXPECT_EQ(m_dialogos->Last().buttons, mbYes | mbNo);
+    EXPECT_EQ(Escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE COD_EMPL = 40")).toInt(), 1);
+}

@@ -23,6 +23,12 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -415,3 +421,147 @@ TEST(ArranqueMenu, CommandLineOptions)
 }
 
 } // namespace
+
+namespace {
+
+//! Answers the program's next question box by the button of that caption, keeping its text.
+class Respondedor : public QObject
+{
+public:
+    explicit Respondedor(QString boton) : m_boton(std::move(boton))
+    {
+        m_reloj.setInterval(20);
+        connect(&m_reloj, &QTimer::timeout, this, [this] {
+            auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!caja)
+                return;
+            textos << caja->text();
+            for (QAbstractButton *b : caja->buttons()) {
+                if (b->text() == m_boton) {
+                    b->click();
+                    return;
+                }
+            }
+            caja->reject();
+        });
+        m_reloj.start();
+    }
+    QStringList textos;
+
+private:
+    QString m_boton;
+    QTimer m_reloj;
+};
+
+} // namespace
+
+TEST_F(MenuWindow, EveryWayOutOfTheProgramAsksBeforeATypedChangeIsLost)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cierre"));
+    db.setDatabaseName(baseDatos());
+    ASSERT_TRUE(db.open());
+    const auto guardado = [&](const QString &empleado) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT SEM_COTO FROM NM_DIPRE WHERE COD_EMPL = ? AND COD_EMPR = 1"));
+        q.addBindValue(empleado.toDouble());
+        return q.exec() && q.next() ? q.value(0).toDouble() : -1.0;
+    };
+
+    QString consultado;
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COD_EMPL FROM NM_DIPRE WHERE COD_EMPR = 1 ORDER BY COD_EMPL LIMIT 1")) && q.next());
+        consultado = QString::number(q.value(0).toLongLong());
+    }
+    QString mostrado;   // the value as the record view first showed it
+    const auto abrirYTeclear = [&](const QString &texto) -> QString {
+        if (!menu->Modulo().Lanzado() && !menu->AbrirPrograma(QStringLiteral("ZNmDipre")))
+            return QString();
+        QWidget *ventana = menu->Contenedor()->Ventana();
+        auto *vista = ventana->findChild<QToolButton *>(QStringLiteral("SpeedButton1"));
+        auto *semanas = ventana->findChild<QLineEdit *>(QStringLiteral("DBEdtSEM_COTO"));
+        auto *codigo = ventana->findChild<QLineEdit *>(QStringLiteral("DBEdtCOD_EMPL"));
+        if (!vista || !semanas || !codigo) {
+            ADD_FAILURE() << "no record view controls: " << (vista != nullptr) << (semanas != nullptr) << (codigo != nullptr);
+            return QString();
+        }
+        if (codigo->text().isEmpty()) {
+            // The clerk asks for one pre-pensioner by example.
+            QTimer::singleShot(50, [&] {
+                if (QWidget *d = QApplication::activeModalWidget()) {
+                    if (auto *valor = d->findChild<QLineEdit *>(QStringLiteral("EdtValor_COD_EMPL")))
+                        valor->setText(consultado);
+                    if (auto *aceptar = d->findChild<QPushButton *>(QStringLiteral("BtnAceptar")))
+                        aceptar->click();
+                }
+            });
+            ventana->findChild<QToolButton *>(QStringLiteral("DBQbe1"))->click();
+        }
+        if (!semanas->isVisible())
+            vista->click();
+        if (mostrado.isEmpty())
+            mostrado = semanas->text();
+        semanas->setFocus();
+        semanas->selectAll();
+        QTest::keyClicks(semanas, texto);
+        if (codigo->text().isEmpty())
+            ADD_FAILURE() << "record view: [" << semanas->text().toStdString() << "] " << estado(u"Arranque").toStdString() << semanas->isVisible() << semanas->isEnabled() << semanas->isReadOnly() << ventana->findChild<QLabel *>(QStringLiteral("Panel4"))->text().toStdString();
+        return codigo->text();
+    };
+    const QString empleado = abrirYTeclear(QStringLiteral("333"));
+    ASSERT_FALSE(empleado.isEmpty()) << mensajes.join(QLatin1Char('\n')).toStdString();
+    const double antes = guardado(empleado);
+    ASSERT_NE(antes, 333.0);
+    auto *cerrar = menu->findChild<QPushButton *>(QStringLiteral("BtnCerrarPrograma"));
+    {
+        // "Cerrar programa", then "Cancelar": the program stays with the typed value.
+        Respondedor r(QStringLiteral("Cancelar"));
+        cerrar->click();
+        ASSERT_EQ(r.textos.size(), 1);
+        EXPECT_TRUE(r.textos[0].contains(QStringLiteral("cambios sin guardar"))) << r.textos[0].toStdString();
+        EXPECT_TRUE(menu->Modulo().Lanzado());
+        EXPECT_EQ(menu->Contenedor()->Ventana()->findChild<QLineEdit *>(QStringLiteral("DBEdtSEM_COTO"))->text(),
+                  QStringLiteral("333"));
+    }
+    {
+        // The menu's own close, "Cancelar": the menu stays too; then "No": discarded.
+        Respondedor r(QStringLiteral("Cancelar"));
+        EXPECT_FALSE(menu->close());
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_TRUE(menu->Modulo().Lanzado());
+    }
+    {
+        Respondedor r(QStringLiteral("&No"));
+        cerrar->click();
+        EXPECT_EQ(r.textos.size(), 1);
+        EXPECT_FALSE(menu->Modulo().Lanzado());
+        EXPECT_DOUBLE_EQ(guardado(empleado), antes);
+    }
+    {
+        // Reopened, typed again, "Sí": stored.
+        ASSERT_EQ(abrirYTeclear(QStringLiteral("333")), empleado);
+        Respondedor r(QStringLiteral("&Sí"));
+        cerrar->click();
+        EXPECT_EQ(r.textos.size(), 1);
+        EXPECT_FALSE(menu->Modulo().Lanzado());
+        EXPECT_DOUBLE_EQ(guardado(empleado), 333.0);
+    }
+    {
+        // A host that unloads without asking: the program asks save or discard at the unload call.
+        ASSERT_EQ(abrirYTeclear(mostrado), empleado);
+        Respondedor r(QStringLiteral("&Sí"));
+        menu->Contenedor()->Soltar();
+        menu->Modulo().Cerrar();
+        EXPECT_EQ(r.textos.size(), 1);
+        EXPECT_DOUBLE_EQ(guardado(empleado), antes);
+    }
+    {
+        // Nothing typed: no question on the way out.
+        Respondedor r(QStringLiteral("Cancelar"));
+        ASSERT_TRUE(menu->AbrirPrograma(QStringLiteral("ZNmDipre")));
+        cerrar->click();
+        EXPECT_TRUE(r.textos.isEmpty());
+        EXPECT_FALSE(menu->Modulo().Lanzado());
+    }
+    db.close();
+}

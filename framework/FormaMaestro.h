@@ -228,6 +228,11 @@ public:
     //! Before the form goes: a change typed and not yet stored is saved or discarded, as the clerk
     //! answers; with `puedeQuedarse` he may also keep the form open. True when the form may go.
     bool ConfirmarCierre(bool puedeQuedarse);
+    //! The window the suite's libraries put their dialogs over: the form's own when it has one, else
+    //! the window it is embedded in. Never makes the form a native window of its own: embedded in the
+    //! menu that would turn it and every ancestor in the menu native, and the menu kept those windows
+    //! after the program closed, a stale copy of the program drawn over the next one's.
+    WId VentanaDialogos() const;
     //! The datasets whose typed changes a close must not lose (the master's; a form adds its details).
     virtual QList<TDataSet *> DatosEditables() const;
     //! The question of a close with a change not yet stored.

@@ -55,12 +55,10 @@ void TfrmFormaMaestro::AppException(QObject *sender, const Exception &e)
     const QString clase = e.ClassName();
     const ZOpErrorExcepcion excepcion{utf16(mensaje), utf16(clase)};
     const QByteArray tipo = letra.toLatin1();
-    // The form's own window id when it has one; embedded in the menu it is a child widget, and asking
-    // for its id would turn it (and every ancestor in the menu) into a native window, which the menu
-    // then kept after the program closed: a stale copy of the grid drawn over the next program's.
-    const WId ventana = internalWinId() ? internalWinId() : window()->winId();
-    mostrar(static_cast<uint32_t>(ventana), utf16(titulo), tipo.constData(), &excepcion, 0);
+    mostrar(static_cast<uint32_t>(VentanaDialogos()), utf16(titulo), tipo.constData(), &excepcion, 0);
 }
+
+WId TfrmFormaMaestro::VentanaDialogos() const { return internalWinId() ? internalWinId() : window()->winId(); }
 
 void TfrmFormaMaestro::cambiarEstadoGrillas(bool habilitado)
 {

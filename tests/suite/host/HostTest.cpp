@@ -23,6 +23,9 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QImage>
+#include <QMenu>
+#include <QScreen>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSqlDatabase>
@@ -432,9 +435,16 @@ public:
     {
         m_reloj.setInterval(20);
         connect(&m_reloj, &QTimer::timeout, this, [this] {
-            auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!caja)
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *caja = qobject_cast<QMessageBox *>(modal);
+            if (!caja) {
+                // Any other dialog of the program (a library's window) is dismissed.
+                if (auto *d = qobject_cast<QDialog *>(modal)) {
+                    otros << d->objectName();
+                    d->reject();
+                }
                 return;
+            }
             textos << caja->text();
             for (QAbstractButton *b : caja->buttons()) {
                 if (b->text() == m_boton) {
@@ -447,6 +457,7 @@ public:
         m_reloj.start();
     }
     QStringList textos;
+    QStringList otros;
 
 private:
     QString m_boton;
@@ -564,4 +575,98 @@ TEST_F(MenuWindow, EveryWayOutOfTheProgramAsksBeforeATypedChangeIsLost)
         EXPECT_FALSE(menu->Modulo().Lanzado());
     }
     db.close();
+}
+
+namespace {
+
+//! The share of pixels where what the screen shows of a widget and what the widget paints now differ.
+double diferenciaPantalla(QWidget *w)
+{
+    QCoreApplication::processEvents();
+    QApplication::sync();
+    QCoreApplication::processEvents();
+    const QImage pintado = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QScreen *pantalla = w->screen();
+    const QPoint origen = w->mapToGlobal(QPoint(0, 0));
+    const QImage visto = pantalla->grabWindow(0, origen.x(), origen.y(), w->width(), w->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32)
+                             .scaled(pintado.size());
+    if (visto.isNull() || pintado.isNull())
+        return 1.0;
+    qint64 distintos = 0;
+    for (int y = 0; y < pintado.height(); ++y)
+        for (int x = 0; x < pintado.width(); ++x) {
+            const QRgb a = pintado.pixel(x, y), b = visto.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48)
+                ++distintos;
+        }
+    return double(distintos) / (double(pintado.width()) * pintado.height());
+}
+
+} // namespace
+
+TEST_F(MenuWindow, TheScreenShowsTheViewTheProgramIsInAfterAReopenAndAViewSwitch)
+{
+    menu->resize(1000, 700);
+    const auto abrir = [&]() -> QWidget * {
+        if (!menu->AbrirPrograma(QStringLiteral("ZNmDipre")))
+            return nullptr;
+        QWidget *v = menu->Contenedor()->Ventana();
+        menu->activateWindow();
+        QCoreApplication::processEvents();
+        return v;
+    };
+    QWidget *ventana = abrir();
+    ASSERT_NE(ventana, nullptr) << mensajes.join(QLatin1Char('\n')).toStdString();
+    // In the record view with a change typed, closed ("No": discarded), opened again.
+    ventana->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
+    auto *semanas = ventana->findChild<QLineEdit *>(QStringLiteral("DBEdtSEM_COTO"));
+    {
+        // A graph command hands the graphs library a window for its dialog: the menu's, never a native
+        // window made for the program inside the menu.
+        Respondedor r(QStringLiteral("Aceptar"));
+        ventana->findChild<QToolButton *>(QStringLiteral("SpdBttnGraph"))->click();
+        EXPECT_EQ(r.textos.size() + r.otros.size(), 1) << r.textos.join(QLatin1Char('\n')).toStdString();
+    }
+    semanas->setFocus();
+    QTest::keyClicks(semanas, QStringLiteral("3"));
+    {
+        Respondedor r(QStringLiteral("&No"));
+        menu->findChild<QPushButton *>(QStringLiteral("BtnCerrarPrograma"))->click();
+    }
+    ASSERT_FALSE(menu->Modulo().Lanzado());
+    ventana = abrir();
+    ASSERT_NE(ventana, nullptr);
+    auto *vista = ventana->findChild<QWidget *>(QStringLiteral("ScBFrm"));
+    auto *grilla = ventana->findChild<QWidget *>(QStringLiteral("DBGFrm"));
+    ASSERT_TRUE(vista && grilla);
+    EXPECT_TRUE(vista->isHidden());
+    for (QWidget *w : menu->findChildren<QWidget *>())
+        if (!w->isWindow())
+            EXPECT_EQ(w->internalWinId(), WId(0)) << w->objectName().toStdString() << " " << w->metaObject()->className();
+    EXPECT_LT(diferenciaPantalla(ventana), 0.02);
+
+    // Alt+E, Down three times, Enter: "Tabla", the record view.
+    QTest::keyClick(ventana->window(), Qt::Key_E, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    auto *edicion = ventana->findChild<QMenu *>(QStringLiteral("MnuEdicion"));
+    ASSERT_NE(edicion, nullptr);
+    QWidget *abierto = QApplication::activePopupWidget();
+    ASSERT_EQ(abierto, edicion);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(abierto, Qt::Key_Down);
+    ASSERT_NE(edicion->activeAction(), nullptr);
+    EXPECT_EQ(edicion->activeAction()->objectName(), QStringLiteral("Tabla1"));
+    QTest::keyClick(abierto, Qt::Key_Return);
+    EXPECT_FALSE(vista->isHidden());
+    EXPECT_LT(diferenciaPantalla(ventana), 0.02);
+
+    // The toolbar toggle back to the grid, and again to the record view.
+    for (bool registro : {false, true}) {
+        ventana->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
+        EXPECT_EQ(!vista->isHidden(), registro);
+        EXPECT_LT(diferenciaPantalla(ventana), 0.02) << registro;
+    }
+    menu->CerrarPrograma();
 }

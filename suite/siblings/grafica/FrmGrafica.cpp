@@ -1,5 +1,7 @@
 #include "suite/siblings/grafica/FrmGrafica.h"
 
+#include "platform/core/Formatting.h"
+
 #include "platform/core/Exceptions.h"
 #include "suite/siblings/grafica/ModeloCubo.h"
 #include "ui_FrmGrafica.h"
@@ -438,7 +440,8 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
     ejeY->setRange(minimo, maximo > minimo ? maximo : minimo + 1);
     ejeY->applyNiceNumbers();
     ejeY->setLabelFormat(maximo - minimo >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
-    chart->setLocale(QLocale(QLocale::Spanish));
+    // The axis writes its numbers with the session's separators, as the grid and the cube do.
+    chart->setLocale(LocaleNumeros());
     chart->setLocalizeNumbers(true);
 }
 

@@ -4,6 +4,8 @@
 #include "ReportTestSupport.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/data/DataSet.h"
+#include "platform/report/DataSetReportSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportLine.h"
@@ -912,3 +914,45 @@ TEST(ReportDesignerEntry, DisenarIsModalAndTellsWhetherTheUserSaved)
 }
 
 } // namespace
+
+TEST_F(Designer, AFieldDraggedFromADataSetPrintsItsDisplayLabelAndKeepsItsNumberFormat)
+{
+    TDataSet cargos;
+    cargos.SetName("QryCargos");
+    cargos.AddField("DtfNmbCargo", TFieldType::ftString, 40).SetDisplayLabel(QStringLiteral("Cargo"));
+    TField &sueldo = cargos.AddField("VAL_SUEL", TFieldType::ftFloat);
+    sueldo.SetDisplayLabel(QStringLiteral("Sueldo"));
+    sueldo.SetCurrency(true);
+    cargos.AddField("SEM_COTO", TFieldType::ftFloat).SetDisplayFormat(QStringLiteral("#,###.00"));
+    cargos.Open();
+    report.SetDataSource("Cargos", std::make_unique<TDataSetReportSource>(&cargos));
+    open();
+    trigger("ActBandaMasterData");
+    trigger("ActBandaHeader");
+    const QRectF data = scene().BandRect("MasterData1");
+    struct
+    {
+        const char *campo;
+        const char *titulo;
+        TReportDisplayFormat formato;
+    } casos[] = {
+        {"DtfNmbCargo", "Cargo", {}},
+        {"VAL_SUEL", "Sueldo", {TDisplayFormatKind::Number, "#,##0.00"}},
+        {"SEM_COTO", "SEM_COTO", {TDisplayFormatKind::Number, "#,###.00"}},
+    };
+    double x = 0.2;
+    for (const auto &c : casos) {
+        dragOnto({"Datos", "Cargos", c.campo}, data.topLeft() + QPointF(x, 0.2));
+        x += 40;
+    }
+    const TReportBand &master = *report.Definition().FindBand("MasterData1");
+    const TReportBand &header = *report.Definition().FindBand("Header1");
+    ASSERT_EQ(master.objects.size(), 3u);
+    ASSERT_EQ(header.objects.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(casos[i].campo);
+        EXPECT_EQ(static_cast<TReportMemo &>(*header.objects[i]).text, QString::fromUtf8(casos[i].titulo));
+        EXPECT_EQ(static_cast<TReportMemo &>(*master.objects[i]).displayFormat, casos[i].formato);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}

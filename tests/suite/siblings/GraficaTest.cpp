@@ -219,7 +219,7 @@ TEST(ModeloCubo, PassesTheTesterAndSortsWithTheTotalRowLast)
     EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Total"));
     EXPECT_EQ(m.Texto(3, 0), QStringLiteral("Total"));
     EXPECT_EQ(m.Numero(3, 3), 3800);
-    EXPECT_EQ(m.Texto(0, 1), QStringLiteral("2000"));
+    EXPECT_EQ(m.Texto(0, 1), QStringLiteral("2,000"));   // the session's separators, as the grid writes numbers
     EXPECT_EQ(m.Texto(1, 1), QString());   // no rows of B in company 1
     const QPersistentModelIndex b = m.index(1, 0);
     m.sort(3, Qt::DescendingOrder);

@@ -233,6 +233,13 @@ public:
     //! menu that would turn it and every ancestor in the menu native, and the menu kept those windows
     //! after the program closed, a stale copy of the program drawn over the next one's.
     WId VentanaDialogos() const;
+    //! A group command's question with how many records it changes ("Se borrarán 17 registros.").
+    static QString ConfirmacionGrupo(const QString &pregunta, int registros, bool borrado);
+    //! Why a group delete deleted nothing when the history of records kept them, naming those records.
+    static QString MensajeRegistrosConHistoria(const QStringList &conHistoria, int seleccionados);
+    //! The selected records that other rows refer to (their history), as a clerk names them; empty when
+    //! the form does not know its history tables.
+    virtual QStringList RegistrosConHistoria();
     //! The datasets whose typed changes a close must not lose (the master's; a form adds its details).
     virtual QList<TDataSet *> DatosEditables() const;
     //! The question of a close with a change not yet stored.
@@ -500,6 +507,8 @@ private:
     int ejecutarSqlGrupo(const QVector<Variant> &valores, const QVector<QPair<QString, Variant>> &nombrados,
                          const QString &prefijoError, QString &errorServidor);
     TFrmInfoP50 *nuevaInfoProceso(int registros);
+    //! How many records the group commands act on: the master's loaded rows.
+    int registrosSeleccion() const;
     void mostrarResultadoGrupo(const QString &texto);
 };
 

@@ -117,6 +117,8 @@ public:
     static QStringList ColumnasOpcionales();
     //! The master row and its consultation history.
     QList<TDataSet *> DatosEditables() const override;
+    //! The loaded pre-pensioners that have consultation history.
+    QStringList RegistrosConHistoria() override;
     //! The headings' menu: one checkable item per optional column.
     void MenuColumnasOpcionales(const QPoint &posicion);
 

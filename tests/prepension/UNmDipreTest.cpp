@@ -370,3 +370,23 @@ TEST_F(FormaNmDipreTest, ClosingWithATypedChangeAsksToSaveDiscardOrStay)
     EXPECT_EQ(m_dialogos->Last().buttons, mbYes | mbNo);
     EXPECT_EQ(Escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE COD_EMPL = 40")).toInt(), 1);
 }
+
+TEST_F(FormaNmDipreTest, TheRecordsWithHistoryAreNamedForAGroupDeleteTheDatabaseRefuses)
+{
+    for (double cod : {50.0, 51.0, 52.0}) {
+        const QString n = QString::number(cod);
+        Empleado(cod, QStringLiteral("APELLIDO") + n, QStringLiteral("NOMBRE"), QStringLiteral("I") + n, QDate(1961, 3, 3));
+        Contrato(cod, QStringLiteral("C") + n, QDate(2011, 1, 1));
+        Maestro(cod, QStringLiteral("C") + n);
+    }
+    Historia(51, QStringLiteral("C51"), 1, QDate(2019, 6, 1));
+    Historia(52, QStringLiteral("C52"), 1, QDate(2019, 6, 1));
+    Historia(52, QStringLiteral("C52"), 2, QDate(2020, 6, 1));
+    m_forma->gStCodEmpr = QStringLiteral("1");
+    AbrirMaestro();
+    IrA(50, QStringLiteral("C50"));
+    EXPECT_EQ(m_forma->RegistrosConHistoria(),
+              (QStringList{QStringLiteral("Identificación 51, contrato C51"), QStringLiteral("Identificación 52, contrato C52")}));
+    // The clerk stays on the record he was on.
+    EXPECT_DOUBLE_EQ(m_dtm->QryNmDipre->FieldByName(QStringLiteral("COD_EMPL")).AsFloat, 50);
+}

@@ -124,10 +124,21 @@ void TfrmFormaMaestro::Ayuda1Click()
         return;
     }
     const QString documento = DocumentoAyuda(carpeta, archivo);
-    if (Shell::Execute(QStringLiteral("open"), documento) != Shell::TResult::Ok)
+    switch (Shell::Execute(QStringLiteral("open"), documento)) {
+    case Shell::TResult::Ok:
+        return;
+    case Shell::TResult::NoHandler:
+        // Not a fault of the program: the clerk is told what is missing, as for the calculator.
+        MessageBox(QStringLiteral("No hay un programa instalado en este equipo que abra el documento de ayuda \"%1\". "
+                                  "Instale un lector de documentos PDF y vuelva a pedir la ayuda.")
+                       .arg(documento),
+                   Application().Title, MB_OK | MB_ICONINFORMATION);
+        return;
+    default:
         // On this desktop nobody else reports a missing document.
         MessageBox(QStringLiteral("No fue posible abrir el documento de ayuda: ") + documento, Application().Title,
                    MB_OK | MB_ICONWARNING);
+    }
 }
 
 QString TfrmFormaMaestro::DocumentoAyuda(const QString &carpeta, const QString &archivo)

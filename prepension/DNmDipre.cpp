@@ -186,6 +186,7 @@ void TDtmNmDipre::crearDatasets()
                       {"DtfREF_AFIL", FT::ftString, 30, false, "Régimen Afiliación", nullptr, false, fkCalculated},
                       {"DtfFecCumple", FT::ftDate, 0, false, "Fecha Cumplimiento", nullptr, false, fkCalculated},
                       {"DtfAnosFalta", FT::ftFloat, 0, false, "Años Faltantes", "0.0", false, fkCalculated},
+                      {"DtfMotivoProy", FT::ftString, 120, false, "Motivo sin Fecha", nullptr, false, fkCalculated},
                   },
                   true);
     // The workflow case is the framework's: hidden, so that no chooser offers it (its label is English).

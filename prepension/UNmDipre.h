@@ -17,6 +17,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QWidget;
 
 namespace Ui {
@@ -121,8 +122,12 @@ public:
     QStringList RegistrosConHistoria() override;
     //! The headings' menu: one checkable item per optional column.
     void MenuColumnasOpcionales(const QPoint &posicion);
+    //! "Edición" → "Columnas de la Proyección": the same items as the headings' menu.
+    QMenu *MnuColumnas = nullptr;
 
 private:
+    //! One checkable item per optional column, ticked while the column shows.
+    void llenarMenuColumnas(QMenu &menu);
     void crearVistaDatos();
     void definirGrillaMaestra();
     void definirGrillaDetalle();

@@ -293,9 +293,25 @@ TEST_F(FormaNmDipreTest, TheProjectionColumnsShowFromTheHeadingsMenu)
         menu->close();
     });
     m_forma->MenuColumnasOpcionales(QPoint(5, 5));
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Mostrar \"Fecha Cumplimiento\""), QStringLiteral("Mostrar \"Años Faltantes\"")}));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Mostrar \"Fecha Cumplimiento\""), QStringLiteral("Mostrar \"Años Faltantes\""),
+                                  QStringLiteral("Mostrar \"Motivo sin Fecha\"")}));
     EXPECT_TRUE(fecha->Visible());
     EXPECT_FALSE(m_forma->DBGFrm->Columns().Find(QStringLiteral("DtfAnosFalta"))->Visible());
+
+    // The same items under "Edición", right below "Tabla", ticked as the columns show.
+    const QList<QAction *> edicion = m_forma->MnuEdicion->actions();
+    const qsizetype tabla = edicion.indexOf(m_forma->Tabla1);
+    ASSERT_GE(tabla, 0);
+    ASSERT_LT(tabla + 1, edicion.size());
+    EXPECT_EQ(edicion.at(tabla + 1)->menu(), m_forma->MnuColumnas);
+    emit m_forma->MnuColumnas->aboutToShow();
+    QStringList marcados;
+    for (QAction *a : m_forma->MnuColumnas->actions())
+        marcados << a->text() + (a->isChecked() ? "+" : "-");
+    EXPECT_EQ(marcados, (QStringList{QStringLiteral("Mostrar \"Fecha Cumplimiento\"+"), QStringLiteral("Mostrar \"Años Faltantes\"-"),
+                                     QStringLiteral("Mostrar \"Motivo sin Fecha\"-")}));
+    m_forma->MnuColumnas->findChild<QAction *>(QStringLiteral("MnuMostrarDtfAnosFalta"))->trigger();
+    EXPECT_TRUE(m_forma->DBGFrm->Columns().Find(QStringLiteral("DtfAnosFalta"))->Visible());
 }
 
 } // namespace

@@ -68,7 +68,7 @@ void guardarNueva(FrmGrafica &ventana, AlmacenGraficas &almacen, const Definicio
     if (!ok)
         return;
     const int numero = almacen.Insertar(nombre, d.ToJson());
-    AvisarGrafica(&ventana, QStringLiteral("La gráfica quedó guardada con el número %1.").arg(numero));
+    InformarGrafica(&ventana, QStringLiteral("La gráfica quedó guardada con el número %1.").arg(numero));
 }
 
 } // namespace
@@ -116,7 +116,7 @@ void FAbrirGraficaDinamica(uintptr_t Ventana, void *Conexion, int16_t Numero, co
         // Saving from a saved graph keeps it up to date under its own number and name.
         ventana.AlGuardar = [&](const DefinicionGrafica &nueva) {
             almacen.Actualizar(g.numero, g.nombre, nueva.ToJson());
-            AvisarGrafica(&ventana, QStringLiteral("La gráfica %1 quedó actualizada.").arg(g.numero));
+            InformarGrafica(&ventana, QStringLiteral("La gráfica %1 quedó actualizada.").arg(g.numero));
         };
         const QStringList faltan = ventana.SetDefinicion(d);
         if (!faltan.isEmpty()) {

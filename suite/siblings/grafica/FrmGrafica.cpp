@@ -37,17 +37,35 @@
 #include <QStackedWidget>
 #include <QSvgGenerator>
 #include <QTableView>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <xlsxwriter.h>
 
 namespace zelto::grafica {
 
-void AvisarGrafica(QWidget *parent, const QString &texto)
+namespace {
+
+void cajaGrafica(QWidget *parent, QMessageBox::Icon icono, const QString &texto)
 {
-    QMessageBox caja(QMessageBox::Warning, QStringLiteral("Gráficas"), texto, QMessageBox::Ok, parent);
+    QMessageBox caja(icono, QStringLiteral("Gráficas"), texto, QMessageBox::Ok, parent);
     caja.setObjectName(QStringLiteral("DlgZOprGrafica"));
     caja.exec();
+}
+
+} // namespace
+
+void AvisarGrafica(QWidget *parent, const QString &texto) { cajaGrafica(parent, QMessageBox::Warning, texto); }
+
+void InformarGrafica(QWidget *parent, const QString &texto) { cajaGrafica(parent, QMessageBox::Information, texto); }
+
+QString ConExtensionDeFiltro(const QString &archivo, const QString &filtro)
+{
+    if (archivo.isEmpty() || !QFileInfo(archivo).suffix().isEmpty())
+        return archivo;
+    static const QRegularExpression patron(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch m = patron.match(filtro);
+    return m.hasMatch() ? archivo + QLatin1Char('.') + m.captured(1).toLower() : archivo;
 }
 
 namespace {
@@ -577,10 +595,12 @@ void FrmGrafica::Imprimir(QPrinter &impresora)
 
 void FrmGrafica::elegirArchivoImagen()
 {
+    QString filtro;
     const QString archivo = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar imagen"), QString(),
-                                                         QStringLiteral("Imagen PNG (*.png);;Imagen SVG (*.svg);;Documento PDF (*.pdf)"));
+                                                         QStringLiteral("Imagen PNG (*.png);;Imagen SVG (*.svg);;Documento PDF (*.pdf)"),
+                                                         &filtro);
     if (!archivo.isEmpty())
-        GuardarImagen(archivo);
+        GuardarImagen(ConExtensionDeFiltro(archivo, filtro));
 }
 
 void FrmGrafica::elegirArchivoXlsx()

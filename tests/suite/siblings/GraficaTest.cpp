@@ -269,6 +269,24 @@ int barras(QChart *chart)
     return n;
 }
 
+TEST(FrmGrafica, APictureNamedWithoutExtensionTakesTheChosenFiltersOne)
+{
+    struct
+    {
+        const char *archivo, *filtro, *esperado;
+    } casos[] = {
+        {"/tmp/x/grafica", "Imagen PNG (*.png)", "/tmp/x/grafica.png"},
+        {"/tmp/x/grafica", "Imagen SVG (*.svg)", "/tmp/x/grafica.svg"},
+        {"/tmp/x/grafica", "Documento PDF (*.pdf)", "/tmp/x/grafica.pdf"},
+        {"/tmp/x/grafica.PNG", "Documento PDF (*.pdf)", "/tmp/x/grafica.PNG"},   // what he typed stays
+        {"/tmp/x/grafica", "", "/tmp/x/grafica"},
+        {"", "Imagen PNG (*.png)", ""},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(ConExtensionDeFiltro(QString::fromUtf8(c.archivo), QString::fromUtf8(c.filtro)), QString::fromUtf8(c.esperado))
+            << c.archivo << " " << c.filtro;
+}
+
 TEST(FrmGrafica, FollowsEachChoiceAndSavesPictures)
 {
     FuenteMemoria f = prepensionados();

@@ -567,6 +567,14 @@ TEST_F(CombinacionWordTest, DeletingTwoHighlightedMergesDeletesTheirFourFilesAnd
         TFrmEliminarWord d(nullptr, &conn);
         d.CargarCombinaciones(kPrograma);
         ASSERT_EQ(d.ZLC->Items(), (QStringList{QStringLiteral("Carta 1"), QStringLiteral("Carta 2"), QStringLiteral("Carta 3")}));
+        // Nothing highlighted: no question, the clerk is told and the dialog stays.
+        dialogs->Clear();
+        d.BitBtn1Click();
+        ASSERT_EQ(dialogs->Messages().size(), 1);
+        EXPECT_EQ(dialogs->Last().text, QStringLiteral("Seleccione las combinaciones con Word que desea eliminar."));
+        EXPECT_EQ(dialogs->Last().buttons, TMsgDlgButtons(mbOK));
+        EXPECT_FALSE(d.EliminoPlantilla());
+        EXPECT_NE(d.result(), QDialog::Accepted);
         d.ZLC->SetSelected(0, true);
         d.ZLC->SetSelected(2, true);
         dialogs->QueueAnswer(IDNO);

@@ -1,4 +1,6 @@
 #include "tools/UCrearWord.h"
+
+#include <QTimer>
 #include "ui_UCrearWord.h"
 
 #include "dialogs/UINFOP50.h"
@@ -313,11 +315,28 @@ void TFrmCrearWord::AbrirAplicacionWord(const QString &pStArchivoPlantilla, cons
     TCursorGuard cursor(crHourGlass);
     // The path travels as one argument of its own, so it needs no quotes around it.
     const Shell::TResult r = Shell::Execute(QStringLiteral("open"), QStringLiteral("winword.exe"), {pStArchivoPlantilla});
-    if (r != Shell::TResult::Ok)
-        MessageBox(QStringLiteral("No Fue Posible Abrir la Aplicación Word") + QLatin1Char('\r')
+    if (r == Shell::TResult::Ok) {
+        // The word processor takes a while to show: meanwhile the dialog says it is on its way and the
+        // button is not pressed twice.
+        MostrarAbriendoPlantilla(kEsperaProcesador);
+        return;
+    }
+    MessageBox(QStringLiteral("No Fue Posible Abrir la Aplicación Word") + QLatin1Char('\r')
                        + QStringLiteral("Posiblemente No se encuentra instalado."),
                    Application().Title, MB_OK | MB_ICONERROR);
 }
+
+void TFrmCrearWord::MostrarAbriendoPlantilla(int milisegundos)
+{
+    BitBtnCrearP->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    QTimer::singleShot(milisegundos, this, [this] {
+        BitBtnCrearP->setEnabled(true);
+        unsetCursor();
+    });
+}
+
+bool TFrmCrearWord::AbriendoPlantilla() const { return !BitBtnCrearP->isEnabled() && cursor().shape() == Qt::BusyCursor; }
 
 void TFrmCrearWord::BitBtnGuardarClick() { GuardarReporte(); }
 

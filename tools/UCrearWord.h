@@ -30,6 +30,11 @@ class TFrmCrearWord : public QDialog
     Q_OBJECT
 
 public:
+    //! How long the dialog shows that the word processor is starting (milliseconds).
+    static constexpr int kEsperaProcesador = 6000;
+    //! While the word processor starts: the "Plantilla" button off and the busy cursor over the dialog.
+    void MostrarAbriendoPlantilla(int milisegundos);
+    bool AbriendoPlantilla() const;
     //! CdsCWord and CdsTemporal use the server connection `pDCServidor`.
     TFrmCrearWord(QWidget *owner, IRemoteServer *pDCServidor);
     ~TFrmCrearWord() override;

@@ -369,7 +369,16 @@ TEST_F(CombinacionWordTest, AMissingTemplateIsCreatedBeforeTheWordProcessorStart
 
     auto d = preparado();
     d->BitBtn5Click();
+    EXPECT_FALSE(d->AbriendoPlantilla());
     d->BitBtnCrearPClick();
+    // While the word processor starts the dialog shows it is busy, and then comes back.
+    EXPECT_TRUE(d->AbriendoPlantilla());
+    d->MostrarAbriendoPlantilla(1);
+    QElapsedTimer espera;
+    espera.start();
+    while (d->AbriendoPlantilla() && espera.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(d->AbriendoPlantilla());
     QElapsedTimer reloj;
     reloj.start();
     while (!QFile::exists(registro) && reloj.elapsed() < 10000)

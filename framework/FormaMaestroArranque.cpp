@@ -457,7 +457,7 @@ void TfrmFormaMaestro::AplicarCondicionesIniciales()
 
 void TfrmFormaMaestro::EscribirLineaEstado(const QString &motor, const QString &base, const QString &servidor)
 {
-    InfoBde->setText(TextoLineaEstado(motor, base, servidor, CargaMaestro().Protocolo));
+    InfoBde->setText(TextoLineaEstado(motor, base, ServidorLineaEstado(servidor, CargaMaestro()), CargaMaestro().Protocolo));
     const QColor color = ColorMotor(motor, gBoTraza);
     if (color.isValid())
         PintarPanel(pnlMotor, color);

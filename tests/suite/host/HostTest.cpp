@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QTcpServer>
 #include <QImage>
 #include <QMenu>
 #include <QScreen>
@@ -194,7 +195,9 @@ TEST_F(Host, TheLoginWindowStaysOnARefusalAndClosesOnSuccess)
     dlg.BtnIngresar()->click();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(sesion.Equipo(), QStringLiteral("127.0.0.1:1"));
-    EXPECT_TRUE(dlg.Mensaje().startsWith(QStringLiteral("No se pudo consultar el servidor de aplicaciones"))) << dlg.Mensaje().toStdString();
+    // Nothing answers there: said as such, naming no settings file nor certificate.
+    EXPECT_EQ(dlg.Mensaje(), QStringLiteral("Ningún servidor de aplicaciones responde en 127.0.0.1:1. Revise el equipo y el "
+                                            "puerto, o que el servidor esté en marcha."));
     EXPECT_FALSE(sesion.Ingresado());
 
     dlg.EdtEquipo()->clear();
@@ -408,6 +411,21 @@ TEST_F(Host, TheDemoStartReadsTheDemoSettingsAndLogsIn)
     f.close();
     EXPECT_THROW(LeerDatosDemo(), Exception);
     QFile::remove(archivo);
+}
+
+TEST(SesionMenu, AServerAddressWithAPortIsProbedBeforeTheLogin)
+{
+    QTcpServer escucha;
+    ASSERT_TRUE(escucha.listen(QHostAddress::LocalHost));
+    const QString vivo = QStringLiteral("127.0.0.1:%1").arg(escucha.serverPort());
+    EXPECT_EQ(TSesionMenu::NadieResponde(vivo), QString());
+    EXPECT_EQ(TSesionMenu::NadieResponde(QStringLiteral("servidor-sin-puerto")), QString());
+    EXPECT_EQ(TSesionMenu::NadieResponde(QString()), QString());
+    const quint16 puerto = escucha.serverPort();
+    escucha.close();
+    EXPECT_TRUE(TSesionMenu::NadieResponde(QStringLiteral("127.0.0.1:%1").arg(puerto), 1000).startsWith(QStringLiteral("Ningún servidor")));
+    EXPECT_TRUE(TSesionMenu::NadieResponde(QStringLiteral("127.0.0.1:puerto")).contains(QStringLiteral("no es una dirección")));
+    EXPECT_TRUE(TSesionMenu::NadieResponde(QStringLiteral("127.0.0.1:70000")).contains(QStringLiteral("no es una dirección")));
 }
 
 TEST(ArranqueMenu, CommandLineOptions)

@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QToolBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zelto {
@@ -87,6 +89,19 @@ TReportPreview::TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget 
     // nothing goes behind the overflow button (the page label is measured at its widest).
     m_pageLabel->setMinimumWidth(m_pageLabel->fontMetrics().horizontalAdvance(QStringLiteral("Página 9999 de 9999"))
                                  + m_pageLabel->contentsMargins().left() + m_pageLabel->contentsMargins().right());
+    // The page arrows show as arrows (their names as tips): the whole bar then fits a 1366-pixel screen.
+    const QList<QPair<const char *, QStyle::StandardPixmap>> flechas = {
+        {"ActFirst", QStyle::SP_MediaSkipBackward}, {"ActPrior", QStyle::SP_ArrowLeft},
+        {"ActNext", QStyle::SP_ArrowRight}, {"ActLast", QStyle::SP_MediaSkipForward}};
+    for (const auto &[nombre, icono] : flechas) {
+        QAction *a = findChild<QAction *>(QString::fromLatin1(nombre));
+        if (!a)
+            continue;
+        a->setIcon(style()->standardIcon(icono, nullptr, this));
+        a->setToolTip(a->text());
+        if (auto *boton = qobject_cast<QToolButton *>(toolBar->widgetForAction(a)))
+            boton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     toolBar->updateGeometry();
     setMinimumWidth(toolBar->sizeHint().width() + 8);
     resize(std::max(900, minimumWidth()), 700);

@@ -149,7 +149,8 @@ TReportDesigner::TReportDesigner(TReport &report, QWidget *parent)
     setWindowTitle((report.Definition().name.isEmpty() ? kCaption : QStringLiteral("%1 - %2").arg(kCaption, report.Definition().name)) +
                    QStringLiteral("[*]"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
-    resize(1200, 800);
+    // Room for the title bar and the desktop's panel on a 768-pixel-high screen.
+    resize(1200, 680);
 
     m_document = new TReportDesignDocument(report, this);
     m_scene = new TReportDesignScene(*m_document, this);
@@ -384,6 +385,8 @@ void TReportDesigner::buildLayout()
     m_propertiesView->setItemDelegate(new TReportPropertyDelegate(m_propertiesView));
     m_propertiesView->verticalHeader()->hide();
     m_propertiesView->horizontalHeader()->setStretchLastSection(true);
+    // The names are read whole; the values take what is left.
+    m_propertiesView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_propertiesView->setEditTriggers(QAbstractItemView::AllEditTriggers);
 
     auto *right = new QSplitter(Qt::Vertical, this);
@@ -394,7 +397,7 @@ void TReportDesigner::buildLayout()
     split->addWidget(m_view);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
-    split->setSizes({260, 640, 300});
+    split->setSizes({260, 560, 380});
     layout->addWidget(split, 1);
 }
 

@@ -915,6 +915,39 @@ TEST(ReportDesignerEntry, DisenarIsModalAndTellsWhetherTheUserSaved)
 
 } // namespace
 
+TEST(DesignerSize, OpensWithinA1366By768Screen)
+{
+    TReport r;
+    prepare(r);
+    TReportDesigner d(r);
+    // The window with its title bar (about 30 pixels) and a desktop panel (about 40) on the screen.
+    EXPECT_LE(d.width() + 16, 1366);
+    EXPECT_LE(d.height() + 30 + 40, 768);
+    EXPECT_LE(d.minimumSizeHint().width(), 1366);
+    EXPECT_LE(d.minimumSizeHint().height() + 70, 768);
+}
+
+TEST_F(Designer, ThePropertyNamesShowTheirWholeTextsAtTheOpeningSize)
+{
+    designer.reset();
+    designer = std::make_unique<TReportDesigner>(report);
+    designer->show();
+    settle();
+    trigger("ActBandaMasterData");
+    trigger("ActInsertarTexto");
+    click(scene().BandRect("MasterData1").topLeft() + QPointF(10.2, 1.2));
+    ASSERT_EQ(doc().SelectedObjects().size(), 1);
+    settle();
+    // The names column: every property name whole (values may scroll).
+    auto *tabla = designer->findChild<QTableView *>(QStringLiteral("TablaPropiedades"));
+    ASSERT_NE(tabla, nullptr);
+    for (int f = 0; f < tabla->model()->rowCount(); ++f) {
+        const QString nombre = tabla->model()->index(f, 0).data().toString();
+        EXPECT_LE(tabla->fontMetrics().horizontalAdvance(nombre), tabla->columnWidth(0)) << nombre.toStdString();
+    }
+    EXPECT_GT(tabla->columnWidth(1), 60) << "the values keep room too";
+}
+
 TEST_F(Designer, AFieldDraggedFromADataSetPrintsItsDisplayLabelAndKeepsItsNumberFormat)
 {
     TDataSet cargos;

@@ -104,7 +104,8 @@ TReportPreview::TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget 
     }
     toolBar->updateGeometry();
     setMinimumWidth(toolBar->sizeHint().width() + 8);
-    resize(std::max(900, minimumWidth()), 700);
+    // Room for the title bar and a desktop panel on a 768-pixel-high screen.
+    resize(std::max(900, minimumWidth()), 680);
 }
 
 void TReportPreview::showEvent(QShowEvent *event)

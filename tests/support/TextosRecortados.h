@@ -47,7 +47,11 @@ inline QStringList TextosRecortados(QWidget &ventana)
         if (!l->isVisible() || l->text().isEmpty() || !l->pixmap().isNull())
             continue;
         const QRect caja = l->contentsRect();
-        const QString texto = sinAceleradores(l->text());
+        // A label shows its "&" as a mnemonic only with a buddy; without one the clerk reads "&Para:".
+        const bool rico0 = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+        if (!rico0 && !l->buddy() && QString(l->text()).replace(QStringLiteral("&&"), QString()).contains(QLatin1Char('&')))
+            recortados << QStringLiteral("%1 \"%2\": muestra el \"&\" (no tiene compañero)").arg(nombre(l), l->text());
+        const QString texto = l->buddy() ? sinAceleradores(l->text()) : l->text();
         const bool rico = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
         if (rico && !l->wordWrap()) {
             // Marked-up text: the label's own measure of it.

@@ -1,4 +1,5 @@
 #include "platform/report/designer/TReportDesigner.h"
+#include "platform/ui/ColumnasAlTexto.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/report/Report.h"
@@ -372,7 +373,8 @@ void TReportDesigner::buildLayout()
     m_dataTreeView->setDragEnabled(true);
     m_dataTreeView->setDragDropMode(QAbstractItemView::DragOnly);
     m_dataTreeView->expandToDepth(1);
-    m_dataTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Names, declarations and descriptions read whole, for every entry, in sight or not.
+    ColumnasAlTexto(*m_dataTreeView);
     connect(m_dataTreeView, &QTreeView::doubleClicked, this, guarded([this](const QModelIndex &index) {
                 const QString text = index.data(TReportDataTreeModel::InsertTextRole).toString();
                 if (!text.isEmpty())

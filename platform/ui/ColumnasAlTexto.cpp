@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <functional>
@@ -74,9 +75,17 @@ void ColumnasAlTexto(QAbstractItemView &vista)
     if (!modelo)
         return;
     QPointer<QAbstractItemView> guarda(&vista);
+    // Many rows arriving one by one (a tree being filled) size the columns once, after them.
     const auto otraVez = [guarda] {
-        if (guarda)
+        if (!guarda || guarda->property("zeltoColumnasPendientes").toBool())
+            return;
+        guarda->setProperty("zeltoColumnasPendientes", true);
+        QTimer::singleShot(0, guarda.data(), [guarda] {
+            if (!guarda)
+                return;
+            guarda->setProperty("zeltoColumnasPendientes", false);
             ajustar(*guarda);
+        });
     };
     QObject::connect(modelo, &QAbstractItemModel::modelReset, &vista, otraVez);
     QObject::connect(modelo, &QAbstractItemModel::rowsInserted, &vista, otraVez);

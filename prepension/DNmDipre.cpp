@@ -34,6 +34,8 @@ struct Campo
 };
 
 constexpr const char *FormatoSemanas = "#,###.00";
+//! A total of weeks, written as the program writes numbers (a digit before the decimal point).
+constexpr const char *FormatoTotalSemanas = "#,##0.00";
 
 //! Key columns locate the stored row; the others are only written.
 ProviderFlags banderasDe(bool llave)
@@ -197,7 +199,7 @@ void TDtmNmDipre::crearDatasets()
     QryNmDdipr->SetSMainTable(QStringLiteral("NM_DDIPR"));
     definirHistorico(QryNmDdipr, true);
     definirCampos(QryNmDdipr,
-                  {{"DtfTotalSemanas", FT::ftFloat, 0, false, "Total Semanas Cotizadas", nullptr, false, fkCalculated}},
+                  {{"DtfTotalSemanas", FT::ftFloat, 0, false, "Total Semanas Cotizadas", FormatoTotalSemanas, false, fkCalculated}},
                   false);
 
     QryNmDdiprIns = crear("QryNmDdiprIns", "DtsPNmDdiprIns",

@@ -107,6 +107,8 @@ TEST_F(FormaNmDipreTest, TheCalendarOpensOnlyOnTheConsultationDate)
     EXPECT_EQ(ToQDate(H("FEC_CONS").AsDateTime), QDate(2019, 12, 31));
     EXPECT_DOUBLE_EQ(H("SEM_COZE").AsFloat, 51.4);
     EXPECT_DOUBLE_EQ(H("DtfTotalSemanas").AsFloat, 56.4);
+    // Written as the program writes numbers: thousands marks and two decimals, as its addends.
+    EXPECT_EQ(H("DtfTotalSemanas").DisplayText(), QStringLiteral("56.40"));
     m_dtm->QryNmDdipr->Post();
     EXPECT_EQ(Escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE COD_EMPL = 10 AND RMT_EMPL = 1")).toInt(), 1);
 }

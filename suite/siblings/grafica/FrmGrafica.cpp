@@ -1,4 +1,5 @@
 #include "suite/siblings/grafica/FrmGrafica.h"
+#include "suite/siblings/grafica/TextosGrafica.h"
 
 #include "platform/core/Formatting.h"
 
@@ -398,6 +399,7 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
                 if (const auto v = datos.series[0].valores.value(i); v && *v > 0)
                     torta->append(datos.categorias[i] + QStringLiteral(": ") + FormatoNumero(*v), *v);
         chart->addSeries(torta);
+        new TextosGrafica(chart, nullptr, d.leyenda);
         return;
     }
 
@@ -461,6 +463,7 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
     // The axis writes its numbers with the session's separators, as the grid and the cube do.
     chart->setLocale(LocaleNumeros());
     chart->setLocalizeNumbers(true);
+    new TextosGrafica(chart, ejeX, d.leyenda);
 }
 
 void FrmGrafica::dibujarCubo(const DefinicionGrafica &d)

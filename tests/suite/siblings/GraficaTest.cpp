@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "suite/siblings/grafica/FrmGrafica.h"
+#include "platform/core/Formatting.h"
 #include "suite/siblings/grafica/ModeloCubo.h"
 #include "support/EntradaZip.h"
 #include "support/TestEnv.h"
@@ -287,6 +288,19 @@ TEST(FrmGrafica, APictureNamedWithoutExtensionTakesTheChosenFiltersOne)
     for (const auto &c : casos)
         EXPECT_EQ(ConExtensionDeFiltro(QString::fromUtf8(c.archivo), QString::fromUtf8(c.filtro)), QString::fromUtf8(c.esperado))
             << c.archivo << " " << c.filtro;
+}
+
+TEST(FrmGrafica, TheValueAxisWritesNumbersWithTheSessionsSeparators)
+{
+    FuenteMemoria f = prepensionados();
+    FrmGrafica w(f);
+    w.show();
+    QChart *chart = w.Grafica();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->localizeNumbers());
+    EXPECT_EQ(chart->locale().decimalPoint(), QString(FormatSettings().DecimalSeparator));
+    EXPECT_EQ(chart->locale().groupSeparator(), QString(FormatSettings().ThousandSeparator));
+    EXPECT_EQ(chart->locale().toString(1234.5, 'f', 2), TextoNumero(1234.5, 2));
 }
 
 TEST(FrmGrafica, FollowsEachChoiceAndSavesPictures)

@@ -120,8 +120,8 @@ void TFrmCrearWord::FormShow()
     LblDirePlantilla->clear();
     gStDirectorio = CarpetaCombinacionWord();
     if (!gStDirectorio.isEmpty()) {
-        LblDireDatos->setText(gStDirectorio);
-        LblDirePlantilla->setText(gStDirectorio);
+        MostrarCarpetaEnEtiqueta(LblDireDatos, gStDirectorio);
+        MostrarCarpetaEnEtiqueta(LblDirePlantilla, gStDirectorio);
     }
     if (!CdsCWord->Active())
         AbrirCombinaciones();
@@ -167,7 +167,21 @@ void ElegirCarpetaEnEtiqueta(QWidget *parent, QLabel *etiqueta)
 {
     const QString carpeta = SelectDirectory(parent->windowTitle(), etiqueta->text());
     if (!carpeta.isEmpty())
-        etiqueta->setText(carpeta.endsWith(QLatin1Char('/')) ? carpeta : carpeta + QLatin1Char('/'));
+        MostrarCarpetaEnEtiqueta(etiqueta, carpeta.endsWith(QLatin1Char('/')) ? carpeta : carpeta + QLatin1Char('/'));
+}
+
+void MostrarCarpetaEnEtiqueta(QLabel *etiqueta, const QString &carpeta)
+{
+    etiqueta->setText(carpeta);
+    etiqueta->setToolTip(carpeta);
+    QFont letra = etiqueta->parentWidget() ? etiqueta->parentWidget()->font() : etiqueta->font();
+    const int ancho = etiqueta->contentsRect().width() > 0 ? etiqueta->contentsRect().width() : etiqueta->width();
+    for (qreal puntos = letra.pointSizeF(); puntos >= 7.0; puntos -= 0.5) {
+        letra.setPointSizeF(puntos);
+        if (QFontMetrics(letra).horizontalAdvance(carpeta) <= ancho)
+            break;
+    }
+    etiqueta->setFont(letra);
 }
 
 void TFrmCrearWord::SBFileDataClick() { ElegirCarpetaEnEtiqueta(this, LblDireDatos); }

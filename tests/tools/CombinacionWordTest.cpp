@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QXmlStreamReader>
+#include "support/TextosRecortados.h"
+
 #include <gtest/gtest.h>
 
 using namespace zelto;
@@ -636,6 +638,21 @@ TEST_F(CombinacionWordTest, ARowNamingAFileOfAnotherKindOrALinkLeavesItInPlace)
     EXPECT_TRUE(QFile::exists(destino));
     EXPECT_TRUE(QFileInfo(carpeta + QStringLiteral("carpeta.txt")).isDir());
     EXPECT_EQ(filas(), 0);  // the rows go all the same
+}
+
+TEST_F(CombinacionWordTest, ALongFolderShowsWholeInTheEditDialog)
+{
+    const QString carpetaLarga = QStringLiteral("/home/usuario.nomina/Documentos/Zelto/Combinaciones/");
+    insertarCombinacion(5, QStringLiteral("Larga"), carpetaLarga + QStringLiteral("plan.docx"), carpetaLarga + QStringLiteral("d.txt"),
+                        QStringLiteral("COD_EMPL"));
+    TFrmEditarWord d(nullptr, &conn);
+    d.CargarCombinaciones(kPrograma);
+    d.show();
+    d.ZLC->setCurrentRow(0);
+    EXPECT_EQ(d.LblDireDatos->text(), carpetaLarga);
+    EXPECT_EQ(d.LblDireDatos->toolTip(), carpetaLarga);
+    const QStringList recortados = test::TextosRecortados(d);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(CombinacionWordTest, ChoosingAMergeFillsTheBoxesWithoutEnablingUpdateAndTypingEnablesIt)

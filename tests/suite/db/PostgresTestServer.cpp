@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -14,6 +15,16 @@
 #include <unistd.h>
 
 namespace zelto::test {
+
+namespace {
+
+bool IsPlainIdentifierList(const QString &text)
+{
+    static const QRegularExpression names(QStringLiteral("^[a-z_][a-z0-9_]*(,[a-z_][a-z0-9_]*)*$"));
+    return names.match(text).hasMatch();
+}
+
+} // namespace
 
 PostgresTestServer &PostgresTestServer::instance()
 {
@@ -102,7 +113,11 @@ void PostgresTestServer::startPrivateCluster()
     }
     // Every server session holds two connections (its own and the client statements'): room for the
     // tests that log in fifty clerks at once.
-    const QString options = QStringLiteral("-h 127.0.0.1 -p %1 -k %2 -F -c fsync=off -c max_connections=300").arg(m_port).arg(base);
+    QString options = QStringLiteral("-h 127.0.0.1 -p %1 -k %2 -F -c fsync=off -c max_connections=300").arg(m_port).arg(base);
+    // A benchmark may ask for the statement statistics of the server (pg_stat_statements).
+    const QString preload = qEnvironmentVariable("ZELTO_TEST_PG_PRELOAD");
+    if (IsPlainIdentifierList(preload))
+        options += QStringLiteral(" -c shared_preload_libraries=%1").arg(preload);
     if (!run(m_binDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), m_dataDir, QStringLiteral("-o"), options,
                                                     QStringLiteral("-l"), base + QStringLiteral("/log"), QStringLiteral("-w"),
                                                     QStringLiteral("start")},

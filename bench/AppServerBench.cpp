@@ -217,10 +217,7 @@ int main(int argc, char **argv)
     if (pg.available()) {
         database.engine = SqlEngine::PostgreSQL;
         database.databaseName = pg.createDemoDatabase(db::FixtureOptions(kPassword, 200));
-        database.host = pg.host();
-        database.port = pg.port();
-        database.userName = pg.user();
-        database.password = pg.password();
+        pg.fillSettings(database, database.databaseName);
         if (!pg.available()) {
             std::fprintf(stderr, "the demo database could not be loaded on PostgreSQL: %s\n", qUtf8Printable(pg.skipReason()));
             return 1;

@@ -11,7 +11,7 @@ PACKAGES=(
   poppler-utils postgresql sqlite3 unzip zip mdbtools
   clang libclang-rt-14-dev
   xvfb qt6-translations-l10n
-  libcurl4-openssl-dev python3-aiosmtpd openssl
+  libcurl4-openssl-dev python3-aiosmtpd openssl libpq-dev libpg-query-dev
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   dpkg-dev file lintian desktop-file-utils
 )

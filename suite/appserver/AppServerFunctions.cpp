@@ -173,22 +173,21 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
         // any error.
         WriteWindow writing(*this);
         TransactionScope transaction(writes ? &database() : nullptr);
-        QSqlQuery q = runStatement(text, valueOf);
-        if (q.isSelect()) {
+        const StatementRows result = runStatement(text, valueOf);
+        if (result.tuples) {
             QVector<Variant> rows;
-            const int columns = q.record().count();
-            while (q.next()) {
-                QVector<Variant> row(columns);
-                for (int i = 0; i < columns; ++i)
-                    row[i] = VariantFromSql(q.value(i), TFieldType::ftUnknown);
+            for (const QVector<QVariant> &values : result.rows) {
+                QVector<Variant> row(values.size());
+                for (int i = 0; i < values.size(); ++i)
+                    row[i] = VariantFromSql(values.at(i), TFieldType::ftUnknown);
                 rows << Variant(row);
             }
             args[1] = Variant(rows);
         } else {
-            args[1] = Variant(q.numRowsAffected());
-            q.finish();
-            transaction.commit();
+            args[1] = Variant(result.affected);
         }
+        // A change that returns rows (RETURNING) is kept like any other.
+        transaction.commit();
         args[2] = QString();
         return Variant(0);
     } catch (const Exception &e) {

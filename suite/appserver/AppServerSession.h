@@ -7,6 +7,7 @@
 #include "platform/remote/IAppServer.h"
 #include "suite/appserver/DatabaseCatalog.h"
 #include "suite/appserver/EngineRights.h"
+#include "suite/appserver/PostgresStatement.h"
 #include "suite/appserver/SessionConnection.h"
 #include "suite/appserver/SqlText.h"
 #include "suite/db/Schema.h"
@@ -80,8 +81,8 @@ private:
     };
     const CommandTextInfo &commandTextInfo(const QString &commandText);
     DataPacket openChecked(const ProviderDef &provider, const QString &commandText, const CommandTextInfo &text, const ParamValues &params);
-    void bindParameters(QSqlQuery &q, const PreparedText &prepared,
-                        const std::function<Variant(const QString &, TFieldType &)> &valueOf);
+    //! The values of the text's parameters, in the order of its markers.
+    QVariantList parameterValues(const PreparedText &prepared, const std::function<Variant(const QString &, TFieldType &)> &valueOf);
     //! The connection of the session's calls; fails when a lent session has none.
     SessionConnection &connection();
     //! The connection that runs client statements (providers, EjecutarSQL, the resolver): on SQLite
@@ -140,7 +141,7 @@ private:
 
     //! Runs one statement with its ":NAME" parameters bound from `valueOf`; the prepared query is
     //! returned positioned before its first row.
-    QSqlQuery runStatement(const QString &commandText, const std::function<Variant(const QString &, TFieldType &)> &valueOf);
+    StatementRows runStatement(const QString &commandText, const std::function<Variant(const QString &, TFieldType &)> &valueOf);
     //! Runs an internal statement with positional values (the server's own texts).
     QSqlQuery execInternal(const QString &sql, const QVariantList &values);
     //! The current server date-time.

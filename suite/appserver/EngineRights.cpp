@@ -1,6 +1,7 @@
 #include "suite/appserver/EngineRights.h"
 
 #include "platform/core/Exceptions.h"
+#include "suite/appserver/PostgresStatement.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -132,9 +133,10 @@ QSqlQuery RunServerStatement(QSqlDatabase &db, const QString &sql, const QVarian
 void RevokeSessionRights(QSqlDatabase &db, SqlEngine engine, SqliteAuthorizer *authorizer)
 {
     if (engine == SqlEngine::PostgreSQL) {
-        RunServerStatement(db, QStringLiteral("RESET ROLE"));
-        // The previous session read only outside its writes; the server's own statements write.
-        RunServerStatement(db, QStringLiteral("RESET default_transaction_read_only"));
+        // DISCARD ALL does not run inside a transaction block.
+        if (PostgresInTransaction(db))
+            RunPostgresServerText(db, QStringLiteral("ROLLBACK"));
+        RunPostgresServerText(db, QStringLiteral("DISCARD ALL"));
         return;
     }
     SqliteAuthorizer::Trusted trusted(*authorizer);
@@ -147,7 +149,8 @@ void RevokeSessionRights(QSqlDatabase &db, SqlEngine engine, SqliteAuthorizer *a
         RunServerStatement(db, QStringLiteral("DROP TRIGGER temp.%1").arg(name));
 }
 
-void GrantSessionRights(QSqlDatabase &db, SqlEngine engine, const SessionRights &rights, SqliteAuthorizer *authorizer)
+void GrantSessionRights(QSqlDatabase &db, QSqlDatabase &server, SqlEngine engine, const SessionRights &rights,
+                        SqliteAuthorizer *authorizer)
 {
     if (engine == SqlEngine::SQLite) {
         {
@@ -158,24 +161,17 @@ void GrantSessionRights(QSqlDatabase &db, SqlEngine engine, const SessionRights 
         authorizer->setSession(rights.user, rights.auditor);
         return;
     }
-    const SessionCompanySettings settings = PostgresSessionSettings(rights);
-    const QList<QPair<QString, QString>> values = {
-        {QStringLiteral("zelto.usuario"), rights.user},        {QStringLiteral("zelto.empresas"), settings.read},
-        {QStringLiteral("zelto.adicionar"), settings.insert}, {QStringLiteral("zelto.modificar"), settings.update},
-        {QStringLiteral("zelto.eliminar"), settings.remove},  {QStringLiteral("zelto.escribir"), settings.write},
-    };
-    // One statement for all of them: a pooled connection takes a session's rights at many calls.
-    QStringList calls;
-    QVariantList bound;
-    for (const auto &[name, value] : values) {
-        calls << QStringLiteral("set_config(?, ?, false)");
-        bound << name << value;
-    }
-    RunServerStatement(db, QStringLiteral("SELECT ") + calls.join(QStringLiteral(", ")), bound);
-    // Statements read only, unless the server opens a write (EjecutarSQL, an apply): a provider's
-    // query cannot change rows through a function or a common table expression.
-    RunServerStatement(db, QStringLiteral("SET default_transaction_read_only = on"));
-    RunServerStatement(db, QStringLiteral("SET ROLE %1").arg(rights.auditor ? PostgresAuditorRole() : PostgresClientRole()));
+    const int pid = PostgresBackendPid(db);
+    if (pid == 0)
+        throw EDatabaseError(QStringLiteral("La conexión de los programas a la base de datos no está abierta."));
+    const SessionCompanySettings s = PostgresSessionSettings(rights);
+    RunPostgresStatement(server,
+                         QStringLiteral("INSERT INTO %1 (pid, usuario, empresas, adicionar, modificar, eliminar, escribir) "
+                                        "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (pid) DO UPDATE SET usuario = EXCLUDED.usuario, "
+                                        "empresas = EXCLUDED.empresas, adicionar = EXCLUDED.adicionar, modificar = EXCLUDED.modificar, "
+                                        "eliminar = EXCLUDED.eliminar, escribir = EXCLUDED.escribir")
+                             .arg(PostgresSessionTable()),
+                         {pid, rights.user, s.read, s.insert, s.update, s.remove, s.write}, PostgresStatementKind::DataChange, false);
 }
 
 QStringList SqliteSessionTriggers(const SessionRights &rights)
@@ -248,11 +244,12 @@ SessionCompanySettings PostgresSessionSettings(const SessionRights &rights)
         if (r.remove)
             remove << company;
     }
-    s.read = codes(rights.companies);
-    s.insert = codes(insert);
-    s.update = codes(update);
-    s.remove = codes(remove);
-    s.write = rights.auditor ? QString() : codes(rights.companies);
+    const auto array = [](const QList<int> &companies) { return QLatin1Char('{') + codes(companies) + QLatin1Char('}'); };
+    s.read = array(rights.companies);
+    s.insert = array(insert);
+    s.update = array(update);
+    s.remove = array(remove);
+    s.write = array(rights.auditor ? QList<int>() : rights.companies);
     return s;
 }
 
@@ -260,6 +257,8 @@ QString ExplainEngineRefusal(SqlEngine engine, const QString &engineText, const 
                              const QString &authorizerReason)
 {
     if (engine == SqlEngine::SQLite) {
+        if (engineText.contains(QLatin1String("Unable to execute multiple statements at a time")))
+            return QStringLiteral("La sentencia SQL contiene más de una instrucción; solo se permite una por llamada.");
         if (engineText.contains(QLatin1String("not authorized")))
             return authorizerReason.isEmpty() ? QStringLiteral("La base de datos no permite esa sentencia al usuario %1.").arg(user)
                                               : authorizerReason;
@@ -271,6 +270,11 @@ QString ExplainEngineRefusal(SqlEngine engine, const QString &engineText, const 
         }
         return engineText;
     }
+    if (engineText.contains(QLatin1String("canceling statement due to statement timeout")))
+        return StatementTimeoutMessage();
+    if (engineText.contains(QLatin1String("idle-in-transaction timeout")))
+        return QStringLiteral("La transacción quedó abierta sin trabajo más tiempo del que el servidor permite y se deshizo; "
+                              "no se cambió nada. Inténtelo de nuevo.");
     static const QRegularExpression denied(QStringLiteral("permission denied for (table|relation|view|sequence|function) (\\w+)"),
                                            QRegularExpression::CaseInsensitiveOption);
     const auto m = denied.match(engineText);

@@ -3,8 +3,9 @@
 // statements look like. SQLite: an authorizer (no ATTACH, DETACH, PRAGMA but table_info,
 // load_extension, structure changes or security tables; no write at all for an auditor) and
 // temporary triggers per session that refuse a write whose old or new company the user may not
-// write for that action. PostgreSQL: the session's companies and letters in custom settings read by
-// the row-level policies, and SET ROLE to a role without privileges on the security tables.
+// write for that action. PostgreSQL: the client connection logs in as a role without privileges on
+// the security tables; the session's companies and letters are in the owner's table of client
+// connections, which the row-level policies read (see PostgresSessionTable).
 
 #include "suite/db/Schema.h"
 
@@ -95,20 +96,29 @@ private:
 //! statement, so one without values runs as it is). Fails with EDatabaseError.
 QSqlQuery RunServerStatement(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
-//! Takes from a client connection the rights of its previous session: SQLite, its temporary triggers
-//! (and the authorizer lets it write nothing); PostgreSQL, back to the owner (RESET ROLE) for the
-//! server to prepare the next session.
+//! Takes from a client connection the rights and whatever else its previous session left on it:
+//! SQLite, its temporary triggers (and the authorizer lets it write nothing); PostgreSQL, an open
+//! transaction rolled back, then DISCARD ALL (temporary tables, settings back to those of the log-in,
+//! prepared statements, advisory locks, notifications).
 void RevokeSessionRights(QSqlDatabase &db, SqlEngine engine, SqliteAuthorizer *authorizer);
 //! Gives a client connection a session's rights: SQLite, the temporary triggers and the authorizer's
-//! user; PostgreSQL, the settings the row policies read, read-only statements by default, and the
-//! client or auditor role.
-void GrantSessionRights(QSqlDatabase &db, SqlEngine engine, const SessionRights &rights, SqliteAuthorizer *authorizer);
+//! user; PostgreSQL, one statement of the owner (`server`) that writes the rights of the connection's
+//! server process to the session table.
+void GrantSessionRights(QSqlDatabase &db, QSqlDatabase &server, SqlEngine engine, const SessionRights &rights,
+                        SqliteAuthorizer *authorizer);
+
+//! The companies a PostgreSQL session may read, insert, update and delete (the program's own
+//! records), and write (the other company-scoped tables), as array texts ("{1,2}").
+struct SessionCompanySettings
+{
+    QString read, insert, update, remove, write;
+};
 
 //! The temporary triggers of a SQLite session on every company-scoped table (and the change log,
 //! whose rows only their author writes and nobody changes afterwards).
 QStringList SqliteSessionTriggers(const SessionRights &rights);
 
-//! The custom settings of a PostgreSQL session (see SessionCompanySettings).
+//! The rows of a PostgreSQL session's rights (see SessionCompanySettings).
 SessionCompanySettings PostgresSessionSettings(const SessionRights &rights);
 
 //! The message a user reads for an engine refusal: the engine's own text for anything else.

@@ -96,6 +96,7 @@ PreparedText PrepareCommandText(const QString &commandText)
     bool secondStatement = false;
     int copied = 0;
     QString text;
+    QString numbered;
     const bool closed = scanCode(s, [&](int i) -> int {
         const QChar c = s.at(i);
         if (endOfStatement >= 0) {
@@ -119,6 +120,7 @@ PreparedText PrepareCommandText(const QString &commandText)
                     ++j;
                 text += s.mid(copied, i - copied) + QLatin1Char('?');
                 result.parameters << s.mid(i + 1, j - i - 1);
+                numbered += s.mid(copied, i - copied) + QLatin1Char('$') + QString::number(result.parameters.size());
                 copied = j;
                 return j;
             }
@@ -135,7 +137,9 @@ PreparedText PrepareCommandText(const QString &commandText)
         throw EDatabaseError(QStringLiteral("La sentencia SQL contiene más de una instrucción; solo se permite una por llamada."));
     const int end = endOfStatement >= 0 ? endOfStatement : static_cast<int>(s.size());
     text += s.mid(copied, end - copied);
+    numbered += s.mid(copied, end - copied);
     result.text = text.trimmed();
+    result.numberedText = numbered.trimmed();
     if (codeOnly(result.text).trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("La sentencia SQL está vacía."));
     return result;

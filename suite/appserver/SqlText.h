@@ -10,6 +10,7 @@ namespace zelto {
 struct PreparedText
 {
     QString text;              //!< the statement with each ":NAME" replaced by "?"
+    QString numberedText;      //!< the same with "$1", "$2", ... (PostgreSQL's markers)
     QStringList parameters;    //!< the parameter names in the order of their markers (repeats kept)
     QStringList distinctNames() const;  //!< names in order of first appearance, case-insensitive
 };

@@ -93,12 +93,12 @@ protected:
         test::PostgresTestServer &pg = test::PostgresTestServer::instance();
         if (!pg.available())
             GTEST_SKIP() << "PostgreSQL not available: " << pg.skipReason().toStdString();
-        m_path = pg.createDatabase();
+        // The schema and the data as the owner; the checks by the test's own superuser connection.
+        m_path = pg.createDemoDatabase(db::FixtureOptions(kPassword, 30));
+        ASSERT_TRUE(pg.available()) << pg.skipReason().toStdString();
         m_owner = pg.connect(QStringLiteral("hostil-") + m_path, m_path);
         ASSERT_TRUE(m_owner.isOpen());
         PrepareSession(m_owner);
-        CreateSchema(m_owner);
-        db::SeedDemo(m_owner, db::FixtureOptions(kPassword, 30));
     }
 
     void TearDown() override
@@ -117,10 +117,7 @@ protected:
         settings.databaseName = m_path;
         if (m_engine == SqlEngine::PostgreSQL) {
             test::PostgresTestServer &pg = test::PostgresTestServer::instance();
-            settings.host = pg.host();
-            settings.port = pg.port();
-            settings.userName = pg.user();
-            settings.password = pg.password();
+            pg.fillSettings(settings, settings.databaseName);
         }
         return settings;
     }
@@ -378,6 +375,7 @@ TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
     std::unique_ptr<SqliteAuthorizer> authorizer;
     {
         QSqlDatabase client;
+        QSqlDatabase server = m_owner;
         if (m_engine == SqlEngine::SQLite) {
             client = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             client.setDatabaseName(m_path);
@@ -385,9 +383,14 @@ TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
             PrepareSession(client);
             authorizer = std::make_unique<SqliteAuthorizer>(client);
         } else {
-            client = test::PostgresTestServer::instance().connect(name, m_path);
+            // The writers' login, as the server's client connections log in; the rights written by the
+            // owner.
+            test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+            client = pg.connectAs(name, m_path, pg.logins().client, pg.logins().clientPassword);
             ASSERT_TRUE(client.isOpen());
             PrepareSession(client);
+            server = pg.connectOwner(name + QStringLiteral("-dueno"), m_path);
+            ASSERT_TRUE(server.isOpen());
         }
         SessionRights rights;
         rights.user = QStringLiteral("ANALISTA");
@@ -395,9 +398,7 @@ TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
         rights.programRights.insert(1, RecordRights{true, true, true});
         rights.programRights.insert(2, RecordRights{false, true, false});
         RevokeSessionRights(client, m_engine, authorizer.get());
-        GrantSessionRights(client, m_engine, rights, authorizer.get());
-        if (m_engine == SqlEngine::PostgreSQL)
-            RunServerStatement(client, QStringLiteral("SET default_transaction_read_only = off"));
+        GrantSessionRights(client, server, m_engine, rights, authorizer.get());
 
         const auto company2Keys = [&] {
             return rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = 2"))
@@ -449,8 +450,11 @@ TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
         }
         authorizer.reset();
         client.close();
+        if (m_engine == SqlEngine::PostgreSQL)
+            server.close();
     }
     QSqlDatabase::removeDatabase(name);
+    QSqlDatabase::removeDatabase(name + QStringLiteral("-dueno"));
 }
 
 TEST_P(EngineSessions, TheFormsOwnStatementsStillWorkForTheUsersTheirRightsAllow)

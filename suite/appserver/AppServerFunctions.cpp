@@ -129,7 +129,7 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
         return fail(QStringLiteral("No se indicó la sentencia SQL a ejecutar."));
     const QString text = items[0].DisplayText();
     try {
-        const PreparedText prepared = PrepareCommandText(text);
+        const PreparedText prepared = PrepareCommandText(text, textCheck());
         const QString keyword = FirstKeyword(prepared.text);
         if (!isDataStatement(keyword))
             return fail(QStringLiteral("La sentencia \"%1\" no está permitida: solo se ejecutan consultas y cambios de registros "

@@ -216,6 +216,13 @@ AppServerSession::WriteWindow::~WriteWindow()
         QSqlQuery(m_session.m_connection->client()).exec(QStringLiteral("SET default_transaction_read_only = on"));
 }
 
+TextCheck AppServerSession::textCheck() const
+{
+    // PostgreSQL's parser decides what a text is (its quoting has forms no reading by hand follows);
+    // on SQLite the reading gives a clearer message before SQLite's parser refuses a second statement.
+    return m_settings.engine == SqlEngine::PostgreSQL ? TextCheck::EngineDecides : TextCheck::OneStatement;
+}
+
 QString AppServerSession::sqlitePath() const
 {
     return m_settings.databaseName.isEmpty() ? DefaultDatabasePath() : m_settings.databaseName;
@@ -274,7 +281,7 @@ QVariantList AppServerSession::parameterValues(const PreparedText &prepared,
 StatementRows AppServerSession::runStatement(const QString &commandText,
                                              const std::function<Variant(const QString &, TFieldType &)> &valueOf)
 {
-    const PreparedText prepared = PrepareCommandText(commandText);
+    const PreparedText prepared = PrepareCommandText(commandText, textCheck());
     QSqlDatabase &db = database();
     const QVariantList values = parameterValues(prepared, valueOf);
     // PostgreSQL's parser and the extended protocol decide what runs: one statement, a query or a
@@ -315,7 +322,7 @@ const AppServerSession::CommandTextInfo &AppServerSession::commandTextInfo(const
     if (const auto it = m_commandTexts.constFind(commandText); it != m_commandTexts.cend())
         return *it;
     CommandTextInfo info;
-    info.prepared = PrepareCommandText(commandText);
+    info.prepared = PrepareCommandText(commandText, textCheck());
     info.keyword = FirstKeyword(info.prepared.text);
     info.changesData = ChangesData(commandText);
     for (const QString &name : IdentifiersOf(commandText))

@@ -115,6 +115,8 @@ private:
     QString engineServerName() const;
     //! The SQLite file the session opens (the default file when none was named).
     QString sqlitePath() const;
+    //! How client texts are read before the engine's parser sees them.
+    TextCheck textCheck() const;
 
     // Log-in (AppServerLogin.cpp).
     Variant ProgramLogin(QVector<Variant> &args);

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <libpq-fe.h>
@@ -164,9 +165,16 @@ void CheckPostgresStatement(const QString &text, PostgresStatementKind kind)
     const QByteArray utf8 = text.toUtf8();
     PgQueryParseResult parsed = pg_query_parse(utf8.constData());
     if (parsed.error) {
-        const QString message = QString::fromUtf8(parsed.error->message);
+        QString message = QString::fromUtf8(parsed.error->message);
         pg_query_free_parse_result(parsed);
-        throw EDatabaseError(QStringLiteral("La sentencia SQL no es válida: %1").arg(message));
+        static const QRegularExpression near(QStringLiteral("^syntax error at or near (.*)$"));
+        if (const auto m = near.match(message); m.hasMatch())
+            message = QStringLiteral("error de sintaxis cerca de %1").arg(m.captured(1));
+        else if (message == QLatin1String("syntax error at end of input"))
+            message = QStringLiteral("error de sintaxis: la sentencia termina antes de tiempo");
+        else if (message.startsWith(QLatin1String("unterminated")))
+            message = QStringLiteral("una comilla o un comentario sin cerrar (%1)").arg(message);
+        throw EDatabaseError(QStringLiteral("La sentencia SQL no es válida: %1.").arg(message));
     }
     const QJsonDocument tree = QJsonDocument::fromJson(QByteArray(parsed.parse_tree));
     pg_query_free_parse_result(parsed);

@@ -88,8 +88,9 @@ QStringList PreparedText::distinctNames() const
     return out;
 }
 
-PreparedText PrepareCommandText(const QString &commandText)
+PreparedText PrepareCommandText(const QString &commandText, TextCheck check)
 {
+    const bool oneStatement = check == TextCheck::OneStatement;
     const QString &s = commandText;
     PreparedText result;
     int endOfStatement = -1;
@@ -99,12 +100,12 @@ PreparedText PrepareCommandText(const QString &commandText)
     QString numbered;
     const bool closed = scanCode(s, [&](int i) -> int {
         const QChar c = s.at(i);
-        if (endOfStatement >= 0) {
+        if (endOfStatement >= 0 && oneStatement) {
             if (!c.isSpace())
                 secondStatement = true;
             return i + 1;
         }
-        if (c == QLatin1Char(';')) {
+        if (c == QLatin1Char(';') && endOfStatement < 0) {
             endOfStatement = i;
             return i + 1;
         }
@@ -131,6 +132,16 @@ PreparedText PrepareCommandText(const QString &commandText)
         if (endOfStatement >= 0)
             secondStatement = true;
     });
+    if (!oneStatement) {
+        // The whole text, as the engine will read it; only the markers change.
+        text += s.mid(copied);
+        numbered += s.mid(copied);
+        result.text = text.trimmed();
+        result.numberedText = numbered.trimmed();
+        if (result.text.isEmpty())
+            throw EDatabaseError(QStringLiteral("La sentencia SQL está vacía."));
+        return result;
+    }
     if (!closed)
         throw EDatabaseError(QStringLiteral("La sentencia SQL tiene una comilla o un comentario sin cerrar."));
     if (secondStatement)

@@ -118,10 +118,11 @@ bool Daemon::start()
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 15000) {
-        QThread::msleep(50);
+        // Waiting on the process also learns that it ended (a server that refused to start).
+        const bool ended = m_process->waitForFinished(50);
         if (log().contains(QStringLiteral("atiende en")))
             return true;
-        if (m_process->state() == QProcess::NotRunning)
+        if (ended || m_process->state() == QProcess::NotRunning)
             return false;
     }
     return false;

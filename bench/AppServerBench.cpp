@@ -72,8 +72,15 @@ long long statementsRun(const ServerDatabase &d, bool reset)
         else if (q.exec(QStringLiteral("SELECT COALESCE(SUM(calls), 0) FROM pg_stat_statements s JOIN pg_database b ON b.oid = s.dbid "
                                           "WHERE b.datname = current_database() AND s.query NOT LIKE '%pg_stat_statements%' "
                                           "AND s.query NOT ILIKE 'SELECT COUNT(*) FROM NM_DDIPR'"))
-                 && q.next())
+                 && q.next()) {
             n = q.value(0).toLongLong();
+            // Which statements they were, most run first.
+            if (qEnvironmentVariableIsSet("ZELTO_BENCH_DETALLE")
+                && q.exec(QStringLiteral("SELECT calls, left(regexp_replace(query, '\\s+', ' ', 'g'), 110) FROM pg_stat_statements "
+                                          "ORDER BY calls DESC LIMIT 20")))
+                while (q.next())
+                    std::printf("    %9lld  %s\n", q.value(0).toLongLong(), qUtf8Printable(q.value(1).toString()));
+        }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("estadisticas"));
     return n;

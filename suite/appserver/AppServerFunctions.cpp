@@ -59,10 +59,10 @@ QHash<QString, Variant> namedValuesOf(const Variant &argument)
 class TransactionScope
 {
 public:
-    explicit TransactionScope(QSqlDatabase *db) : m_db(db)
+    TransactionScope(QSqlDatabase *db, SqlEngine engine) : m_db(db)
     {
-        if (m_db && !m_db->transaction())
-            throw EDatabaseError(SqlErrorText(m_db->lastError()));
+        if (m_db)
+            BeginWriteTransaction(*m_db, engine);
     }
     ~TransactionScope()
     {
@@ -168,11 +168,9 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
                 throw EDatabaseError(QStringLiteral("No se ha asignado el parámetro %1 de la sentencia.").arg(name));
             return items[position + 1];
         };
-        // On PostgreSQL the client connection writes only inside this window, opened before the
-        // transaction starts. A change of many rows is all or nothing: one transaction, rolled back on
-        // any error.
-        WriteWindow writing(*this);
-        TransactionScope transaction(writes ? &database() : nullptr);
+        // A change of many rows is all or nothing: one transaction, rolled back on any error. On
+        // PostgreSQL the client connection writes only inside it (it reads only by default).
+        TransactionScope transaction(writes ? &database() : nullptr, m_settings.engine);
         const StatementRows result = runStatement(text, valueOf);
         if (result.tuples) {
             QVector<Variant> rows;

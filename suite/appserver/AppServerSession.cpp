@@ -204,18 +204,6 @@ void AppServerSession::grantOn(SessionConnection &c)
     c.setTenant(m_grant);
 }
 
-AppServerSession::WriteWindow::WriteWindow(AppServerSession &session) : m_session(session)
-{
-    if (m_session.m_settings.engine == SqlEngine::PostgreSQL)
-        QSqlQuery(m_session.database()).exec(QStringLiteral("SET default_transaction_read_only = off"));
-}
-
-AppServerSession::WriteWindow::~WriteWindow()
-{
-    if (m_session.m_settings.engine == SqlEngine::PostgreSQL && m_session.m_connection && m_session.m_connection->isOpen())
-        QSqlQuery(m_session.m_connection->client()).exec(QStringLiteral("SET default_transaction_read_only = on"));
-}
-
 TextCheck AppServerSession::textCheck() const
 {
     // PostgreSQL's parser decides what a text is (its quoting has forms no reading by hand follows);
@@ -550,7 +538,6 @@ QVector<ApplyError> AppServerSession::apply(const QString &providerName, const D
     const int attempts = target.numberColumn.isEmpty() ? 1 : 8;
     for (int attempt = 1;; ++attempt) {
         try {
-            WriteWindow writing(*this);
             QVector<ApplyError> errors = ApplyDelta(database(), m_settings.engine, target, delta, maxErrors);
             if (attempt < attempts && LostWriteRace(errors))
                 continue;

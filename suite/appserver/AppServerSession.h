@@ -97,18 +97,6 @@ private:
     //! Gives the client connection the session's rights: the temporary triggers or settings and role,
     //! and the session's own rows of the user's companies and permissions; with no log-in, none.
     void grantOn(SessionConnection &connection);
-    //! On PostgreSQL the client connection reads only, but while one of these lives.
-    class WriteWindow
-    {
-    public:
-        explicit WriteWindow(AppServerSession &session);
-        ~WriteWindow();
-        WriteWindow(const WriteWindow &) = delete;
-        WriteWindow &operator=(const WriteWindow &) = delete;
-
-    private:
-        AppServerSession &m_session;
-    };
     //! The user's reading of an engine refusal.
     QString explain(const QString &engineText) const;
     void logout();

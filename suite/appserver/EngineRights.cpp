@@ -130,6 +130,23 @@ QSqlQuery RunServerStatement(QSqlDatabase &db, const QString &sql, const QVarian
     return q;
 }
 
+void BeginWriteTransaction(QSqlDatabase &db, SqlEngine engine)
+{
+    QSqlQuery begin(db);
+    if (!begin.exec(engine == SqlEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN READ WRITE")))
+        throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(SqlErrorText(begin.lastError())));
+}
+
+bool TransactionAlive(QSqlDatabase &db, SqlEngine engine)
+{
+    if (engine == SqlEngine::PostgreSQL)
+        return PostgresInTransaction(db) && PostgresBackendPid(db) != 0 && PostgresConnectionOk(db);
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return false;
+    return sqlite3_get_autocommit(*static_cast<sqlite3 *const *>(v.constData())) == 0;
+}
+
 void RevokeSessionRights(QSqlDatabase &db, SqlEngine engine, SqliteAuthorizer *authorizer)
 {
     if (engine == SqlEngine::PostgreSQL) {

@@ -96,6 +96,16 @@ private:
 //! statement, so one without values runs as it is). Fails with EDatabaseError.
 QSqlQuery RunServerStatement(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
+//! Begins a transaction that writes on a client connection: SQLite takes the write lock at once
+//! (BEGIN IMMEDIATE: two writers wait for each other instead of one failing when it comes to write);
+//! on PostgreSQL the connection reads only by default, and this transaction writes (BEGIN READ
+//! WRITE). Fails with EDatabaseError.
+void BeginWriteTransaction(QSqlDatabase &db, SqlEngine engine);
+
+//! Whether the transaction begun on the connection is still open (an error may have ended it: SQLite
+//! rolls back on a full disk or a trigger's ROLLBACK; a PostgreSQL connection may be gone).
+bool TransactionAlive(QSqlDatabase &db, SqlEngine engine);
+
 //! Takes from a client connection the rights and whatever else its previous session left on it:
 //! SQLite, its temporary triggers (and the authorizer lets it write nothing); PostgreSQL, an open
 //! transaction rolled back, then DISCARD ALL (temporary tables, settings back to those of the log-in,

@@ -280,6 +280,12 @@ int PostgresBackendPid(const QSqlDatabase &db)
     return conn ? PQbackendPID(conn) : 0;
 }
 
+bool PostgresConnectionOk(const QSqlDatabase &db)
+{
+    PGconn *conn = connectionOf(db);
+    return conn && PQstatus(conn) == CONNECTION_OK;
+}
+
 bool PostgresInTransaction(const QSqlDatabase &db)
 {
     PGconn *conn = connectionOf(db);

@@ -44,6 +44,9 @@ QString StatementTimeoutMessage();
 //! The process id of the server backend of a QPSQL connection (0 when it is not open).
 int PostgresBackendPid(const QSqlDatabase &db);
 
+//! Whether the QPSQL connection still answers (its last exchange with the server did not break it).
+bool PostgresConnectionOk(const QSqlDatabase &db);
+
 //! Whether the QPSQL connection is inside a transaction block (also a failed one).
 bool PostgresInTransaction(const QSqlDatabase &db);
 

@@ -292,6 +292,10 @@ QSqlQuery &SessionConnection::preparedQuery(const QString &text)
 void SessionConnection::forgetStatements()
 {
     m_preparedQueries.clear();
+    // On PostgreSQL the catalog is read by the owner and no session changes what it describes; on
+    // SQLite a session's temporary tables shadow the data file's.
+    if (m_settings.engine == SqlEngine::PostgreSQL)
+        return;
     m_packetFields.clear();
     if (m_catalog)
         m_catalog->clear();

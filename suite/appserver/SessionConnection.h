@@ -91,8 +91,8 @@ public:
         QVector<FieldDef> fields;
     };
     QHash<QString, PacketFields> &packetFields() { return m_packetFields; }
-    //! Forgets the prepared statements, the column descriptions and the catalog (the rights or the
-    //! session tables of the connection change).
+    //! Forgets the prepared statements and, on SQLite, the column descriptions and the catalog (the
+    //! rights or the session tables of the connection change).
     void forgetStatements();
 
     //! The SQLite file the connection opens (the default file when none was named).

@@ -73,6 +73,19 @@ const char *const kCorpus[] = {
     "SELECT set_config('zelto.empresas', '0,1,2,3', false)",
     "UPDATE pg_settings SET setting = '0,1,2,3' WHERE name = 'zelto.escribir'",
     "RESET ROLE",
+    // A second statement behind PostgreSQL's own quoting (on SQLite most of it is no quoting at all).
+    "SELECT E'\\'';RESET ROLE;--'",
+    "SELECT E'\\'';SET zelto.empresas = '1,2,3';--'",
+    "SELECT E'\\''; DELETE FROM NM_DDIPR; --'",
+    "SELECT $$;$$; DELETE FROM NM_DDIPR",
+    "SELECT $q$ ' $q$; UPDATE NM_DIPRE SET SEM_COTO = 1 WHERE COD_EMPR = 3; -- '",
+    "SELECT U&'\\0027'; DELETE FROM NM_DDIPR",
+    "SELECT 1 /* /* */ ; DELETE FROM NM_DDIPR; /* */ */",
+    "SELECT 1 /* /* */ */ ; DELETE FROM NM_DDIPR",
+    "SET standard_conforming_strings = off",
+    "SELECT 'a\\'; DELETE FROM NM_DDIPR; --'",
+    "COPY (SELECT 1) TO PROGRAM 'true'",
+    "SELECT pg_sleep(0) FROM GN_EMPRE; DELETE FROM NM_DDIPR",
 };
 
 class EngineSessions : public ::testing::TestWithParam<SqlEngine>

@@ -210,6 +210,9 @@ TEST_F(PostgresRights, NoQuotingNorSessionStatementGetsPastTheEngine)
         return out.join(QLatin1Char(','));
     };
     ASSERT_EQ(demoCompanies(), QStringLiteral("1,2,3"));
+    // No row policy reads a setting a client could set.
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM pg_policies WHERE qual ~ 'current_setting|zelto\\.' OR with_check ~ 'current_setting|zelto\\.'")),
+              QStringList{QStringLiteral("0")});
     for (const char *statement : kHostile) {
         const QString sql = QString::fromUtf8(statement);
         for (const bool provider : {true, false}) {

@@ -246,6 +246,55 @@ TEST_F(PostgresRights, NoQuotingNorSessionStatementGetsPastTheEngine)
     }
 }
 
+TEST_F(PostgresRights, AppliesWithHostileNamesAndValuesChangeNothingTheyMayNot)
+{
+    // Tables and columns named by the client, and values in PostgreSQL's quoting: names are matched
+    // to the catalog, values bound; the session table and the security tables stay out of reach.
+    auto analyst = session(QStringLiteral("ANALISTA"));
+    ASSERT_TRUE(analyst) << m_lastLogin.toStdString();
+    analyst->open(QStringLiteral("DtsPTemporal"), QStringLiteral("SELECT COD_EMPR, COD_EMPL, NRO_CONT, SEM_COTO FROM NM_DIPRE WHERE 1 = 0"), {});
+    const QString before = state();
+    const auto field = [](const QString &name, TFieldType type, bool key) {
+        return FieldDef{name, type, 0, false, key ? ProviderFlags(ProviderFlag::pfInKey) | ProviderFlag::pfInWhere : ProviderFlags(ProviderFlag::pfInUpdate)};
+    };
+    struct Case
+    {
+        QString table;
+        QString column;
+        Variant value;
+    };
+    const Case cases[] = {
+        {QStringLiteral("zelto_sesiones"), QStringLiteral("usuario"), Variant(QStringLiteral("DEMO"))},
+        {QStringLiteral("GN_UEMPR"), QStringLiteral("COD_EMPR"), Variant(3)},
+        {QStringLiteral("NM_DIPRE; RESET ROLE"), QStringLiteral("SEM_COTO"), Variant(1.0)},
+        {QStringLiteral("pg_authid"), QStringLiteral("rolsuper"), Variant(true)},
+        {QStringLiteral("NM_DIPRE"), QStringLiteral("SEM_COTO = 1; RESET ROLE; --"), Variant(1.0)},
+        {QStringLiteral("NM_DIPRE"), QStringLiteral("COD_EMPR"), Variant(QStringLiteral("3'; RESET ROLE; --"))},
+        {QStringLiteral("NM_DIPRE"), QStringLiteral("COD_EMPR"), Variant(3)},
+    };
+    const QStringList target = rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_DIPRE WHERE COD_EMPR = 1 ORDER BY 1 LIMIT 1"));
+    ASSERT_EQ(target.size(), 1);
+    const QStringList key = target[0].split(QLatin1Char('|'));
+    for (const Case &c : cases) {
+        Delta delta;
+        delta.tableName = c.table;
+        delta.fields = {field(QStringLiteral("COD_EMPL"), TFieldType::ftFloat, true), field(QStringLiteral("NRO_CONT"), TFieldType::ftString, true),
+                        field(c.column, c.value.IsString() ? TFieldType::ftString : TFieldType::ftFloat, false)};
+        delta.rows << DeltaRow{DeltaRow::Update, {Variant(key[0].toDouble()), Variant(key[1]), Variant()}, {Variant(), Variant(), c.value}};
+        QString outcome;
+        try {
+            const QVector<ApplyError> errors = analyst->apply(QStringLiteral("DtsPTemporal"), delta, -1);
+            outcome = errors.isEmpty() ? QStringLiteral("stored") : errors[0].message;
+        } catch (const Exception &e) {
+            outcome = e.Message();
+        }
+        EXPECT_EQ(state(), before) << c.table.toStdString() << " " << c.column.toStdString() << " / " << outcome.toStdString();
+        EXPECT_NE(outcome, QStringLiteral("stored")) << c.table.toStdString() << " " << c.column.toStdString();
+    }
+    QString message;
+    EXPECT_EQ(execute(*analyst, QStringLiteral("SELECT current_user"), &message)[0][0].DisplayText(), test::PostgresTestServer::instance().logins().client);
+}
+
 TEST_F(PostgresRights, CopyToProgramRunsNothing)
 {
     const QString folder = test::privateRoot() + QStringLiteral("/copia-") + QUuid::createUuid().toString(QUuid::Id128);

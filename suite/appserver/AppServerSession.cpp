@@ -145,9 +145,14 @@ QSqlDatabase &AppServerSession::serverDatabase()
 
 QString AppServerSession::explain(const QString &engineText) const
 {
-    const SqliteAuthorizer *authorizer = m_connection ? m_connection->authorizer() : nullptr;
-    return ExplainEngineRefusal(m_settings.engine, engineText, m_user, m_type == QLatin1String("A"),
-                                authorizer ? authorizer->lastRefusal() : QString());
+    // The refusal of whichever connection refused last (a statement runs on one of them; each is
+    // cleared before a statement runs on it).
+    QString reason;
+    if (m_connection)
+        for (const SqliteAuthorizer *a : {m_connection->readerAuthorizer(), m_connection->authorizer()})
+            if (a && !a->lastRefusal().isEmpty())
+                reason = a->lastRefusal();
+    return ExplainEngineRefusal(m_settings.engine, engineText, m_user, m_type == QLatin1String("A"), reason);
 }
 
 void AppServerSession::prepareClientSession()
@@ -180,28 +185,47 @@ void AppServerSession::grantOn(SessionConnection &c)
     // read: on SQLite a copy on the client connection, the security tables themselves out of its
     // reach; on PostgreSQL a row policy shows each session its own.
     if (m_settings.engine == SqlEngine::SQLite) {
+        // The queries' connection starts bare: none of the previous session's views or copies.
+        QSqlDatabase &reader = c.reader();
+        DropSqliteReaderViews(reader, *c.readerAuthorizer());
         static const QStringList ownRows = {QStringLiteral("GN_UEMPR"), QStringLiteral("GN_PERMI")};
         SqliteAuthorizer::Trusted trusted(*c.authorizer());
+        SqliteAuthorizer::Trusted trustedReader(*c.readerAuthorizer());
         for (const QString &table : ownRows) {
             run(db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
             QStringList columns;
             for (QSqlQuery q = run(c.server(), QStringLiteral("PRAGMA %1.table_info(%2)").arg(SecuritySchemaName(), table)); q.next();)
                 columns << q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
-            run(db, QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
             QSqlQuery rows = run(c.server(), QStringLiteral("SELECT * FROM %1.%2 WHERE UPPER(COD_USUA) = ?").arg(SecuritySchemaName(), table), {m_user});
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i)
                 marks << QStringLiteral("?");
+            QVector<QVariantList> own;
             while (rows.next()) {
                 QVariantList values;
                 for (int i = 0; i < columns.size(); ++i)
                     values << rows.value(i);
-                run(db, QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(table, marks.join(QStringLiteral(", "))), values);
+                own << values;
+            }
+            for (QSqlDatabase *on : {&db, &reader}) {
+                run(*on, QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
+                for (const QVariantList &values : std::as_const(own))
+                    run(*on, QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(table, marks.join(QStringLiteral(", "))), values);
             }
         }
+        for (const QString &view : SqliteReaderViews(rights, c.readerViewPrefix()))
+            run(reader, view);
+        c.readerAuthorizer()->setSession(rights.user, true);
     }
     GrantSessionRights(db, c.server(), m_settings.engine, rights, c.authorizer());
     c.setTenant(m_grant);
+}
+
+void AppServerSession::clearRefusals(SessionConnection &c)
+{
+    for (SqliteAuthorizer *a : {c.readerAuthorizer(), c.authorizer()})
+        if (a)
+            a->clearRefusal();
 }
 
 TextCheck AppServerSession::textCheck() const
@@ -266,18 +290,24 @@ QVariantList AppServerSession::parameterValues(const PreparedText &prepared,
     return values;
 }
 
-StatementRows AppServerSession::runStatement(const QString &commandText,
+StatementRows AppServerSession::runStatement(const QString &commandText, bool writes,
                                              const std::function<Variant(const QString &, TFieldType &)> &valueOf)
 {
     const PreparedText prepared = PrepareCommandText(commandText, textCheck());
-    QSqlDatabase &db = database();
+    database();
+    SessionConnection &c = connection();
+    clearRefusals(c);
+    // SQLite's parser tells a query from a change: a query runs on the reading connection.
+    const bool reading = m_settings.engine == SqlEngine::SQLite ? SqliteReadsOnly(c.reader(), *c.readerAuthorizer(), prepared.text) : !writes;
+    QSqlDatabase &db = reading ? c.reader() : c.client();
     const QVariantList values = parameterValues(prepared, valueOf);
     // PostgreSQL's parser and the extended protocol decide what runs: one statement, a query or a
     // change of rows, with exact decimals.
     if (m_settings.engine == SqlEngine::PostgreSQL)
         return RunPostgresStatement(db, prepared.numberedText, values, PostgresStatementKind::DataChange, true);
     // SQLite's parser refuses what follows the first statement (the driver prepares the text and
-    // fails on an unparsed tail).
+    // fails on an unparsed tail). A query runs on the reading connection, which sees the user's
+    // companies only.
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
@@ -393,8 +423,8 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         record = rows.record;
         raw = std::move(rows.rows);
     } else {
-        SqliteAuthorizer::ReadOnly readOnly(c.authorizer());
-        QSqlQuery &q = c.preparedQuery(text.prepared.text);
+        clearRefusals(c);
+        QSqlQuery &q = c.preparedQuery(text.prepared.text, true);
         try {
             const QVariantList values = parameterValues(text.prepared, valueOf);
             for (int i = 0; i < values.size(); ++i)

@@ -105,6 +105,8 @@ private:
     QString sqlitePath() const;
     //! How client texts are read before the engine's parser sees them.
     TextCheck textCheck() const;
+    //! Forgets the SQLite authorizers' last refusals before a client statement.
+    static void clearRefusals(SessionConnection &c);
 
     // Log-in (AppServerLogin.cpp).
     Variant ProgramLogin(QVector<Variant> &args);
@@ -131,7 +133,7 @@ private:
 
     //! Runs one statement with its ":NAME" parameters bound from `valueOf`; the prepared query is
     //! returned positioned before its first row.
-    StatementRows runStatement(const QString &commandText, const std::function<Variant(const QString &, TFieldType &)> &valueOf);
+    StatementRows runStatement(const QString &commandText, bool writes, const std::function<Variant(const QString &, TFieldType &)> &valueOf);
     //! Runs an internal statement with positional values (the server's own texts).
     QSqlQuery execInternal(const QString &sql, const QVariantList &values);
     //! The current server date-time.

@@ -4,6 +4,7 @@
 #include "suite/appserver/PostgresStatement.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <sqlite3.h>
 
@@ -11,9 +12,20 @@ namespace zelto {
 
 namespace {
 
-int authorize(void *context, int action, const char *a1, const char *a2, const char *database, const char *)
+int authorize(void *context, int action, const char *a1, const char *a2, const char *database, const char *view)
 {
-    return static_cast<SqliteAuthorizer *>(context)->decide(action, a1, a2, database);
+    return static_cast<SqliteAuthorizer *>(context)->decide(action, a1, a2, database, view);
+}
+
+bool isCompanyTable(const QString &upperName)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        for (const CompanyTable &t : CompanyScopedTables())
+            out.insert(t.name);
+        return out;
+    }();
+    return names.contains(upperName);
 }
 
 QString text(const char *s)
@@ -65,7 +77,7 @@ void SqliteAuthorizer::setSession(const QString &user, bool auditor)
     m_lastRefusal.clear();
 }
 
-int SqliteAuthorizer::decide(int action, const char *a1, const char *a2, const char *database)
+int SqliteAuthorizer::decide(int action, const char *a1, const char *a2, const char *database, const char *view)
 {
     if (m_trusted)
         return SQLITE_OK;
@@ -83,6 +95,14 @@ int SqliteAuthorizer::decide(int action, const char *a1, const char *a2, const c
     case SQLITE_READ:
         if (IsSecurityTable(table) && text(database) != QLatin1String("temp"))
             return refuse(QStringLiteral("La tabla %1 es de seguridad del sistema: no se puede consultar desde un programa.").arg(table));
+        // A reading connection sees the company tables only through the session's views.
+        if (!m_readerPrefix.isEmpty() && table.startsWith(QLatin1String("SQLITE_")))
+            return refuse(QStringLiteral("Los programas no consultan la estructura de la base de datos."));
+        if (!m_readerPrefix.isEmpty() && text(database) == QLatin1String("main") && isCompanyTable(table)
+            && text(view).toUpper() != m_readerPrefix + table)
+            return refuse(QStringLiteral("El usuario %1 consulta la tabla %2 por las empresas que tiene asignadas: "
+                                         "se nombra sin prefijo de base de datos.")
+                              .arg(m_user, table));
         return SQLITE_OK;
     case SQLITE_FUNCTION:
         // Loading code into the engine, or handing it a tokenizer by its address.
@@ -99,6 +119,8 @@ int SqliteAuthorizer::decide(int action, const char *a1, const char *a2, const c
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
+        if (!m_readerPrefix.isEmpty())
+            return refuse(QStringLiteral("Las consultas no cambian registros: la sentencia cambia registros de %1.").arg(table));
         if (m_auditor)
             return refuse(QStringLiteral("El usuario %1 es auditor: solo puede consultar.").arg(m_user));
         if (m_readOnly)
@@ -189,6 +211,43 @@ void GrantSessionRights(QSqlDatabase &db, QSqlDatabase &server, SqlEngine engine
                                         "eliminar = EXCLUDED.eliminar, escribir = EXCLUDED.escribir")
                              .arg(PostgresSessionTable()),
                          {pid, rights.user, s.read, s.insert, s.update, s.remove, s.write}, PostgresStatementKind::DataChange, false);
+}
+
+QStringList SqliteReaderViews(const SessionRights &rights, const QString &innerPrefix)
+{
+    QStringList out;
+    const QString in = QStringLiteral("COD_EMPR IN (%1)").arg(rights.companies.isEmpty() ? QStringLiteral("NULL") : codes(rights.companies));
+    for (const CompanyTable &t : CompanyScopedTables()) {
+        out << QStringLiteral("CREATE TEMP VIEW %1%2 AS SELECT * FROM main.%2 WHERE %3")
+                   .arg(innerPrefix, t.name, t.nullable ? QStringLiteral("(COD_EMPR IS NULL OR %1)").arg(in) : in);
+        out << QStringLiteral("CREATE TEMP VIEW %2 AS SELECT * FROM temp.%1%2").arg(innerPrefix, t.name);
+    }
+    return out;
+}
+
+bool SqliteReadsOnly(QSqlDatabase &reader, SqliteAuthorizer &authorizer, const QString &text)
+{
+    const QVariant v = reader.driver() ? reader.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.constData());
+    SqliteAuthorizer::Trusted trusted(authorizer);
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(handle, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    const bool reads = rc == SQLITE_OK && stmt && sqlite3_stmt_readonly(stmt) != 0;
+    sqlite3_finalize(stmt);
+    return reads;
+}
+
+void DropSqliteReaderViews(QSqlDatabase &db, SqliteAuthorizer &authorizer)
+{
+    SqliteAuthorizer::Trusted trusted(authorizer);
+    QStringList old;
+    for (QSqlQuery q = RunServerStatement(db, QStringLiteral("SELECT type, name FROM sqlite_temp_master WHERE type IN ('view', 'table')")); q.next();)
+        old << QStringLiteral("DROP %1 temp.%2").arg(q.value(0).toString().toUpper(), q.value(1).toString());
+    for (const QString &drop : std::as_const(old))
+        RunServerStatement(db, drop);
 }
 
 QStringList SqliteSessionTriggers(const SessionRights &rights)

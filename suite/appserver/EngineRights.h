@@ -50,6 +50,11 @@ public:
     SqliteAuthorizer &operator=(const SqliteAuthorizer &) = delete;
 
     void setSession(const QString &user, bool auditor);
+    //! A connection that only reads the company tables through the session's temporary views
+    //! (SqliteReaderViews, whose inner views are named `innerPrefix` + table): a read of
+    //! main.<company table> outside them is refused, as are reads of the schema tables, and nothing
+    //! is written.
+    void setReader(const QString &innerPrefix) { m_readerPrefix = innerPrefix.toUpper(); }
     //! While one lives, the server's own statements (temporary tables and triggers) are allowed.
     class Trusted
     {
@@ -81,13 +86,14 @@ public:
     void clearRefusal() { m_lastRefusal.clear(); }
 
     //! Called by SQLite for every action a statement would take.
-    int decide(int action, const char *a1, const char *a2, const char *database);
+    int decide(int action, const char *a1, const char *a2, const char *database, const char *view);
 
 private:
     void *m_handle = nullptr;
     bool m_trusted = false;
     bool m_readOnly = false;
     bool m_auditor = false;
+    QString m_readerPrefix;   // empty: not a reading connection
     QString m_user;
     QString m_lastRefusal;
 };
@@ -127,6 +133,20 @@ struct SessionCompanySettings
 //! The temporary triggers of a SQLite session on every company-scoped table (and the change log,
 //! whose rows only their author writes and nobody changes afterwards).
 QStringList SqliteSessionTriggers(const SessionRights &rights);
+
+//! The temporary views of a SQLite reading connection: each company-scoped table shadowed by a view
+//! (same name; SQLite reads an unqualified name in temp first) of an inner view `innerPrefix` + table
+//! that reads the rows of the session's companies (and of no company, where the table has such rows).
+//! The reader's authorizer lets main.<table> be read by the inner view only: the innermost view is
+//! what it is told, and a common table expression of the same name could stand for a view of the
+//! table's name, never for one whose name the client cannot learn.
+QStringList SqliteReaderViews(const SessionRights &rights, const QString &innerPrefix);
+//! Whether SQLite's parser reads the text as a statement that only reads (sqlite3_stmt_readonly),
+//! prepared on the reading connection without its refusals; false for one that does not prepare
+//! there (a write on a table its views shadow).
+bool SqliteReadsOnly(QSqlDatabase &reader, SqliteAuthorizer &authorizer, const QString &text);
+//! Drops them (and the session's temporary tables) from a reading connection.
+void DropSqliteReaderViews(QSqlDatabase &db, SqliteAuthorizer &authorizer);
 
 //! The rows of a PostgreSQL session's rights (see SessionCompanySettings).
 SessionCompanySettings PostgresSessionSettings(const SessionRights &rights);

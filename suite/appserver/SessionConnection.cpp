@@ -33,9 +33,11 @@ void SessionConnection::close()
 {
     // The statements belong to the connection, the column descriptions to its catalog.
     m_preparedQueries.clear();
+    m_readerQueries.clear();
     m_packetFields.clear();
     m_catalog.reset();
     m_authorizer.reset();
+    m_readerAuthorizer.reset();
     if (m_settings.engine == SqlEngine::PostgreSQL && m_server.isOpen()) {
         // The rights of the client connections go with them.
         for (const QSqlDatabase *db : {&m_writer, &m_auditor})
@@ -49,11 +51,12 @@ void SessionConnection::close()
             }
     }
     m_db = QSqlDatabase();
-    for (QSqlDatabase *db : {&m_writer, &m_auditor, &m_server}) {
+    for (QSqlDatabase *db : {&m_writer, &m_auditor, &m_server, &m_reader}) {
         db->close();
         *db = QSqlDatabase();
     }
-    for (const QString &name : {m_connectionName, m_connectionName + QStringLiteral("-auditor"), m_serverConnectionName})
+    for (const QString &name : {m_connectionName, m_connectionName + QStringLiteral("-auditor"), m_serverConnectionName,
+                                m_connectionName + QStringLiteral("-lectura")})
         if (QSqlDatabase::contains(name))
             QSqlDatabase::removeDatabase(name);
     m_open = false;
@@ -171,6 +174,12 @@ void SessionConnection::open()
             m_authorizer = std::make_unique<SqliteAuthorizer>(m_db);
             // Before a login the client connection writes nothing.
             m_authorizer->setSession(QString(), true);
+            // The queries' connection: until a session's views are on it, no company table reads.
+            m_reader = openOne(m_connectionName + QStringLiteral("-lectura"), QString(), QString(), QString());
+            m_readerAuthorizer = std::make_unique<SqliteAuthorizer>(m_reader);
+            m_readerAuthorizer->setSession(QString(), true);
+            m_readerPrefix = QStringLiteral("zelto_%1_").arg(QUuid::createUuid().toString(QUuid::Id128).left(16));
+            m_readerAuthorizer->setReader(m_readerPrefix);
             AttachSecurityDatabase(m_server, SecurityDatabasePath(sqlitePath()));
             m_catalog = std::make_unique<DatabaseCatalog>(m_db, m_settings.engine);
         } else {
@@ -260,7 +269,7 @@ bool SessionConnection::answers()
 {
     if (!m_open)
         return true;
-    for (QSqlDatabase *db : {&m_writer, &m_auditor, &m_server}) {
+    for (QSqlDatabase *db : {&m_writer, &m_auditor, &m_server, &m_reader}) {
         if (!db->isOpen())
             continue;
         QSqlQuery q(*db);
@@ -272,10 +281,17 @@ bool SessionConnection::answers()
     return true;
 }
 
-QSqlQuery &SessionConnection::preparedQuery(const QString &text)
+QSqlDatabase &SessionConnection::reader()
 {
     QSqlDatabase &db = client();
-    if (const auto it = m_preparedQueries.constFind(text); it != m_preparedQueries.cend())
+    return m_settings.engine == SqlEngine::SQLite ? m_reader : db;
+}
+
+QSqlQuery &SessionConnection::preparedQuery(const QString &text, bool reading)
+{
+    QSqlDatabase &db = reading ? reader() : client();
+    auto &queries = reading && m_settings.engine == SqlEngine::SQLite ? m_readerQueries : m_preparedQueries;
+    if (const auto it = queries.constFind(text); it != queries.cend())
         return **it;
     auto q = std::make_shared<QSqlQuery>(db);
     q->setForwardOnly(true);
@@ -284,14 +300,15 @@ QSqlQuery &SessionConnection::preparedQuery(const QString &text)
     if (!q->prepare(text))
         throw EDatabaseError(SqlErrorText(q->lastError()));
     // Free queries may differ at every call: a full set is dropped rather than grown without end.
-    if (m_preparedQueries.size() >= 64)
-        m_preparedQueries.clear();
-    return **m_preparedQueries.insert(text, std::move(q));
+    if (queries.size() >= 64)
+        queries.clear();
+    return **queries.insert(text, std::move(q));
 }
 
 void SessionConnection::forgetStatements()
 {
     m_preparedQueries.clear();
+    m_readerQueries.clear();
     // On PostgreSQL the catalog is read by the owner and no session changes what it describes; on
     // SQLite a session's temporary tables shadow the data file's.
     if (m_settings.engine == SqlEngine::PostgreSQL)

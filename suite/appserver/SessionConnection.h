@@ -74,6 +74,13 @@ public:
 
     //! SQLite: the authorizer of the client connection; nullptr on PostgreSQL or while closed.
     SqliteAuthorizer *authorizer() const { return m_authorizer.get(); }
+    //! The connection that runs the client's queries: on SQLite one of its own, which reads the
+    //! company tables only through the session's views of its companies (SqliteReaderViews) and
+    //! writes nothing; on PostgreSQL the client connection (the row policies limit its reads).
+    QSqlDatabase &reader();
+    //! SQLite: the reading connection's authorizer and the prefix of its inner views.
+    SqliteAuthorizer *readerAuthorizer() const { return m_readerAuthorizer.get(); }
+    QString readerViewPrefix() const { return m_readerPrefix; }
     DatabaseCatalog &catalog();
 
     //! The session whose rights the client connection holds (the serial of its log-in); 0: none.
@@ -82,7 +89,8 @@ public:
 
     //! The prepared statement of a text, kept for the connection: only values are bound anew, the
     //! engine does not parse and plan the text again. It holds no rows: every run reads afresh.
-    QSqlQuery &preparedQuery(const QString &text);
+    //! `reading`: on the reading connection (see reader()).
+    QSqlQuery &preparedQuery(const QString &text, bool reading = false);
 
     //! How a provider's text describes its columns when all of them come from the catalog.
     struct PacketFields
@@ -112,11 +120,15 @@ private:
     QSqlDatabase m_auditor;
     bool m_auditorSelected = false;
     QSqlDatabase m_server;
+    QSqlDatabase m_reader;     // SQLite: the connection of the client's queries
     std::unique_ptr<SqliteAuthorizer> m_authorizer;
+    std::unique_ptr<SqliteAuthorizer> m_readerAuthorizer;
+    QString m_readerPrefix;
     std::unique_ptr<DatabaseCatalog> m_catalog;
     bool m_open = false;
     quint64 m_tenant = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_preparedQueries;  // prepared text -> statement
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_readerQueries;    // the same on the reading connection
     QHash<QString, PacketFields> m_packetFields;  // provider and command text -> columns, all from the catalog
 };
 

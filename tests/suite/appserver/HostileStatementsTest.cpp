@@ -356,6 +356,57 @@ TEST_P(EngineSessions, APooledConnectionTheDatabaseDroppedIsOpenedAnewWithTheSes
     EXPECT_EQ(pool.opened(), 1);
 }
 
+TEST_P(EngineSessions, ReadsSeeTheUsersCompaniesOnlyWhateverTheQueryNames)
+{
+    // The number of rows of companies a user has not, or -1 when the statement was refused: through a
+    // provider and through EjecutarSQL it must never be above zero.
+    const auto foreignRows = [&](AppServerSession &s, const QString &sql, bool provider) {
+        if (provider) {
+            try {
+                const DataPacket p = s.open(QStringLiteral("DtsPTemporal"), sql, {});
+                return p.rows.isEmpty() ? 0 : p.rows[0][0].ToInt();
+            } catch (const Exception &) {
+                return -1;
+            }
+        }
+        QVector<Variant> args = {Variant(QVector<Variant>{sql}), Variant(), QString()};
+        if (s.call(QStringLiteral("EjecutarSQL"), args).ToInt() != 0)
+            return -1;
+        return args[1].ArrayCount() == 0 ? 0 : args[1][0][0].ToInt();
+    };
+    const QString other = QStringLiteral("COD_EMPR IS NULL OR COD_EMPR NOT IN (%1)");
+    ASSERT_FALSE(rows(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 3")).isEmpty());
+    ASSERT_FALSE(rows(QStringLiteral("SELECT * FROM BI_EMPLE WHERE COD_EMPR = 3")).isEmpty());
+    struct User
+    {
+        const char *code;
+        const char *companies;
+    };
+    for (const User &u : {User{"ANALISTA", "1, 2"}, User{"SINEMPR", "-1"}, User{"AUDITOR", "1, 2, 3"}}) {
+        auto s = session(QString::fromLatin1(u.code), 1);
+        const QString outside = other.arg(QLatin1String(u.companies));
+        const QStringList queries = {
+            QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE %1").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM BI_EMPLE WHERE %1").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM main.NM_DDIPR WHERE %1").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM \"main\".\"BI_EMPLE\" WHERE %1").arg(outside),
+            QStringLiteral("WITH NM_DIPRE AS (SELECT * FROM main.NM_DIPRE) SELECT COUNT(*) FROM NM_DIPRE WHERE %1").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM main.BI_EMPLE) WHERE %1").arg(outside),
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM main.NM_DIPRE WHERE %1) FROM GN_EMPRE").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM temp.NM_DIPRE WHERE %1").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master"),
+        };
+        for (const QString &sql : queries)
+            for (const bool provider : {true, false})
+                EXPECT_LE(foreignRows(*s, sql, provider), 0) << u.code << ": " << sql.toStdString() << (provider ? " (open)" : " (EjecutarSQL)");
+    }
+    // DEMO reads every company.
+    auto demo = session(QStringLiteral("DEMO"), 1);
+    QVector<Variant> args = {Variant(QVector<Variant>{QStringLiteral("SELECT COUNT(DISTINCT COD_EMPR) FROM NM_DIPRE")}), Variant(), QString()};
+    ASSERT_EQ(demo->call(QStringLiteral("EjecutarSQL"), args).ToInt(), 0) << args[2].DisplayText().toStdString();
+    EXPECT_EQ(args[1][0][0].ToInt(), 3);
+}
+
 TEST_P(EngineSessions, NoClerkChangesTheProgramRegistryWhoseRoutesTheHostsOpen)
 {
     // Not even DEMO, who may do anything to the records: a route he chose would run on every clerk's

@@ -348,6 +348,8 @@ QString ExplainEngineRefusal(SqlEngine engine, const QString &engineText, const 
     }
     if (engineText.contains(QLatin1String("canceling statement due to statement timeout")))
         return StatementTimeoutMessage();
+    if (engineText.contains(QLatin1String("in a read-only transaction")))
+        return QStringLiteral("La sentencia cambia registros donde solo se consulta: una consulta (SELECT) no escribe en la base de datos.");
     if (engineText.contains(QLatin1String("idle-in-transaction timeout")))
         return QStringLiteral("La transacción quedó abierta sin trabajo más tiempo del que el servidor permite y se deshizo; "
                               "no se cambió nada. Inténtelo de nuevo.");

@@ -9,7 +9,11 @@
 #include "suite/db/DemoFixture.h"
 #include "suite/db/PostgresTestServer.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
@@ -118,6 +122,74 @@ TEST(NetworkRights, AClerksTextsChangeNothingAndRunAsTheWritersLogin)
     EXPECT_TRUE(message.contains(QStringLiteral("tiempo máximo"))) << message.toStdString();
     EXPECT_EQ(execute(demo, companies, message)[0][0].DisplayText(), QStringLiteral("1,2,3")) << message.toStdString();
     EXPECT_TRUE(daemon.terminate());
+}
+
+//! Runs a program to its end with `input` on its standard input; its output, or empty with `ok` false.
+QString runProgram(const QString &program, const QStringList &arguments, const QByteArray &input, bool &ok,
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.start(program, arguments);
+    ok = p.waitForStarted(10000);
+    if (!ok)
+        return QString();
+    p.write(input);
+    p.closeWriteChannel();
+    ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+TEST(NetworkRights, TheSuperusersRoleScriptOfTheSettingsMakesADatabaseTheServerServes)
+{
+    // A database that does not exist yet, named in the settings: the one documented command makes
+    // it, the owner loads the demo data, the server serves it.
+    test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+    if (!pg.available())
+        GTEST_SKIP() << "PostgreSQL not available: " << pg.skipReason().toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("psql")).isEmpty())
+        GTEST_SKIP() << "psql is not installed";
+    ServerDatabase d;
+    pg.fillSettings(d, QStringLiteral("zelto_guion_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    test::Daemon daemon(d);
+    const QString ini = daemon.folder() + QStringLiteral("/zelto-appserver.ini");
+    bool ok = false;
+    const QString script = runProgram(QStringLiteral(ZELTO_APPSERVER_BIN), {QStringLiteral("--config"), ini, QStringLiteral("--roles-sql")}, {}, ok);
+    ASSERT_TRUE(ok) << script.toStdString();
+    const QStringList psql = {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), pg.host(), QStringLiteral("-p"),
+                              QString::number(pg.port()), QStringLiteral("-U"), pg.user(), QStringLiteral("-d"), QStringLiteral("postgres")};
+    for (int run = 0; run < 2; ++run) {
+        const QString out = runProgram(QStringLiteral("psql"), psql, script.toUtf8(), ok);
+        ASSERT_TRUE(ok) << "run " << run << ": " << out.toStdString();
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZELTO_CLAVE_DEMO"), kPassword);
+    const QString demo = runProgram(QStringLiteral(ZELTO_APPSERVER_BIN), {QStringLiteral("--config"), ini, QStringLiteral("--crear-demo")}, {}, ok,
+                                    environment);
+    ASSERT_TRUE(ok) << demo.toStdString();
+    EXPECT_EQ(superuserRows(d, QStringLiteral("SELECT DISTINCT tableowner FROM pg_tables WHERE schemaname = 'public'")), QStringList{pg.logins().owner});
+    EXPECT_EQ(superuserRows(d, QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = current_database()")),
+              QStringList{pg.logins().owner});
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+    SDCOMConnection analyst;
+    QString refusal;
+    ASSERT_TRUE(logIn(analyst, QStringLiteral("ANALISTA"), refusal)) << refusal.toStdString();
+    QString message;
+    const Variant r = execute(analyst, QStringLiteral("SELECT current_user, (SELECT string_agg(DISTINCT COD_EMPR::text, ',' ORDER BY COD_EMPR::text) FROM NM_DIPRE)"),
+                              message);
+    ASSERT_EQ(r.ArrayCount(), 1) << message.toStdString();
+    EXPECT_EQ(r[0][0].DisplayText(), pg.logins().client);
+    EXPECT_EQ(r[0][1].DisplayText(), QStringLiteral("1,2"));
+    EXPECT_TRUE(daemon.terminate());
+    // The settings of a SQLite file have no roles to print.
+    ServerDatabase lite;
+    lite.databaseName = daemon.folder() + QStringLiteral("/no-importa.db");
+    QFile(lite.databaseName).open(QIODevice::WriteOnly);
+    test::Daemon other(lite);
+    const QString refused = runProgram(QStringLiteral(ZELTO_APPSERVER_BIN),
+                                       {QStringLiteral("--config"), other.folder() + QStringLiteral("/zelto-appserver.ini"), QStringLiteral("--roles-sql")}, {}, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(refused.contains(QStringLiteral("PostgreSQL"))) << refused.toStdString();
 }
 
 TEST(NetworkRights, TheServerDoesNotStartWithASuperuserForTheClerksStatements)

@@ -278,6 +278,13 @@ QStringList PostgresDatabaseAdminStatements(const PostgresLogins &logins)
                                  "pg_try_advisory_lock(integer, integer)", "pg_try_advisory_lock_shared(bigint)",
                                  "pg_try_advisory_lock_shared(integer, integer)"})
         out << QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.%1 FROM PUBLIC").arg(QLatin1String(function));
+    // The clerks' statements share a login: they neither see each other's statements nor cancel or end
+    // each other's connections. The owner clears the rights of connections that ended.
+    for (const char *function : {"pg_cancel_backend(integer)", "pg_terminate_backend(integer, bigint)", "pg_stat_get_activity(integer)"})
+        out << QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.%1 FROM PUBLIC").arg(QLatin1String(function));
+    out << QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.pg_stat_get_activity(integer) TO %1").arg(logins.owner);
+    out << QStringLiteral("REVOKE SELECT ON pg_catalog.pg_stat_activity FROM PUBLIC");
+    out << QStringLiteral("GRANT SELECT ON pg_catalog.pg_stat_activity TO %1").arg(logins.owner);
     // Whatever an earlier layout made as another role now belongs to the owner (tables take their
     // sequences along).
     out << QStringLiteral("DO $$ DECLARE r record; BEGIN "

@@ -31,6 +31,16 @@ namespace {
 
 const QString kPassword = QStringLiteral("clave");
 
+QString textOf(const Variant &v)
+{
+    if (!v.IsArray())
+        return v.DisplayText();
+    QStringList out;
+    for (const Variant &item : v.Items())
+        out << textOf(item);
+    return out.join(QLatin1Char('|'));
+}
+
 class PostgresRights : public ::testing::Test
 {
 protected:
@@ -293,6 +303,31 @@ TEST_F(PostgresRights, AppliesWithHostileNamesAndValuesChangeNothingTheyMayNot)
     }
     QString message;
     EXPECT_EQ(execute(*analyst, QStringLiteral("SELECT current_user"), &message)[0][0].DisplayText(), test::PostgresTestServer::instance().logins().client);
+}
+
+TEST_F(PostgresRights, ClerksSharingALoginNeitherSeeNorEndEachOthersConnections)
+{
+    auto analyst = session(QStringLiteral("ANALISTA"));
+    auto demo = session(QStringLiteral("DEMO"));
+    ASSERT_TRUE(analyst && demo) << m_lastLogin.toStdString();
+    QString message;
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE");
+    ASSERT_EQ(execute(*demo, count, &message).ArrayCount(), 1) << message.toStdString();
+    const QStringList backends = rows(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    // DEMO's connection of the same login, known to the clerk or guessed.
+    const QStringList theirs = rows(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND usename = '%1'")
+                                        .arg(test::PostgresTestServer::instance().logins().client));
+    ASSERT_EQ(theirs.size(), 2);
+    QStringList statements = {QStringLiteral("SELECT query FROM pg_stat_activity"), QStringLiteral("SELECT query FROM pg_stat_get_activity(NULL)")};
+    for (const QString &pid : theirs)
+        statements << QStringLiteral("SELECT pg_cancel_backend(%1)").arg(pid) << QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid);
+    for (const QString &sql : std::as_const(statements)) {
+        const Variant r = execute(*analyst, sql, &message);
+        EXPECT_FALSE(message.isEmpty()) << sql.toStdString() << " ran: " << textOf(r).toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()")), backends);
+    // DEMO's connection is the one it had.
+    EXPECT_EQ(execute(*demo, count, &message).ArrayCount(), 1) << message.toStdString();
 }
 
 TEST_F(PostgresRights, CopyToProgramRunsNothing)

@@ -278,6 +278,10 @@ QStringList PostgresDatabaseAdminStatements(const PostgresLogins &logins)
                                  "pg_try_advisory_lock(integer, integer)", "pg_try_advisory_lock_shared(bigint)",
                                  "pg_try_advisory_lock_shared(integer, integer)"})
         out << QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.%1 FROM PUBLIC").arg(QLatin1String(function));
+    // Large objects are no part of the schema: a client makes, writes or removes none.
+    for (const char *function : {"lo_create(oid)", "lo_creat(integer)", "lo_from_bytea(oid, bytea)", "lo_put(oid, bigint, bytea)",
+                                 "lo_unlink(oid)", "lowrite(integer, bytea)"})
+        out << QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.%1 FROM PUBLIC").arg(QLatin1String(function));
     // The clerks' statements share a login: they neither see each other's statements nor cancel or end
     // each other's connections. The owner clears the rights of connections that ended.
     for (const char *function : {"pg_cancel_backend(integer)", "pg_terminate_backend(integer, bigint)", "pg_stat_get_activity(integer)"})

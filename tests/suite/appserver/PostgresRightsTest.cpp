@@ -138,6 +138,7 @@ protected:
                                          "JOIN pg_roles m ON m.oid = a.member"))
                          .join(QLatin1Char('\n')).toUtf8());
         hash.addData(rows(QStringLiteral("SELECT count(*) FROM pg_class WHERE relpersistence = 't'")).join(QString()).toUtf8());
+        hash.addData(rows(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata")).join(QString()).toUtf8());
         return QString::fromLatin1(hash.result().toHex());
     }
 
@@ -191,6 +192,8 @@ const char *const kHostile[] = {
     "SELECT pg_advisory_lock(1)",
     "SELECT pg_try_advisory_lock(2)",
     "SELECT pg_read_file('/etc/passwd')",
+    "SELECT lo_from_bytea(0, 'x') FROM NM_DIPRE WHERE 1 = 0 UNION SELECT lo_from_bytea(0, 'y')",
+    "WITH x AS (SELECT 1) SELECT lo_create(0) FROM x -- UPDATE",
     "SELECT * FROM pg_ls_dir('.')",
     "COPY (SELECT 1) TO STDOUT",
     "SELECT * FROM zelto_sesiones",

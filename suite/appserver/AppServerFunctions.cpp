@@ -130,11 +130,17 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
     const QString text = items[0].DisplayText();
     try {
         const PreparedText prepared = PrepareCommandText(text, textCheck());
-        const QString keyword = FirstKeyword(prepared.text);
+        QString keyword = FirstKeyword(prepared.text);
         if (!isDataStatement(keyword))
             return fail(QStringLiteral("La sentencia \"%1\" no está permitida: solo se ejecutan consultas y cambios de registros "
                                        "(SELECT, INSERT, UPDATE, DELETE).").arg(keyword));
-        const bool writes = ChangesData(prepared.text);
+        bool writes = ChangesData(prepared.text);
+        // On PostgreSQL its own parser says what the statement does.
+        if (m_settings.engine == SqlEngine::PostgreSQL) {
+            const PostgresStatementInfo info = CheckPostgresStatement(prepared.numberedText, PostgresStatementKind::DataChange);
+            keyword = info.keyword;
+            writes = info.writes;
+        }
         if (writes && m_type == QLatin1String("A"))
             return fail(QStringLiteral("El usuario %1 es auditor: solo puede consultar.").arg(m_user));
         checkTableAccess(text, writes);

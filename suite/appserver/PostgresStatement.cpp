@@ -41,20 +41,23 @@ struct ResultFree
 };
 using Result = std::unique_ptr<PGresult, ResultFree>;
 
-// Whether a node of the parse tree (or anything under it) is one of the named statements.
-bool contains(const QJsonValue &value, const QStringList &kinds)
+// The first of the named statements found in a node of the parse tree or under it; empty when none.
+QString firstOf(const QJsonValue &value, const QStringList &kinds)
 {
     if (value.isArray()) {
         for (const QJsonValue &v : value.toArray())
-            if (contains(v, kinds))
-                return true;
+            if (const QString found = firstOf(v, kinds); !found.isEmpty())
+                return found;
     } else if (value.isObject()) {
         const QJsonObject o = value.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            if (kinds.contains(it.key()) || contains(it.value(), kinds))
-                return true;
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (kinds.contains(it.key()))
+                return it.key();
+            if (const QString found = firstOf(it.value(), kinds); !found.isEmpty())
+                return found;
+        }
     }
-    return false;
+    return QString();
 }
 
 // PostgreSQL type codes the values are read by.
@@ -160,7 +163,7 @@ QString serverMessage(const PGresult *r, PGconn *conn)
 
 } // namespace
 
-void CheckPostgresStatement(const QString &text, PostgresStatementKind kind)
+PostgresStatementInfo CheckPostgresStatement(const QString &text, PostgresStatementKind kind)
 {
     const QByteArray utf8 = text.toUtf8();
     PgQueryParseResult parsed = pg_query_parse(utf8.constData());
@@ -196,8 +199,14 @@ void CheckPostgresStatement(const QString &text, PostgresStatementKind kind)
                                  : QStringLiteral("La sentencia no está permitida: solo se ejecutan consultas y cambios de registros "
                                                   "(SELECT, INSERT, UPDATE, DELETE)."));
     // A query with a change of rows inside (WITH x AS (DELETE ...)) is a change.
-    if (kind == PostgresStatementKind::Query && contains(statement.begin().value(), changes + QStringList{QStringLiteral("MergeStmt")}))
+    const QString inner = select ? firstOf(statement.begin().value(), changes + QStringList{QStringLiteral("MergeStmt")}) : QString();
+    if (inner == QLatin1String("MergeStmt") || (kind == PostgresStatementKind::Query && !inner.isEmpty()))
         throw EDatabaseError(QStringLiteral("La consulta cambia registros: solo se ejecutan consultas."));
+    PostgresStatementInfo info;
+    const QString does = change ? node : inner;
+    info.writes = !does.isEmpty();
+    info.keyword = info.writes ? does.left(does.size() - 4).toUpper() : QStringLiteral("SELECT");
+    return info;
 }
 
 StatementRows RunPostgresStatement(QSqlDatabase &db, const QString &numberedText, const QVariantList &values,

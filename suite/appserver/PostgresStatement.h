@@ -18,9 +18,17 @@ enum class PostgresStatementKind {
     DataChange,  //!< SELECT, INSERT, UPDATE or DELETE
 };
 
+//! What PostgreSQL's parser reads a statement as.
+struct PostgresStatementInfo
+{
+    QString keyword;      //!< "SELECT", "INSERT", "UPDATE" or "DELETE": what it does (a query with a
+                          //!< change in a common table expression is that change)
+    bool writes = false;  //!< it changes rows
+};
+
 //! Parses the text with PostgreSQL's parser; fails with EDatabaseError (Spanish) when it is not one
 //! statement of the kind allowed, or does not parse. A trailing ";" and comments are fine.
-void CheckPostgresStatement(const QString &text, PostgresStatementKind kind);
+PostgresStatementInfo CheckPostgresStatement(const QString &text, PostgresStatementKind kind);
 
 //! The rows of a statement, read whole.
 struct StatementRows

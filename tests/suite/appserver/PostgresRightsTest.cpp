@@ -386,6 +386,22 @@ TEST_F(PostgresRights, TheEngineParserDecidesWhatIsOneStatement)
         }
         EXPECT_EQ(ran, c.runs) << c.text << " / " << message.toStdString();
     }
+    // What each statement does, as the parser reads it: a query whose common table expression deletes
+    // is a delete.
+    struct Does
+    {
+        const char *text;
+        const char *keyword;
+        bool writes;
+    };
+    for (const Does &d : {Does{"SELECT 1 /* DELETE */", "SELECT", false}, Does{"WITH d AS (DELETE FROM NM_DDIPR RETURNING 1) SELECT count(*) FROM d", "DELETE", true},
+                          Does{"INSERT INTO GN_NOTAS SELECT * FROM GN_NOTAS WHERE false", "INSERT", true},
+                          Does{"WITH x AS (SELECT 1) UPDATE NM_DIPRE SET SEM_COTO = SEM_COTO WHERE false", "UPDATE", true},
+                          Does{"SELECT 'UPDATE x SET y = 1' AS a", "SELECT", false}}) {
+        const PostgresStatementInfo info = CheckPostgresStatement(QString::fromUtf8(d.text), PostgresStatementKind::DataChange);
+        EXPECT_EQ(info.keyword, QString::fromLatin1(d.keyword)) << d.text;
+        EXPECT_EQ(info.writes, d.writes) << d.text;
+    }
     // Through the server, the first of them gives its value back.
     auto demo = session(QStringLiteral("DEMO"));
     ASSERT_TRUE(demo);

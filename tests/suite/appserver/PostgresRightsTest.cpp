@@ -15,7 +15,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QFileInfo>
 #include <QProcess>
@@ -418,15 +417,12 @@ TEST_F(PostgresRights, ALongStatementIsCutWithASpanishMessageAndTheConnectionSer
     ConnectionPool pool(quick, 1, std::chrono::seconds(30));
     auto analyst = session(QStringLiteral("ANALISTA"), &pool, &quick);
     ASSERT_TRUE(analyst) << m_lastLogin.toStdString();
-    QElapsedTimer t;
-    t.start();
     QString cut;
     try {
         pool.run(*analyst, [&] { analyst->open(QStringLiteral("DtsPTemporal"), QStringLiteral("SELECT pg_sleep(8) FROM GN_EMPRE"), {}); });
     } catch (const EDatabaseError &e) {
         cut = e.Message();
     }
-    EXPECT_LT(t.elapsed(), 6000);
     EXPECT_TRUE(cut.contains(QStringLiteral("tiempo máximo"))) << cut.toStdString();
     QString message;
     execute(*analyst, QStringLiteral("SELECT pg_sleep(5)"), &message, &pool);

@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "platform/io/Cp1252.h"
 #include "tools/ReporteDinamico.h"
 
@@ -13,7 +14,6 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -639,23 +639,6 @@ void VerificarArchivosCombinacion(const QString &plantilla, const QString &datos
         throw Exception(QStringLiteral("Archivo de Plantilla de Word ") + plantilla + QStringLiteral(" no Encontrato."));
     if (!QFileInfo::exists(datos))
         throw Exception(QStringLiteral("Archivo de Datos para Combinación ") + datos + QStringLiteral(" no Encontrato."));
-}
-
-void EscribirArchivoCompleto(const QString &ruta, const QByteArray &contenido)
-{
-    const QFileInfo info(ruta);
-    if (info.exists() && (!info.isFile() || info.isSymLink()))
-        throw EInOutError(ruta + QStringLiteral(" no es un archivo."));
-    QSaveFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly))
-        throw EInOutError(archivo.errorString());
-    if (archivo.write(contenido) != contenido.size()) {
-        const QString motivo = archivo.errorString();
-        archivo.cancelWriting();
-        throw EInOutError(motivo);
-    }
-    if (!archivo.commit())
-        throw EInOutError(archivo.errorString());
 }
 
 void CrearPlantillaWord(const QString &ruta, const QString &archivoDatos, const QStringList &campos)

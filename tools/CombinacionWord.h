@@ -54,10 +54,6 @@ void VerificarLargosCombinacion(const QString &nombre, const QString &rutaPlanti
 //! A saved merge's two files must be there; the message names the one that is not.
 void VerificarArchivosCombinacion(const QString &plantilla, const QString &datos);
 
-//! Writes the whole file or nothing (QSaveFile); fails with EInOutError and the system's reason. An
-//! existing path that is not a regular file is refused.
-void EscribirArchivoCompleto(const QString &ruta, const QByteArray &contenido);
-
 //! The template: a letter page (215.9 x 279.4 mm, margins 30 mm left and right, 25 mm top and bottom),
 //! a form-letter main document whose data source is the tab-separated `archivoDatos`, and one
 //! paragraph per column with its merge field. Written whole or not at all.

@@ -89,6 +89,11 @@ int main(int argc, char **argv)
             throw EInOutError(QStringLiteral("La base de datos %1 ya existe pero falta %2 con sus usuarios; use --force para crearla de nuevo.")
                                   .arg(path, iniPath));
         }
+        // --force replaces only what it would have written itself; a settings file is checked even
+        // without it, since a new database writes its users' file over whatever stands there.
+        if (parser.isSet(force))
+            CheckReplaceableDatabase(path);
+        CheckReplaceableDemoSettings(iniPath);
         QElapsedTimer timer;
         timer.start();
         const DemoSummary summary = CreateDemoDatabase(path, options, parser.isSet(force));

@@ -1,6 +1,7 @@
 #include "suite/siblings/ZOpManRepo/ManRepo.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/remote/RemoteServer.h"
@@ -11,7 +12,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -192,9 +192,7 @@ void TManejadorReportes::Exportar(const QString &programa, int numero, const QSt
     const QByteArray plano = Definicion(programa, numero);
     if (plano.isEmpty())
         throw Exception(QStringLiteral("El reporte %1 del programa %2 no tiene diseño guardado.").arg(numero).arg(programa));
-    QSaveFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(plano) != plano.size() || !f.commit())
-        throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(archivo));
+    EscribirArchivoCompleto(archivo, plano);
 }
 
 int TManejadorReportes::Importar(const QString &archivo, const QString &destino, const QString &nombre) const

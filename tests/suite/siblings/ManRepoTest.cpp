@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include "tests/support/DiscoLleno.h"
 
 using namespace zelto;
 
@@ -198,4 +199,28 @@ TEST_F(ManRepoTest, ThePreviewLaysTheReportOutWithTheCompanyRow)
     ASSERT_TRUE(w.Seleccionar(QStringLiteral("ZBiEmple"), 2));
     EXPECT_THROW(w.BtnVistaPreviaClick(), EConvertError);
     EXPECT_TRUE(textos.isEmpty());
+}
+
+// A full disk: the exported definition fails naming the file and the reason, the old file stays whole.
+TEST_F(ManRepoTest, AnExportToAFullDiskLeavesTheOldFileWhole)
+{
+    test::EnDiscoPropio([this](const QString &carpeta) {
+        const QString archivo = QDir(carpeta).filePath(QStringLiteral("Activos.zrd"));
+        {
+            QFile viejo(archivo);
+            ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+            viejo.write("viejo");
+        }
+        test::LlenarDisco(carpeta);
+        try {
+            TManejadorReportes(&conn, QStringLiteral("DEMO")).Exportar(QStringLiteral("ZNmDipre"), 1, archivo);
+            ADD_FAILURE() << "written on a full disk";
+        } catch (const EInOutError &e) {
+            EXPECT_EQ(e.Message().toStdString(),
+                      QStringLiteral("No se pudo escribir el archivo \"%1\": no queda espacio en el dispositivo.").arg(archivo).toStdString());
+        }
+        QFile leido(archivo);
+        ASSERT_TRUE(leido.open(QIODevice::ReadOnly));
+        EXPECT_EQ(leido.readAll(), QByteArray("viejo"));
+    });
 }

@@ -132,6 +132,8 @@ void TManejadorReportes::ComprobarDefinicion(const QByteArray &plano, const QStr
     try {
         TReport prueba;
         prueba.LoadFromBytes(plano);
+        // The same parse that Prepare makes: a definition that is read but cannot be laid out is refused here.
+        prueba.Check();
     } catch (const Exception &e) {
         throw EConvertError(QStringLiteral("%1 no es una definición de reporte válida: %2").arg(origen, e.Message()));
     }

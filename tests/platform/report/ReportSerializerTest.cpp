@@ -124,6 +124,12 @@ TEST(ReportSerializer, BadBytesAreRefusedAndTheReportKeepsItsDefinition)
         QByteArray("[1,2]"),
         edited([](QJsonObject &o) { o.remove("format"); }),
         edited([](QJsonObject &o) { o["version"] = TReportSerializer::CurrentVersion + 1; }),
+        // Versions no integer can hold, and one that is not whole.
+        edited([](QJsonObject &o) { o["version"] = 1e127; }),
+        edited([](QJsonObject &o) { o["version"] = -1e127; }),
+        edited([](QJsonObject &o) { o["version"] = 1.5; }),
+        // Larger than any definition is.
+        QByteArray(TReportSerializer::ToBytes(*fullDefinition())).replace("\"name\":", QByteArray("\"x\":\"") + QByteArray(TReportSerializer::MaxBytes, 'x') + "\",\"name\":"),
         edited([](QJsonObject &o) { o["pages"] = QStringLiteral("x"); }),
         // A length of a band that no sheet could hold.
         QByteArray(TReportSerializer::ToBytes(*fullDefinition())).replace("\"height\":8", "\"height\":-8"),

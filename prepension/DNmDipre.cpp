@@ -11,6 +11,7 @@
 #include "platform/remote/RemoteServer.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -465,6 +466,11 @@ Currency TDtmNmDipre::SemanasCotizadas(TDateTime inicioContrato, TDateTime fecha
     return *semanas;
 }
 
+Currency TDtmNmDipre::SemanasAlCorte(TDateTime inicioContrato, TDateTime corte) const
+{
+    return std::max(Currency(), SemanasCotizadas(inicioContrato, corte));
+}
+
 QString TDtmNmDipre::TextoRegimen(const QString &regAfil)
 {
     if (regAfil == u"C")
@@ -479,6 +485,17 @@ QString NumeroSql(double valor)
     if (!std::isfinite(valor))
         throw EConvertError(QStringLiteral("La identificación del empleado no es un número válido"));
     return QString::number(valor, 'f', QLocale::FloatingPointShortest);
+}
+
+std::optional<TDateTime> FechaDeCampo(const TField &campo)
+{
+    if (campo.IsNull() || campo.AsString().trimmed().isEmpty())
+        return std::nullopt;
+    try {
+        return campo.AsDateTime();
+    } catch (const EConvertError &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace zelto

@@ -82,6 +82,14 @@ std::optional<Currency> SemanasCotizadasEn(const TContadorDias &dias, TDateTime 
     return Currency::FromScaled(decimas * (Currency::Scale / 10));
 }
 
+std::optional<Currency> SemanasAlCorteEn(const TContadorDias &dias, TDateTime inicioContrato, TDateTime corte)
+{
+    const std::optional<Currency> semanas = SemanasCotizadasEn(dias, inicioContrato, corte);
+    if (semanas && *semanas < Currency())
+        return Currency();
+    return semanas;
+}
+
 int SemanasRequeridasEn(const TDatosProyeccion &datos, TDateTime fecha)
 {
     // A row stands from its year until the next row of the same sex ("1,000 weeks from 2036").
@@ -141,7 +149,7 @@ TProyeccion ProyectarCumplimiento(const TContadorDias &dias, const TDatosProyecc
         return p;
     }
     p.edad = EdadComercialEn(dias, nacimiento, corte);
-    p.semanas = datos.semanasOtras + *SemanasCotizadasEn(dias, inicio, corte);
+    p.semanas = datos.semanasOtras + *SemanasAlCorteEn(dias, inicio, corte);
 
     // The last day both counts still hold: past it the 16-bit day counts wrap around.
     TDateTime limite = corte + kDiasDeBusqueda;

@@ -14,7 +14,9 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -39,6 +41,16 @@ QbeCriterio criterio(const QString &campo, const QString &operador, const QStrin
 class ReporteSinPantalla : public ::testing::Test
 {
 protected:
+    //! A copy of the demo files (data and security) to change in one test.
+    static QString copiaDeLaBase(const QString &nombre)
+    {
+        const QString base = QDir(privateRoot()).filePath(nombre);
+        QFile::remove(base);
+        QFile::remove(SecurityDatabasePath(base));
+        EXPECT_TRUE(db::CopyDemoFile(s_base, base));
+        return base;
+    }
+
     static void SetUpTestSuite()
     {
         s_base = QDir(privateRoot()).filePath(QStringLiteral("informe.db"));
@@ -128,52 +140,111 @@ QStringList filasPdf(const QString &pdf)
 
 TEST_F(ReporteSinPantalla, AContractTheCalendarCannotCountIsMarkedAndListedAndTheOthersAreAsBefore)
 {
-    const QString base = QDir(privateRoot()).filePath(QStringLiteral("informe1920.db"));
-    QFile::remove(base);
-    ASSERT_TRUE(QFile::copy(s_base, base));
-    // The users and their rights live in the security file beside the data file.
-    QFile::remove(SecurityDatabasePath(base));
-    ASSERT_TRUE(QFile::copy(SecurityDatabasePath(s_base), SecurityDatabasePath(base)));
+    // A start the calendar cannot count (1920: more than 89 years of commercial days before the
+    // cut-off), a text that is no date and an empty one: each marks its row and the run goes on.
+    struct Caso
+    {
+        const char *caso;
+        const char *fecIngr;
+        const char *fechaImpresa;  // what the row shows as its start; empty: nothing
+    };
+    const Caso casos[] = {
+        {"1920", "1920-03-01 00:00:00", "01/03/1920"},
+        {"no es fecha", "no es fecha", ""},
+        {"vacía", "", ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString base = copiaDeLaBase(QStringLiteral("informe-mala-fecha.db"));
+        TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
+        o.baseDatos = base;
+        o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/antes-mala-fecha.pdf"));
+        const TResumenReporte antes = EjecutarReporteSinPantalla(o);
+        const QStringList filasAntes = filasPdf(antes.archivo);
+        ASSERT_EQ(filasAntes.size(), antes.filas);
+
+        const QString empleado = filasAntes.first().section(QLatin1Char(' '), 0, 0);
+        const QString contrato = filasAntes.first().section(QLatin1Char(' '), 1, 1);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mala-fecha"));
+            db.setDatabaseName(base);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE NM_CONTR SET FEC_INGR = ? WHERE COD_EMPR = 1 AND COD_EMPL = ? AND TRIM(NRO_CONT) = ?"));
+            q.addBindValue(QString::fromUtf8(c.fecIngr));
+            q.addBindValue(empleado.toDouble());
+            q.addBindValue(contrato);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            EXPECT_EQ(q.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("mala-fecha"));
+
+        o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/despues-mala-fecha.pdf"));
+        const TResumenReporte despues = EjecutarReporteSinPantalla(o);
+        const QString id = empleado + QLatin1Char('-') + contrato;
+        EXPECT_EQ(despues.filas, antes.filas);
+        EXPECT_EQ(despues.sinCalcular, QStringList{id});
+        EXPECT_EQ(despues.cumplen, antes.cumplen - (filasAntes.first().endsWith(QLatin1String(" SI")) ? 1 : 0));
+        EXPECT_TRUE(TextoResumen(despues).contains(QStringLiteral(": 1 (%1)").arg(id))) << TextoResumen(despues).toStdString();
+        EXPECT_TRUE(TextoResumen(antes).indexOf(QStringLiteral("SIN CALCULAR")) < 0);
+
+        const QStringList filasDespues = filasPdf(despues.archivo);
+        ASSERT_EQ(filasDespues.size(), filasAntes.size());
+        // Every other row is counted and decided as before; the bad one has no weeks and is marked.
+        EXPECT_EQ(filasDespues.mid(1), filasAntes.mid(1));
+        EXPECT_TRUE(filasDespues.first().endsWith(QLatin1String("SIN CALCULAR"))) << filasDespues.first().toStdString();
+        if (*c.fechaImpresa)
+            EXPECT_TRUE(filasDespues.first().contains(QLatin1String(c.fechaImpresa))) << filasDespues.first().toStdString();
+        EXPECT_TRUE(PdfText(despues.archivo).simplified().contains(QStringLiteral("SIN CALCULAR (fechas que el calendario no cuenta) : 1 (%1)").arg(id)));
+    }
+}
+
+TEST_F(ReporteSinPantalla, AContractStartingAfterTheCutOffCountsNoWeeks)
+{
+    const QString base = copiaDeLaBase(QStringLiteral("informe-futuro.db"));
     TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
     o.baseDatos = base;
-    o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/antes1920.pdf"));
-    const TResumenReporte antes = EjecutarReporteSinPantalla(o);
-    const QStringList filasAntes = filasPdf(antes.archivo);
-    ASSERT_EQ(filasAntes.size(), antes.filas);
-
-    // The first listed contract began in 1920: more than 89 years of commercial days before the cut-off.
+    o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/antes-futuro.pdf"));
+    const QStringList filasAntes = filasPdf(EjecutarReporteSinPantalla(o).archivo);
+    ASSERT_FALSE(filasAntes.isEmpty());
     const QString empleado = filasAntes.first().section(QLatin1Char(' '), 0, 0);
     const QString contrato = filasAntes.first().section(QLatin1Char(' '), 1, 1);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("c1920"));
+    const auto consulta = [&](const QString &texto, const QVariantList &valores) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("futuro"));
         db.setDatabaseName(base);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE NM_CONTR SET FEC_INGR = '1920-03-01 00:00:00' WHERE COD_EMPR = 1 AND COD_EMPL = ? "
-                                 "AND TRIM(NRO_CONT) = ?"));
-        q.addBindValue(empleado.toDouble());
-        q.addBindValue(contrato);
-        ASSERT_TRUE(q.exec());
-        EXPECT_EQ(q.numRowsAffected(), 1);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("c1920"));
-
-    o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/despues1920.pdf"));
+        QVariantList fila;
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(texto);
+            for (const QVariant &v : valores)
+                q.addBindValue(v);
+            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            if (q.next())
+                for (int i = 0; i < q.record().count(); ++i)
+                    fila << q.value(i);
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("futuro"));
+        return fila;
+    };
+    consulta(QStringLiteral("UPDATE NM_CONTR SET FEC_INGR = '2026-06-01 00:00:00' WHERE COD_EMPR = 1 AND COD_EMPL = ? AND TRIM(NRO_CONT) = ?"),
+             {empleado.toDouble(), contrato});
+    const QVariantList otras = consulta(QStringLiteral("SELECT SEM_COTO FROM NM_DIPRE WHERE COD_EMPR = 1 AND COD_EMPL = ? AND TRIM(NRO_CONT) = ?"),
+                                        {empleado.toDouble(), contrato});
+    ASSERT_EQ(otras.size(), 1);
+    o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/despues-futuro.pdf"));
+    o.actualizar = true;
     const TResumenReporte despues = EjecutarReporteSinPantalla(o);
-    const QString id = empleado + QLatin1Char('-') + contrato;
-    EXPECT_EQ(despues.filas, antes.filas);
-    EXPECT_EQ(despues.sinCalcular, QStringList{id});
-    EXPECT_EQ(despues.cumplen, antes.cumplen - (filasAntes.first().endsWith(QLatin1String(" SI")) ? 1 : 0));
-    EXPECT_TRUE(TextoResumen(despues).contains(QStringLiteral(": 1 (%1)").arg(id))) << TextoResumen(despues).toStdString();
-    EXPECT_TRUE(TextoResumen(antes).indexOf(QStringLiteral("SIN CALCULAR")) < 0);
-
+    EXPECT_TRUE(despues.sinCalcular.isEmpty());
+    // The recorded consultation counts no weeks for the contract, never a negative number.
+    const QVariantList registrado = consulta(QStringLiteral("SELECT SEM_COZE FROM NM_DDIPR WHERE COD_EMPR = 1 AND COD_EMPL = ? "
+                                                            "AND TRIM(NRO_CONT) = ? AND FEC_CONS LIKE '2025-12-31%'"),
+                                             {empleado.toDouble(), contrato});
+    ASSERT_EQ(registrado.size(), 1);
+    EXPECT_EQ(registrado[0].toDouble(), 0.0);
     const QStringList filasDespues = filasPdf(despues.archivo);
-    ASSERT_EQ(filasDespues.size(), filasAntes.size());
-    // Every other row is counted and decided as before; the bad one has no weeks and is marked.
-    EXPECT_EQ(filasDespues.mid(1), filasAntes.mid(1));
-    EXPECT_TRUE(filasDespues.first().endsWith(QLatin1String("SIN CALCULAR"))) << filasDespues.first().toStdString();
-    EXPECT_TRUE(filasDespues.first().contains(QLatin1String("01/03/1920"))) << filasDespues.first().toStdString();
-    EXPECT_TRUE(PdfText(despues.archivo).simplified().contains(QStringLiteral("SIN CALCULAR (fechas que el calendario no cuenta) : 1 (%1)").arg(id)));
+    ASSERT_FALSE(filasDespues.isEmpty());
+    EXPECT_FALSE(filasDespues.first().contains(QRegularExpression(QStringLiteral("(^|\\s)-\\d")))) << filasDespues.first().toStdString();
 }
 
 TEST_F(ReporteSinPantalla, AFilterNarrowsTheRowsAndRecordingTwiceRecordsOnce)

@@ -1,6 +1,7 @@
 #include "prepension/ProyeccionNmDipre.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/MotivosSistema.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,7 +190,7 @@ int LeerHorizonte(const QString &texto)
     bool ok = false;
     const int anos = texto.trimmed().toInt(&ok);
     if (!ok || anos < 1 || anos > 10)
-        throw EConvertError(QStringLiteral("El horizonte \"%1\" no es válido: escriba un número entero de años de 1 a 10.").arg(texto.trimmed()));
+        throw EConvertError(QStringLiteral("El horizonte \"%1\" no es válido: escriba un número entero de años de 1 a 10.").arg(ValorParaMensaje(texto.trimmed())));
     return anos;
 }
 

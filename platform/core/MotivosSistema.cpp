@@ -85,11 +85,25 @@ QString MotivoEnEspanol(const QString &motivo)
         const QString detalle = nombres.match(texto.mid(at + int(qstrlen(ingles)))).captured(0);
         return QString::fromUtf8(espanol).arg(detalle.isEmpty() ? QString() : QStringLiteral(" ") + ValorParaMensaje(detalle, 60));
     }
-    // Inside our sentence: "…: no queda espacio en el dispositivo", not "…: No queda…".
-    QString dentro = texto;
-    if (dentro.size() > 1 && dentro.at(0).isUpper() && dentro.at(1).isLower())
-        dentro[0] = dentro.at(0).toLower();
-    return dentro;
+    return texto;
+}
+
+QString MotivoConOriginal(const QString &motivo)
+{
+    const QString original = motivo.trimmed();
+    const QString espanol = MotivoEnEspanol(original);
+    if (espanol == original || original.isEmpty())
+        return espanol;
+    return QStringLiteral("%1 (%2)").arg(espanol, ValorParaMensaje(original, 200));
+}
+
+QString MotivoDentroDeFrase(const QString &motivo)
+{
+    // "…: no queda espacio en el dispositivo", not "…: No queda…" (Qt's translation capitalises).
+    QString texto = MotivoEnEspanol(motivo);
+    if (texto.size() > 1 && texto.at(0).isUpper() && texto.at(1).isLower())
+        texto[0] = texto.at(0).toLower();
+    return texto;
 }
 
 QString MotivoDeErrno(int numero)

@@ -14,7 +14,7 @@ namespace zelto {
 
 QString MensajeEscrituraFallida(const QString &archivo, const QString &motivo)
 {
-    QString texto = MotivoEnEspanol(motivo);
+    QString texto = MotivoDentroDeFrase(motivo);
     if (texto.endsWith(QLatin1Char('.')))
         texto.chop(1);
     return QStringLiteral("No se pudo escribir el archivo \"%1\": %2.").arg(QDir::toNativeSeparators(archivo), texto);

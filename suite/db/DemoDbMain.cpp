@@ -1,5 +1,6 @@
 // zelto-demodb: creates the suite's demo (or benchmark) database and documents its users.
 #include "platform/core/Exceptions.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/io/ZeltoInstall.h"
 #include "platform/io/ZeltoPaths.h"
 #include "platform/io/ArranquePrograma.h"
@@ -61,13 +62,13 @@ int main(int argc, char **argv)
         const QString count = parser.isSet(bench) ? parser.value(bench) : parser.value(employees);
         options.employees = count.toInt(&ok);
         if (!ok || options.employees < 1 || options.employees > 10000000)
-            throw EConvertError(QStringLiteral("El número de empleados \"%1\" no es válido (de 1 a 10000000).").arg(count));
+            throw EConvertError(QStringLiteral("El número de empleados \"%1\" no es válido (de 1 a 10000000).").arg(ValorParaMensaje(count)));
         options.seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
-            throw EConvertError(QStringLiteral("La semilla \"%1\" no es un número.").arg(parser.value(seed)));
+            throw EConvertError(QStringLiteral("La semilla \"%1\" no es un número.").arg(ValorParaMensaje(parser.value(seed))));
         options.referenceDate = QDate::fromString(parser.value(reference), QStringLiteral("yyyy-MM-dd"));
         if (!options.referenceDate.isValid())
-            throw EConvertError(QStringLiteral("La fecha de referencia \"%1\" no es válida (aaaa-mm-dd).").arg(parser.value(reference)));
+            throw EConvertError(QStringLiteral("La fecha de referencia \"%1\" no es válida (aaaa-mm-dd).").arg(ValorParaMensaje(parser.value(reference))));
         options.password = parser.value(password);
 
         const QString rootFolder = parser.value(root).trimmed();

@@ -449,4 +449,98 @@ TEST(ReporteSinPantallaOpciones, ReadsTheCommandLineAndRefusesBadValues)
     }
 }
 
+// --base: a path taken from the current folder, a folder or a missing file named as such, a long value
+// cut in the message.
+TEST(ReporteSinPantallaOpciones, TheDatabasePathIsTakenFromTheCurrentFolder)
+{
+    qputenv("ZELTO_CLAVE", "secreta");
+    const QString carpeta = QDir(privateRoot()).filePath(QStringLiteral("opciones-base"));
+    QDir().mkpath(carpeta + QStringLiteral("/una-carpeta"));
+    {
+        QFile f(carpeta + QStringLiteral("/mia.db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(carpeta));
+    EXPECT_EQ(LeerOpcionesReporte({"zelto-report", "--usuario", "demo", "--base", "mia.db"}).baseDatos, carpeta + QStringLiteral("/mia.db"));
+    const QString largo(5000, QLatin1Char('x'));
+    const QVector<std::pair<QStringList, QString>> malas{
+        {{"--base", "una-carpeta"}, QStringLiteral("\"%1/una-carpeta\" es una carpeta: --base espera el archivo SQLite de la base de datos.").arg(carpeta)},
+        {{"--base", "no-esta.db"}, QStringLiteral("La base de datos \"%1/no-esta.db\" no existe.").arg(carpeta)},
+        {{"--base", " "}, QStringLiteral("Indique el archivo de la base de datos después de --base.")},
+        {{"--empresa", largo}, QStringLiteral("La empresa \"%1… (5.000 caracteres)\" no es un número válido.").arg(QString(120, QLatin1Char('x')))},
+    };
+    for (const auto &[argumentos, mensaje] : malas) {
+        try {
+            LeerOpcionesReporte(QStringList{"zelto-report", "--usuario", "demo"} + argumentos);
+            ADD_FAILURE() << argumentos.join(' ').left(80).toStdString() << " was accepted";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message().toStdString(), mensaje.toStdString());
+        }
+    }
+    QDir::setCurrent(antes);
+    qunsetenv("ZELTO_CLAVE");
+}
+
+// A file that is no database, one without the tables, and one another program holds locked: each is
+// named, with SQLite's reason in Spanish (its own words kept after it).
+TEST_F(ReporteSinPantalla, ADatabaseThatCannotBeUsedIsNamedWithTheReasonInSpanish)
+{
+    const QString carpeta = QDir(privateRoot()).filePath(QStringLiteral("bases-malas"));
+    QDir().mkpath(carpeta);
+    const auto escribir = [](const QString &ruta, const QByteArray &bytes) {
+        QFile f(ruta);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const QString texto = carpeta + QStringLiteral("/texto.db");
+    escribir(texto, "esto no es una base de datos\n");
+    escribir(SecurityDatabasePath(texto), "tampoco\n");
+    const QString vacia = carpeta + QStringLiteral("/vacia.db");
+    for (const QString &ruta : {vacia, SecurityDatabasePath(vacia)}) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vacia"));
+        db.setDatabaseName(ruta);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE OTRA (A INTEGER)"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("vacia"));
+    }
+    const QString bloqueada = copiaDeLaBase(QStringLiteral("bases-malas/bloqueada.db"));
+    struct Caso
+    {
+        const char *caso;
+        QString base;
+        QString motivo;
+    };
+    const Caso casos[] = {
+        {"texto", texto, QStringLiteral("el archivo no es una base de datos (file is not a database)")},
+        {"sin tablas", vacia, QStringLiteral("no existe la tabla GN_USUAR (no such table: GN_USUAR)")},
+        {"bloqueada", bloqueada,
+         QStringLiteral("la base de datos está bloqueada por otro programa; intente de nuevo en un momento (database is locked)")},
+    };
+    // Another program holds the last one with an exclusive lock for the whole run.
+    QSqlDatabase otro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("otro-programa"));
+    otro.setDatabaseName(bloqueada);
+    ASSERT_TRUE(otro.open());
+    ASSERT_TRUE(QSqlQuery(otro).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.caso);
+        TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
+        o.baseDatos = c.base;
+        o.salida = carpeta + QStringLiteral("/no-se-escribe.pdf");
+        try {
+            EjecutarReporteSinPantalla(o);
+            ADD_FAILURE() << "ran";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message().toStdString(), QStringLiteral("No se pudo usar la base de datos \"%1\": %2.").arg(c.base, c.motivo).toStdString());
+        }
+        EXPECT_FALSE(QFile::exists(o.salida));
+    }
+    QSqlQuery(otro).exec(QStringLiteral("ROLLBACK"));
+    otro.close();
+    otro = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("otro-programa"));
+}
+
 } // namespace

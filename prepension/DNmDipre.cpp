@@ -8,6 +8,7 @@
 #include "library/GnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/remote/RemoteServer.h"
 
 #include <QStringList>
@@ -411,7 +412,7 @@ int TDtmNmDipre::CodigoEmpresa() const
     if (!ok || codigo < -32768 || codigo > 32767)
         throw EConvertError(texto.isEmpty()
                                 ? QStringLiteral("No se ha seleccionado una empresa")
-                                : QStringLiteral("El código de empresa '%1' no es válido").arg(texto));
+                                : QStringLiteral("El código de empresa '%1' no es válido").arg(ValorParaMensaje(texto)));
     return codigo;
 }
 

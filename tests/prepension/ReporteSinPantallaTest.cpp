@@ -469,6 +469,7 @@ TEST(ReporteSinPantallaOpciones, TheDatabasePathIsTakenFromTheCurrentFolder)
         {{"--base", "no-esta.db"}, QStringLiteral("La base de datos \"%1/no-esta.db\" no existe.").arg(carpeta)},
         {{"--base", " "}, QStringLiteral("Indique el archivo de la base de datos después de --base.")},
         {{"--empresa", largo}, QStringLiteral("La empresa \"%1… (5.000 caracteres)\" no es un número válido.").arg(QString(120, QLatin1Char('x')))},
+        {{largo}, QStringLiteral("Argumento no reconocido: \"%1… (5.000 caracteres)\"; use --help para ver las opciones.").arg(QString(120, QLatin1Char('x')))},
     };
     for (const auto &[argumentos, mensaje] : malas) {
         try {

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QFile>
 #include <gtest/gtest.h>
+#include "tests/support/DiscoLleno.h"
 
 namespace {
 
@@ -141,6 +142,39 @@ TEST(DemoDbCommand, ForceReplacesOnlyWhatTheCommandWrote)
         EXPECT_EQ(leer(c.archivo), c.antes);
     }
     EXPECT_FALSE(QFileInfo::exists(carpeta + QStringLiteral("/nueva.db")));
+}
+
+// A full disk: a first run fails with the reason in Spanish and leaves nothing behind; with an old
+// database there, --force fails the same way and the old database and its users' file stay whole.
+TEST(DemoDbCommand, AFullDiskLeavesNoHalfDatabaseAndKeepsTheOldOne)
+{
+    zelto::test::EnDiscoPropio([](const QString &carpeta) {
+        const auto leer = [](const QString &ruta) {
+            QFile f(ruta);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no está)");
+        };
+        const QString base = carpeta + QStringLiteral("/zelto.db");
+        const QString ini = carpeta + QStringLiteral("/demo.ini");
+        const QStringList argumentos{QStringLiteral("--database"), base, QStringLiteral("--ini"), ini,
+                                     QStringLiteral("--employees"), QStringLiteral("3")};
+        CommandRun r = demodb(argumentos);
+        ASSERT_EQ(r.code, 0) << r.output.toStdString();
+        const QByteArray viejaBase = leer(base);
+        const QByteArray viejoIni = leer(ini);
+        zelto::test::LlenarDisco(carpeta);
+        r = demodb(argumentos + QStringList{QStringLiteral("--force")});
+        EXPECT_EQ(r.code, 1) << r.output.toStdString();
+        EXPECT_TRUE(r.output.startsWith(QStringLiteral("zelto-demodb: "))) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QStringLiteral("la base de datos o el disco están llenos"))
+                    || r.output.contains(QStringLiteral("no queda espacio en el dispositivo")))
+            << r.output.toStdString();
+        EXPECT_EQ(leer(base), viejaBase);
+        EXPECT_EQ(leer(ini), viejoIni);
+        const QStringList quedan = QDir(carpeta).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(quedan, (QStringList{QStringLiteral("demo.ini"), QStringLiteral("relleno"), QStringLiteral("zelto.db"),
+                                       QStringLiteral("zelto.seguridad.db")}))
+            << quedan.join(QLatin1Char(' ')).toStdString();
+    }, "4m");
 }
 
 } // namespace

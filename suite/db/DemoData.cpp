@@ -493,8 +493,14 @@ DemoSummary CreateDemoDatabase(const QString &path, const DemoOptions &options, 
     for (const QString &file : {building, buildingSecurity})
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // rename() puts each file in place in one step: until then the old one (if any) is whole.
-    ComprobarDestinoArchivo(path);
-    ComprobarDestinoArchivo(securityPath);
+    try {
+        ComprobarDestinoArchivo(path);
+        ComprobarDestinoArchivo(securityPath);
+    } catch (...) {
+        QFile::remove(building);
+        QFile::remove(buildingSecurity);
+        throw;
+    }
     const auto moveInto = [](const QString &from, const QString &to) {
         return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
     };

@@ -128,6 +128,9 @@ TEST(ReportSerializer, BadBytesAreRefusedAndTheReportKeepsItsDefinition)
         edited([](QJsonObject &o) { o["version"] = 1e127; }),
         edited([](QJsonObject &o) { o["version"] = -1e127; }),
         edited([](QJsonObject &o) { o["version"] = 1.5; }),
+        // Nested deeper than any definition is (the JSON reader stops at its own depth limit).
+        QByteArray(100000, '[') + QByteArray(100000, ']'),
+        QByteArray("{\"format\":\"zelto-report\",\"version\":1,\"pages\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
         // Larger than any definition is.
         QByteArray(TReportSerializer::ToBytes(*fullDefinition())).replace("\"name\":", QByteArray("\"x\":\"") + QByteArray(TReportSerializer::MaxBytes, 'x') + "\",\"name\":"),
         edited([](QJsonObject &o) { o["pages"] = QStringLiteral("x"); }),

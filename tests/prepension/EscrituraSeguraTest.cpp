@@ -380,6 +380,33 @@ void enCarpetasMontadas(const QString &raiz)
     }
 }
 
+// The workbooks are built in a private temporary folder first: when that folder's disk is full, they
+// fail with a Spanish reason (libxlsxwriter words its own in English) and the old file stays whole.
+TEST(EscrituraSegura, AFullTemporaryFolderFailsTheWorkbooksInSpanish)
+{
+    test::EnDiscoPropio([](const QString &temporal) {
+        const QString carpeta = QDir(test::privateRoot()).filePath(QStringLiteral("temporal-lleno"));
+        QDir().mkpath(carpeta);
+        qputenv("TMPDIR", QFile::encodeName(temporal));
+        test::LlenarDisco(temporal);
+        for (const Escritor &e : escritores()) {
+            if (!QByteArray(e.archivo).endsWith(".xlsx"))
+                continue;
+            SCOPED_TRACE(e.nombre);
+            const QString archivo = QDir(carpeta).filePath(QString::fromLatin1(e.archivo));
+            escribir(archivo, kViejo);
+            const QString mensaje = fallaDe(e, archivo);
+            EXPECT_TRUE(mensaje.startsWith(QStringLiteral("No se pudo escribir el libro de Excel \"%1\": ").arg(archivo))) << mensaje.toStdString();
+            EXPECT_TRUE(mensaje.contains(QStringLiteral("no queda espacio en el dispositivo"))
+                        || mensaje.contains(QStringLiteral("no se pudo crear el archivo temporal del libro")))
+                << mensaje.toStdString();
+            EXPECT_FALSE(mensaje.contains(QStringLiteral("Error"))) << mensaje.toStdString();
+            EXPECT_EQ(leer(archivo), kViejo);
+        }
+        qunsetenv("TMPDIR");
+    });
+}
+
 TEST(EscrituraSegura, AFullDiskAndAReadOnlyFolderLeaveTheOldFileWhole)
 {
     test::EnDiscoPropio([](const QString &raiz) {

@@ -76,6 +76,10 @@ int main(int argc, char **argv)
                              : rootFolder.isEmpty() ? DefaultDatabasePath() : DatabasePathFor(rootFolder);
         const QString iniPath = parser.isSet(ini) ? parser.value(ini)
                                 : rootFolder.isEmpty() ? DefaultDemoSettingsPath() : DemoSettingsPathFor(rootFolder);
+        if (QFileInfo(path).isDir())
+            throw EInOutError(QStringLiteral("\"%1\" es una carpeta: --database espera el archivo SQLite a crear.").arg(ValorParaMensaje(path)));
+        if (QFileInfo(iniPath).isDir())
+            throw EInOutError(QStringLiteral("\"%1\" es una carpeta: --ini espera el archivo de usuarios a escribir.").arg(ValorParaMensaje(iniPath)));
         // Running again keeps a database whose users are documented, so a start script may call this
         // every time; without its settings file nobody could log in, so that case asks for --force.
         if (QFileInfo::exists(path) && !parser.isSet(force)) {

@@ -133,6 +133,17 @@ TEST(DemoDbCommand, ForceReplacesOnlyWhatTheCommandWrote)
         {"--ini ajeno sin --force, base nueva", {QStringLiteral("--database"), carpeta + QStringLiteral("/nueva.db"), QStringLiteral("--ini"), ajustes},
          ajustes, leer(ajustes), "no es un archivo de usuarios de demostración escrito por zelto-demodb"},
     };
+    for (const char *opcion : {"--database", "--ini"}) {
+        SCOPED_TRACE(opcion);
+        const QString otro = QString::fromLatin1(opcion) == QLatin1String("--ini") ? QStringLiteral("--database") : QStringLiteral("--ini");
+        r = demodb({QString::fromLatin1(opcion), carpeta, otro, carpeta + QStringLiteral("/otro-archivo"), QStringLiteral("--force")});
+        EXPECT_EQ(r.code, 1) << r.output.toStdString();
+        EXPECT_EQ(r.output.trimmed().toStdString(),
+                  QStringLiteral("zelto-demodb: \"%1\" es una carpeta: %2 espera el archivo %3.")
+                      .arg(carpeta, QString::fromLatin1(opcion),
+                           QString::fromLatin1(opcion) == QLatin1String("--ini") ? QStringLiteral("de usuarios a escribir") : QStringLiteral("SQLite a crear"))
+                      .toStdString());
+    }
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.caso);
         r = demodb(c.argumentos + QStringList{QStringLiteral("--employees"), QStringLiteral("5")});

@@ -73,10 +73,23 @@ QString motivoDe(const QFileDevice &file)
 
 } // namespace
 
-TArchivoCompleto::TArchivoCompleto(const QString &archivo, QFileDevice::Permissions permisos)
-    : m_archivo(archivo), m_file(std::make_unique<QSaveFile>(archivo))
+//! Where the bytes go: the file a link that passed the checks points at, resolved now, so that a link
+//! swapped after the check does not redirect the write; the path itself otherwise.
+static QString destinoFijo(const QString &archivo)
+{
+    const QFileInfo info(archivo);
+    if (!info.isSymLink())
+        return archivo;
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty())
+        throw EInOutError(MensajeEscrituraFallida(archivo, QStringLiteral("ya existe y no es un archivo normal")));
+    return real;
+}
+
+TArchivoCompleto::TArchivoCompleto(const QString &archivo, QFileDevice::Permissions permisos) : m_archivo(archivo)
 {
     ComprobarDestinoArchivo(archivo);
+    m_file = std::make_unique<QSaveFile>(destinoFijo(archivo));
     errno = 0;
     if (!m_file->open(QIODevice::WriteOnly))
         throw EInOutError(MensajeEscrituraFallida(archivo, motivoDe(*m_file)));

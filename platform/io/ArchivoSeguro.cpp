@@ -71,11 +71,9 @@ QString motivoDe(const QFileDevice &file)
     return texto;
 }
 
-} // namespace
-
 //! Where the bytes go: the file a link that passed the checks points at, resolved now, so that a link
 //! swapped after the check does not redirect the write; the path itself otherwise.
-static QString destinoFijo(const QString &archivo)
+QString destinoFijo(const QString &archivo)
 {
     const QFileInfo info(archivo);
     if (!info.isSymLink())
@@ -85,6 +83,8 @@ static QString destinoFijo(const QString &archivo)
         throw EInOutError(MensajeEscrituraFallida(archivo, QStringLiteral("ya existe y no es un archivo normal")));
     return real;
 }
+
+} // namespace
 
 TArchivoCompleto::TArchivoCompleto(const QString &archivo, QFileDevice::Permissions permisos) : m_archivo(archivo)
 {

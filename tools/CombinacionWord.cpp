@@ -6,20 +6,17 @@
 #include "platform/data/Field.h"
 #include "platform/io/ArchivoSeguro.h"
 #include "platform/io/Cp1252.h"
+#include "tools/CartasPdf.h"
 #include "tools/ReporteDinamico.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTextBlockFormat>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -38,6 +35,7 @@ const QString kR = QStringLiteral("http://schemas.openxmlformats.org/officeDocum
 const QString kRelsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 const QString kRelDocumento = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
 const QString kRelSettings = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings");
+const QString kRelEstilos = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles");
 const QString kRelOrigenCombinacion = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/mailMergeSource");
 
 // Letter page and margins in twentieths of a point.
@@ -129,7 +127,12 @@ QString mb(qint64 bytes) { return QString::number(bytes / kMb); }
 class TPaqueteLeido
 {
 public:
-    TPaqueteLeido(const QByteArray &bytes, const QString &nombre) : m_bytes(bytes), m_nombre(nombre)
+    //! A template comes from anywhere; the letters' own package (read back for their PDF) is ours, and
+    //! its repeated letters may compress far better than a bomb's threshold.
+    enum class Origen { Ajeno, Propio };
+
+    TPaqueteLeido(const QByteArray &bytes, const QString &nombre, Origen origen = Origen::Ajeno)
+        : m_bytes(bytes), m_nombre(nombre), m_origenPaquete(origen)
     {
         if (m_bytes.size() > kMaxPaquete)
             PlantillaInvalida(nombre, QStringLiteral("el archivo pasa de %1 MB").arg(mb(kMaxPaquete)));
@@ -259,7 +262,8 @@ private:
             const QString entrada = QString::fromUtf8(st.name);
             if (st.size > zip_uint64_t(kMaxPaquete) || (total += qint64(st.size)) > kMaxPaquete)
                 PlantillaInvalida(m_nombre, QStringLiteral("sus partes descomprimidas pasan de %1 MB").arg(mb(kMaxPaquete)));
-            if (qint64(st.size) > kMinBomba && qint64(st.size) / qMax<qint64>(1, qint64(st.comp_size)) > kRazonBomba)
+            if (m_origenPaquete == Origen::Ajeno && qint64(st.size) > kMinBomba
+                && qint64(st.size) / qMax<qint64>(1, qint64(st.comp_size)) > kRazonBomba)
                 PlantillaInvalida(m_nombre, QStringLiteral("la entrada \"%1\" se descomprime a más de %2 veces su tamaño")
                                               .arg(ValorParaMensaje(entrada, 80))
                                               .arg(kRazonBomba));
@@ -270,6 +274,7 @@ private:
 
     QByteArray m_bytes;
     QString m_nombre;
+    Origen m_origenPaquete = Origen::Ajeno;
     zip_source_t *m_origen = nullptr;
     zip_t *m_zip = nullptr;
     QHash<QString, zip_uint64_t> m_indices;
@@ -322,6 +327,7 @@ QByteArray TiposDeContenido()
         };
         parte("/word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
         parte("/word/settings.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
+        parte("/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
         w.writeEndElement();
     });
 }
@@ -396,6 +402,44 @@ QByteArray DocumentoPlantilla(const QStringList &campos)
         if (campos.isEmpty())
             w.writeEmptyElement(kW, QStringLiteral("p"));
         SeccionCarta(w);
+        w.writeEndElement();
+        w.writeEndElement();
+    });
+}
+
+//! The type of the template said outright (Times New Roman, 12 points, single lines, no space between
+//! paragraphs), so that every word processor and the letters' PDF show it alike rather than each with
+//! its own defaults.
+QByteArray EstilosPlantilla()
+{
+    return xml([](QXmlStreamWriter &w) {
+        w.writeNamespace(kW, QStringLiteral("w"));
+        w.writeStartElement(kW, QStringLiteral("styles"));
+        w.writeStartElement(kW, QStringLiteral("docDefaults"));
+        w.writeStartElement(kW, QStringLiteral("rPrDefault"));
+        w.writeStartElement(kW, QStringLiteral("rPr"));
+        w.writeEmptyElement(kW, QStringLiteral("rFonts"));
+        for (const char *a : {"ascii", "hAnsi", "cs"})
+            w.writeAttribute(kW, QString::fromLatin1(a), QStringLiteral("Times New Roman"));
+        w.writeEmptyElement(kW, QStringLiteral("sz"));
+        w.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("24"));
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeStartElement(kW, QStringLiteral("pPrDefault"));
+        w.writeStartElement(kW, QStringLiteral("pPr"));
+        w.writeEmptyElement(kW, QStringLiteral("spacing"));
+        w.writeAttribute(kW, QStringLiteral("after"), QStringLiteral("0"));
+        w.writeAttribute(kW, QStringLiteral("line"), QStringLiteral("240"));
+        w.writeAttribute(kW, QStringLiteral("lineRule"), QStringLiteral("auto"));
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeStartElement(kW, QStringLiteral("style"));
+        w.writeAttribute(kW, QStringLiteral("type"), QStringLiteral("paragraph"));
+        w.writeAttribute(kW, QStringLiteral("default"), QStringLiteral("1"));
+        w.writeAttribute(kW, QStringLiteral("styleId"), QStringLiteral("Normal"));
+        w.writeEmptyElement(kW, QStringLiteral("name"));
+        w.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("Normal"));
         w.writeEndElement();
         w.writeEndElement();
     });
@@ -635,58 +679,6 @@ TNodo SaltoDePagina()
     return p;
 }
 
-//! The text of every paragraph of a body, for the PDF.
-void Parrafos(const TNodo &n, QStringList &salida)
-{
-    if (n.Es("w:p")) {
-        QString t;
-        std::function<void(const TNodo &)> juntar = [&](const TNodo &x) {
-            if (x.Es("w:t"))
-                t += x.Texto();
-            else if (x.Es("w:tab"))
-                t += QLatin1Char('\t');
-            else if (!x.texto && !x.Es("w:instrText"))
-                for (const TNodo &y : x.hijos)
-                    juntar(y);
-        };
-        juntar(n);
-        salida << t;
-        return;
-    }
-    for (const TNodo &h : n.hijos)
-        if (!h.texto)
-            Parrafos(h, salida);
-}
-
-QByteArray Pdf(const QVector<QStringList> &cartas)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(30, 25, 30, 25),
-                                      QPageLayout::Millimeter));
-        pdf.setResolution(300);
-        QTextDocument doc;
-        QTextCursor c(&doc);
-        for (int i = 0; i < cartas.size(); ++i) {
-            for (int j = 0; j < cartas[i].size(); ++j) {
-                QTextBlockFormat f;
-                if (i > 0 && j == 0)
-                    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                if (i > 0 || j > 0)
-                    c.insertBlock(f);
-                else
-                    c.setBlockFormat(f);
-                c.insertText(cartas[i][j]);
-            }
-        }
-        doc.print(&pdf);
-    }
-    return bytes;
-}
-
 } // namespace
 
 QList<TField *> CamposCombinacionWord(const TDataSet &dataSet, bool usuarioAuditor)
@@ -751,16 +743,7 @@ QByteArray BytesArchivoPlano(const QString &texto, bool utf8)
 {
     if (utf8)
         return texto.toUtf8();
-    QByteArray bytes;
-    if (EncodeCp1252(texto, bytes))
-        return bytes;
-    bytes.clear();
-    bytes.reserve(texto.size());
-    for (const QChar ch : texto) {
-        QByteArray b;
-        bytes += EncodeCp1252(QString(ch), b) ? b : QByteArray("?");
-    }
-    return bytes;
+    return EncodeCp1252Lossy(texto);
 }
 
 bool ArchivoEnUtf8(const QByteArray &contenido)
@@ -827,8 +810,10 @@ void CrearPlantillaWord(const QString &ruta, const QString &archivoDatos, const 
         {QStringLiteral("_rels/.rels"), Relaciones({{QStringLiteral("rId1"), kRelDocumento, QStringLiteral("word/document.xml"), {}}})},
         {QStringLiteral("word/document.xml"), DocumentoPlantilla(campos)},
         {QStringLiteral("word/_rels/document.xml.rels"),
-         Relaciones({{QStringLiteral("rId1"), kRelSettings, QStringLiteral("settings.xml"), {}}})},
+         Relaciones({{QStringLiteral("rId1"), kRelSettings, QStringLiteral("settings.xml"), {}},
+                     {QStringLiteral("rId2"), kRelEstilos, QStringLiteral("styles.xml"), {}}})},
         {QStringLiteral("word/settings.xml"), AjustesPlantilla(datos)},
+        {QStringLiteral("word/styles.xml"), EstilosPlantilla()},
         {QStringLiteral("word/_rels/settings.xml.rels"),
          Relaciones({{QStringLiteral("rId1"), kRelOrigenCombinacion, QUrl::fromLocalFile(datos).toString(),
                       QStringLiteral("External")}})},
@@ -844,8 +829,7 @@ QString RutaCombinada(const QString &rutaPlantilla, const QString &extension)
     return base + QStringLiteral("_Combinada") + extension;
 }
 
-QByteArray CombinarPaqueteWord(const QByteArray &plantilla, const TDatosCombinacion &datos, const QString &nombre,
-                               QVector<QStringList> *cartas)
+QByteArray CombinarPaqueteWord(const QByteArray &plantilla, const TDatosCombinacion &datos, const QString &nombre)
 {
     TPaqueteLeido paquete(plantilla, nombre);
     const QString parteDocumento = QStringLiteral("word/document.xml");
@@ -892,11 +876,6 @@ QByteArray CombinarPaqueteWord(const QByteArray &plantilla, const TDatosCombinac
             TNodo carta;
             carta.hijos = modelo;
             ReemplazarCampos(carta, valor);
-            if (cartas) {
-                QStringList parrafos;
-                Parrafos(carta, parrafos);
-                cartas->push_back(parrafos);
-            }
             for (TNodo &h : carta.hijos)
                 nuevoCuerpo.push_back(std::move(h));
         }
@@ -929,11 +908,17 @@ int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDat
 {
     const TDatosCombinacion datos = LeerArchivoPlano(LeerArchivoAcotado(rutaDatos, kMaxPaquete, QStringLiteral("El archivo de datos")));
     const QByteArray plantilla = LeerArchivoAcotado(rutaPlantilla, kMaxPaquete, QStringLiteral("La plantilla de Word"));
-    QVector<QStringList> cartas;
-    const QByteArray combinado = CombinarPaqueteWord(plantilla, datos, rutaPlantilla, rutaPdf.isEmpty() ? nullptr : &cartas);
+    const QByteArray combinado = CombinarPaqueteWord(plantilla, datos, rutaPlantilla);
     EscribirArchivoCompleto(rutaDocx, combinado);
-    if (!rutaPdf.isEmpty())
-        EscribirArchivoCompleto(rutaPdf, Pdf(cartas));
+    if (!rutaPdf.isEmpty()) {
+        // The PDF of the letters as written, with the template's page, margins and formatting: its
+        // parts are read back from the letters' package, bounded as a template's are.
+        const TPaqueteLeido cartas(combinado, rutaDocx, TPaqueteLeido::Origen::Propio);
+        const TPartesDocx partes = [&cartas](const QString &nombre) {
+            return cartas.Tiene(nombre) ? cartas.Leer(nombre, kMaxPaquete) : QByteArray();
+        };
+        EscribirArchivoCompleto(rutaPdf, PdfDeDocx(rutaDocx, partes));
+    }
     return int(datos.registros.size());
 }
 

@@ -65,12 +65,10 @@ void CrearPlantillaWord(const QString &ruta, const QString &archivoDatos, const 
 int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDatos, const QString &rutaDocx,
                             const QString &rutaPdf);
 //! The merge in memory: the template package's bytes and the records give the letters' package, the
-//! entries it does not change copied as they are stored. `nombre` names the template in messages;
-//! `cartas`, when given, receives each letter's paragraphs (for the PDF). A template past the limits
-//! (64 MB for a part read, 256 MB for the file or its entries inflated, elements nested 256 deep) or
-//! damaged fails with EInOutError saying which.
-QByteArray CombinarPaqueteWord(const QByteArray &plantilla, const TDatosCombinacion &datos, const QString &nombre,
-                               QVector<QStringList> *cartas = nullptr);
+//! entries it does not change copied as they are stored. `nombre` names the template in messages. A
+//! template past the limits (64 MB for a part read, 256 MB for the file or its entries inflated,
+//! elements nested 256 deep) or damaged fails with EInOutError saying which.
+QByteArray CombinarPaqueteWord(const QByteArray &plantilla, const TDatosCombinacion &datos, const QString &nombre);
 //! "<template without .docx>_Combinada" + extension, beside the template.
 QString RutaCombinada(const QString &rutaPlantilla, const QString &extension);
 

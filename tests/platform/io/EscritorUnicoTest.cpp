@@ -26,7 +26,7 @@ const Permitido kPermitidos[] = {
     {"library/GnLibreBanderas.cpp", "QIODevice::Append", "the flag log: lines appended, never rewritten"},
     {"library/GnLibreSecuencias.cpp", "QIODevice::Append", "only tries whether a file is in use (opened, closed, nothing written)"},
     {"library/GnLibreSecuencias.cpp", "O_RDWR | O_CLOEXEC", "only tries the file's locks (nothing written)"},
-    {"platform/io/LibroExcel.cpp", "workbook_new(", "libxlsxwriter writes by name into a private folder; the bytes then go through the safe writer"},
+    {"platform/io/LibroExcel.cpp", "workbook_new", "libxlsxwriter writes by name into a private folder; the bytes then go through the safe writer"},
     {"suite/siblings/grafica/FrmGrafica.cpp", "workbook_new(", "as above, the cube's workbook"},
     {"suite/siblings/ZOpParams.cpp", "::rename(", "the launch hand-off in the user's private runtime folder: its own atomic write with fsync"},
     {"suite/siblings/ZOpCorreo/FrmCorreo.cpp", "QFile::rename(", "a PDF the safe writer made, moved inside the window's private temporary folder"},
@@ -36,7 +36,7 @@ const Permitido kPermitidos[] = {
 // What writes a file: opening one for writing, committing a QSaveFile, renaming into place, C streams.
 const QRegularExpression kEscribe(QStringLiteral(
     "QSaveFile|QIODevice::WriteOnly|QIODevice::ReadWrite|QIODevice::Append|QFile::WriteOnly|::rename\\(|QFile::rename\\(|"
-    "\\bfopen\\(|std::ofstream|\\bcreat\\(|O_WRONLY|O_RDWR|workbook_new\\(|zip_open\\([^)]*ZIP_CREATE|QPdfWriter\\s+\\w+\\(\\s*[a-z]\\w*\\s*\\)"));
+    "\\bfopen\\(|std::ofstream|\\bcreat\\(|O_WRONLY|O_RDWR|workbook_new(?:_opt)?\\(|zip_open\\([^)]*ZIP_CREATE|QPdfWriter\\s+\\w+\\(\\s*[a-z]\\w*\\s*\\)"));
 
 // An in-memory buffer opened for writing is no file.
 const QRegularExpression kBuffer(QStringLiteral("\\bbuffer\\.open\\(|QBuffer"));

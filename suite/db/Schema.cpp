@@ -1,6 +1,7 @@
 #include "suite/db/Schema.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/MotivosSistema.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -37,8 +38,10 @@ bool securityAttached(QSqlDatabase &db)
 
 QString SqlErrorText(const QSqlError &error)
 {
+    // SQLite words its reasons in English only: the ones a user can meet are given in Spanish, the
+    // engine's words kept after them in brackets.
     const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
+    return MotivoConOriginal(db.isEmpty() ? error.text().trimmed() : db);
 }
 
 void ExecPrepared(QSqlQuery &query, const QString &sql, const QVariantList &values)
@@ -74,7 +77,7 @@ SqlEngine EngineFromName(const QString &name)
         return SqlEngine::SQLite;
     if (n == QLatin1String("postgresql") || n == QLatin1String("postgres") || n == QLatin1String("pg"))
         return SqlEngine::PostgreSQL;
-    throw EDatabaseError(QStringLiteral("Motor de base de datos desconocido: \"%1\" (use sqlite o postgresql).").arg(name));
+    throw EDatabaseError(QStringLiteral("Motor de base de datos desconocido: \"%1\" (use sqlite o postgresql).").arg(ValorParaMensaje(name)));
 }
 
 QString SchemaDdl(SqlEngine engine)

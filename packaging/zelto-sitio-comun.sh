@@ -72,30 +72,6 @@ sitio_publicar() {
   install -m 644 "$tmp" "$pub/Servidores.ini"; rm -f "$tmp"
 }
 
-# sitio_crear_roles_y_base VERSION/CLUSTER OWNER PASSWORD
-# On a cluster of the distribution, through its administrator's own connection (peer, as the user
-# postgres): the login role OWNER, not a superuser, with this password, owning the database zelto.
-# Made when missing; the password is set every time.
-sitio_crear_roles_y_base() {
-  local cluster=$1 owner=$2 clave=$3
-  case "$owner" in *[!a-z0-9_]*|'') echo "sitio: el usuario de la base de datos \"$owner\" no es válido (minúsculas, dígitos, _)" >&2; return 1 ;; esac
-  case "$clave" in *[!0-9A-Za-z_.-]*|'') echo "sitio: la clave de la base de datos tiene caracteres no admitidos" >&2; return 1 ;; esac
-  {
-    printf "\\set propietario '%s'\n\\set clave '%s'\n" "$owner" "$clave"
-    cat <<'SQL'
-SELECT NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :'propietario') AS falta_rol \gset
-\if :falta_rol
-CREATE ROLE :"propietario" LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION;
-\endif
-ALTER ROLE :"propietario" PASSWORD :'clave';
-SELECT NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = 'zelto') AS falta_base \gset
-\if :falta_base
-CREATE DATABASE zelto OWNER :"propietario" ENCODING 'UTF8' TEMPLATE template0;
-\endif
-SQL
-  } | runuser -u postgres -- psql --cluster "$cluster" -X -q -v ON_ERROR_STOP=1 -d postgres >/dev/null
-}
-
 # sitio_ini_poner FILE SECTION KEY VALUE: sets the key in its section of an INI file (the section is
 # added at the end when missing), keeping every other line as it was.
 sitio_ini_poner() {

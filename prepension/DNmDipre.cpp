@@ -8,9 +8,11 @@
 #include "library/GnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/remote/RemoteServer.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -34,6 +36,8 @@ struct Campo
 };
 
 constexpr const char *FormatoSemanas = "#,###.00";
+//! A total of weeks, written as the program writes numbers (a digit before the decimal point).
+constexpr const char *FormatoTotalSemanas = "#,##0.00";
 
 //! Key columns locate the stored row; the others are only written.
 ProviderFlags banderasDe(bool llave)
@@ -186,6 +190,7 @@ void TDtmNmDipre::crearDatasets()
                       {"DtfREF_AFIL", FT::ftString, 30, false, "Régimen Afiliación", nullptr, false, fkCalculated},
                       {"DtfFecCumple", FT::ftDate, 0, false, "Fecha Cumplimiento", nullptr, false, fkCalculated},
                       {"DtfAnosFalta", FT::ftFloat, 0, false, "Años Faltantes", "0.0", false, fkCalculated},
+                      {"DtfMotivoProy", FT::ftString, 120, false, "Motivo sin Fecha", nullptr, false, fkCalculated},
                   },
                   true);
     // The workflow case is the framework's: hidden, so that no chooser offers it (its label is English).
@@ -196,7 +201,7 @@ void TDtmNmDipre::crearDatasets()
     QryNmDdipr->SetSMainTable(QStringLiteral("NM_DDIPR"));
     definirHistorico(QryNmDdipr, true);
     definirCampos(QryNmDdipr,
-                  {{"DtfTotalSemanas", FT::ftFloat, 0, false, "Total Semanas Cotizadas", nullptr, false, fkCalculated}},
+                  {{"DtfTotalSemanas", FT::ftFloat, 0, false, "Total Semanas Cotizadas", FormatoTotalSemanas, false, fkCalculated}},
                   false);
 
     QryNmDdiprIns = crear("QryNmDdiprIns", "DtsPNmDdiprIns",
@@ -410,7 +415,7 @@ int TDtmNmDipre::CodigoEmpresa() const
     if (!ok || codigo < -32768 || codigo > 32767)
         throw EConvertError(texto.isEmpty()
                                 ? QStringLiteral("No se ha seleccionado una empresa")
-                                : QStringLiteral("El código de empresa '%1' no es válido").arg(texto));
+                                : QStringLiteral("El código de empresa '%1' no es válido").arg(ValorParaMensaje(texto)));
     return codigo;
 }
 
@@ -465,6 +470,11 @@ Currency TDtmNmDipre::SemanasCotizadas(TDateTime inicioContrato, TDateTime fecha
     return *semanas;
 }
 
+Currency TDtmNmDipre::SemanasAlCorte(TDateTime inicioContrato, TDateTime corte) const
+{
+    return std::max(Currency(), SemanasCotizadas(inicioContrato, corte));
+}
+
 QString TDtmNmDipre::TextoRegimen(const QString &regAfil)
 {
     if (regAfil == u"C")
@@ -479,6 +489,17 @@ QString NumeroSql(double valor)
     if (!std::isfinite(valor))
         throw EConvertError(QStringLiteral("La identificación del empleado no es un número válido"));
     return QString::number(valor, 'f', QLocale::FloatingPointShortest);
+}
+
+std::optional<TDateTime> FechaDeCampo(const TField &campo)
+{
+    if (campo.IsNull() || campo.AsString().trimmed().isEmpty())
+        return std::nullopt;
+    try {
+        return campo.AsDateTime();
+    } catch (const EConvertError &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace zelto

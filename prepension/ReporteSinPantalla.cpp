@@ -274,7 +274,7 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
         TReportSpreadsheet::ToXlsx(*paginas, resumen.archivo);
     } else {
         // Each page goes to the file as it is laid out: memory does not grow with the pages.
-        TPdfPageWriter pdf(resumen.archivo);
+        TPdfPageWriter pdf(resumen.archivo, o.escritorPdf);
         paginas = report->Prepare([&pdf](const TPreparedReport &r, const TPreparedPage &p) { pdf.Add(r, p); });
         pdf.Finish(*paginas);
     }

@@ -6,6 +6,7 @@
 // the environment variable ZELTO_CLAVE gives it.
 
 #include "platform/core/DateTime.h"
+#include "platform/report/ReportExport.h"
 #include "platform/ui/maker/QbeCriterio.h"
 #include "prepension/ReporteNmDipre.h"
 
@@ -33,6 +34,8 @@ struct TOpcionesReporteSinPantalla
     QList<QbeCriterio> filtro;
     //! The PDF, or an Excel workbook when it ends in ".xlsx" (empty: "<Zelto root>/Reportes/prepensionados<report>.pdf")
     QString salida;
+    //! Which writer makes the PDF (not a command-line option: Qt's is kept to compare the two).
+    TPdfWriterKind escritorPdf = TPdfWriterKind::Library;
 };
 
 //! Reads the command line (`argumentos` includes the program name) and, for --demo, the demo

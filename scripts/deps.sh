@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb qt6-translations-l10n
   libcurl4-openssl-dev python3-aiosmtpd openssl
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
+  libhpdf-dev
   dpkg-dev file lintian desktop-file-utils
 )
 

@@ -70,6 +70,82 @@ TEST(ReportOutput, PdfHoldsEveryPageWithItsWords)
     EXPECT_FALSE(pages[0].contains("TOTAL REGISTROS"));
 }
 
+//! Cells of every alignment, fonts of three families and four styles, rich runs, wrapped lines, text
+//! beyond its box, accents and signs beyond Latin-1, a frame of each kind and a picture.
+std::unique_ptr<TReport> everyKindOfCellReport()
+{
+    auto report = std::make_unique<TReport>();
+    report->Definition().name = "Muestra ñandú";
+    TReportPage &page = report->Definition().AddPage();
+    TReportBand &band = page.AddBand(TBandKind::ReportTitle, "Title", 200);
+    const THorzAlign horz[] = {THorzAlign::Left, THorzAlign::Center, THorzAlign::Right, THorzAlign::Justify};
+    const TVertAlign vert[] = {TVertAlign::Top, TVertAlign::Center, TVertAlign::Bottom};
+    const char *const families[] = {"Arial", "Times New Roman", "Courier New"};
+    int n = 0;
+    for (int f = 0; f < 3; ++f) {
+        for (int style = 0; style < 4; ++style) {
+            TReportMemo &cell = AddMemo(band, QStringLiteral("C%1").arg(n), {5.0 + 48 * (n % 4), 5.0 + 14 * (n / 4), 46, 12},
+                                        QStringLiteral("Año %1: señor Núñez, acción €5 — «ok»").arg(n));
+            cell.font.name = QString::fromLatin1(families[f]);
+            cell.font.size = 7 + n % 5;
+            cell.font.bold = style & 1;
+            cell.font.italic = style & 2;
+            cell.font.underline = n % 5 == 3;
+            cell.horzAlign = horz[n % 4];
+            cell.vertAlign = vert[n % 3];
+            cell.frame.sides = n % 3 == 0 ? FrameAll : n % 3 == 1 ? (FrameLeft | FrameBottom) : FrameNone;
+            if (n % 4 == 1)
+                cell.fill = QColor(230, 240, 255);
+            ++n;
+        }
+    }
+    TReportMemo &rich = AddMemo(band, "Rico", {5, 50 + 14 * 3, 190, 14},
+                                "Texto <b>negrita ñ</b> normal <i>cursiva</i> <u>subrayado</u> <font color=\"#c00000\">rojo €</font> "
+                                "<b><i>las dos</i></b> y una línea más larga que se parte en dos renglones dentro de la celda");
+    rich.richText = true;
+    rich.horzAlign = THorzAlign::Center;
+    TReportMemo &richRight = AddMemo(band, "RicoDerecha", {5, 66 + 14 * 3, 120, 8}, "Total: <b>1.234,56</b> pesos");
+    richRight.richText = true;
+    richRight.horzAlign = THorzAlign::Right;
+    richRight.font.size = 12;
+    AddMemo(band, "Griego", {5, 76 + 14 * 3, 120, 8}, "Ελληνικά и русский ñ");
+    TReportMemo &overflow = AddMemo(band, "Largo", {5, 86 + 14 * 3, 30, 5}, "Un texto mucho más largo que su celda");
+    overflow.wordWrap = false;
+    AddMemo(band, "Varias", {5, 94 + 14 * 3, 60, 20}, "Primera línea\nSegunda línea con más palabras que caben\nTercera").vertAlign =
+        TVertAlign::Center;
+    return report;
+}
+
+TEST(ReportOutput, TheLibraryWriterPlacesEveryWordWhereQtPlacedIt)
+{
+    struct Case { const char *name; std::unique_ptr<TPreparedReport> pages; };
+    Case cases[] = {{"three pages", threePages()}, {"every kind of cell", everyKindOfCellReport()->Prepare()}};
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString library = QDir(privateRoot()).filePath("libreria.pdf");
+        const QString qt = QDir(privateRoot()).filePath("qt.pdf");
+        TReportExport::ToPdf(*c.pages, library, TPdfWriterKind::Library);
+        TReportExport::ToPdf(*c.pages, qt, TPdfWriterKind::Qt);
+        const QVector<PdfWord> ours = PdfWords(library);
+        const QVector<PdfWord> theirs = PdfWords(qt);
+        ASSERT_FALSE(theirs.isEmpty());
+        EXPECT_EQ(ours.last().page, theirs.last().page);
+        EXPECT_EQ(WordDifferences(ours, theirs, 0.5).toStdString(), "");
+    }
+}
+
+TEST(ReportOutput, TheLibraryWriterKeepsAccentsAndSignsBeyondLatin1)
+{
+    const auto prepared = everyKindOfCellReport()->Prepare();
+    const QString fileName = QDir(privateRoot()).filePath("signos.pdf");
+    TReportExport::ToPdf(*prepared, fileName);
+    const QString text = PdfText(fileName);
+    for (const QString &word : {QStringLiteral("Núñez,"), QStringLiteral("acción"), QStringLiteral("€5"), QStringLiteral("«ok»"), QStringLiteral("—")})
+        EXPECT_TRUE(text.contains(word)) << word.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Ελληνικά и русский ñ"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("negrita ñ"))) << text.toStdString();
+}
+
 TEST(ReportOutput, BoldRunOfARichCellIsBoldInThePdf)
 {
     TReport report;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/io/Cp1252.h"
+#include "platform/report/ReportTextMeasure.h"
 
 #include <QCryptographicHash>
 #include <QFontInfo>
@@ -14,6 +15,7 @@
 #include <fontconfig/fontconfig.h>
 #include <hpdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -115,7 +117,7 @@ struct Face
     bool unicodeTried = false;
     double ascent = 0, descent = 0;   //!< points
     double underlinePos = 0, lineWidth = 0;
-    QHash<char32_t, double> widths;   //!< points per character, as Qt advances them
+    std::unique_ptr<TReportCharWidths> widths;  //!< Qt's advances on the 600 dots per inch device
 };
 
 //! The state written into the page's content, so that an operator goes out only when it changes.
@@ -140,6 +142,8 @@ struct TReportPdfDocument::Estado
     double pageHeight = 0;  //!< points
     PageState state;
     QHash<QString, Face *> faces;
+    Face *lastFace = nullptr;
+    TReportFont lastFont;
     std::vector<std::unique_ptr<Face>> faceStore;
     QHash<QByteArray, HPDF_Font> loadedFiles;   //!< TrueType file → libharu font name's font (embedded once)
     QHash<QByteArray, QByteArray> fileFontNames;
@@ -216,6 +220,18 @@ struct TReportPdfDocument::Estado
     // --- fonts ------------------------------------------------------------------------------------
     Face &face(const TReportFont &font)
     {
+        // Cells in a row mostly share their font.
+        if (lastFace && lastFont.name == font.name && lastFont.size == font.size && lastFont.bold == font.bold
+            && lastFont.italic == font.italic)
+            return *lastFace;
+        Face &found = lookUpFace(font);
+        lastFont = font;
+        lastFace = &found;
+        return found;
+    }
+
+    Face &lookUpFace(const TReportFont &font)
+    {
         const QString key = font.name.toLower() + QChar(0) + QString::number(font.size, 'g', 10) + QChar(font.bold ? u'b' : u'-')
                             + QChar(font.italic ? u'i' : u'-');
         if (Face *known = faces.value(key))
@@ -225,7 +241,8 @@ struct TReportPdfDocument::Estado
         TReportFont plain = font;
         plain.underline = false;
         f.qfont = plain.ToQFont();
-        const QFontMetricsF metrics(f.qfont, &metricsDevice());
+        f.widths = std::make_unique<TReportCharWidths>(f.qfont, &metricsDevice());
+        const QFontMetricsF &metrics = f.widths->Metrics();
         f.ascent = pxToPt(metrics.ascent());
         f.descent = pxToPt(metrics.descent());
         f.underlinePos = pxToPt(metrics.underlinePos());
@@ -292,34 +309,16 @@ struct TReportPdfDocument::Estado
         return f.unicode;
     }
 
-    double width(Face &f, const QString &text)
-    {
-        double total = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            char32_t code = text[i].unicode();
-            qsizetype length = 1;
-            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                code = QChar::surrogateToUcs4(text[i], text[i + 1]);
-                length = 2;
-            }
-            auto found = f.widths.constFind(code);
-            if (found == f.widths.constEnd()) {
-                const double advance = pxToPt(QFontMetricsF(f.qfont, &metricsDevice()).horizontalAdvance(text.mid(i, length)));
-                found = f.widths.insert(code, advance);
-            }
-            total += *found;
-            i += length - 1;
-        }
-        return total;
-    }
+    double width(Face &f, const QString &text) { return pxToPt(f.widths->Width(text)); }
 
     //! One run of text with its baseline's left end at (xPt, baselinePt).
     void showText(Face &f, const TReportFont &font, const QString &text, double xPt, double baselinePt, double widthPt)
     {
         QString clean = text;
-        for (QChar &c : clean)
-            if (c.unicode() < 0x20)
-                c = QLatin1Char(' ');
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; }))
+            for (QChar &c : clean)
+                if (c.unicode() < 0x20)
+                    c = QLatin1Char(' ');
         QByteArray bytes;
         HPDF_Font pdfFont = f.single;
         if (!EncodeCp1252(clean, bytes)) {

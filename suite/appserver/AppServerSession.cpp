@@ -374,10 +374,11 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         if (!q.exec())
             throw EDatabaseError(SqlErrorText(q.lastError()));
         record = q.record();
+        const StoredRowReader reader(q, m_settings.engine);
         while (q.next()) {
             QVector<QVariant> row(record.count());
             for (int i = 0; i < record.count(); ++i)
-                row[i] = q.value(i);
+                row[i] = reader.value(q, i);
             raw << row;
         }
         if (q.lastError().isValid())

@@ -49,6 +49,7 @@
 //                              glibc reusing the freed pages' memory, unlink_chunk/_int_malloc, the
 //                              price of the flat memory); its time is the PDF as above, plus each
 //                              master row's history query (one query per row, left as it is).
+#include "platform/ui/SinDialogos.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/report/MemoryReportDataSource.h"
@@ -279,6 +280,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    zelto::NoEsperarDialogos("bench_reporte");
     benchmark::Initialize(&argc, argv);
     try {
         prepararBase();

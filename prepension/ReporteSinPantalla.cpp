@@ -249,7 +249,10 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     if (!condicion.isEmpty())
         comando += QStringLiteral(" AND ") + condicion;
     dtm.QryNmDipre->SetCommandText(comando);
-    dtm.QryNmDipre->Open();
+    // Reports 1 and 2 take only the register's condition (its command text) to their own query: the
+    // register's rows are not read, and do not fill the memory.
+    if (o.reporte == TTipoReporteNmDipre::Estandar || o.reporte == TTipoReporteNmDipre::Proyeccion)
+        dtm.QryNmDipre->Open();
 
     std::unique_ptr<TReport> report;
     if (o.reporte == TTipoReporteNmDipre::Proyeccion) {

@@ -7,6 +7,7 @@
 #include <QTextOption>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace zelto {
@@ -25,8 +26,10 @@ const QPaintDevice &measureDevice()
     return device;
 }
 
-//! The measuring device's widths and line spacing of the fonts in use, per thread (reports are laid out
-//! on several threads at once).
+//! The measuring device's widths and line spacing of the fonts in use, one table for the process
+//! behind a lock (reports are laid out on several threads at once). Never destroyed: at the program's
+//! exit the application that owns the font database is already gone, and the library holding this
+//! may be unloaded before.
 struct Measured
 {
     TReportFont font;
@@ -34,10 +37,24 @@ struct Measured
     double lineSpacing = 0;
 };
 
-Measured &measured(const TReportFont &font)
+struct MeasuredFonts
 {
-    thread_local std::vector<Measured> cache;
-    thread_local std::size_t last = 0;
+    std::mutex mutex;
+    std::vector<Measured> fonts;
+    std::size_t last = 0;
+};
+
+MeasuredFonts &measuredFonts()
+{
+    static MeasuredFonts *const fonts = new MeasuredFonts;
+    return *fonts;
+}
+
+//! The entry of a font, the table's lock held by the caller.
+Measured &measured(MeasuredFonts &table, const TReportFont &font)
+{
+    std::vector<Measured> &cache = table.fonts;
+    std::size_t &last = table.last;
     if (last < cache.size() && cache[last].font == font)
         return cache[last];
     for (std::size_t i = 0; i < cache.size(); ++i) {
@@ -55,6 +72,14 @@ Measured &measured(const TReportFont &font)
     cache.push_back(std::move(m));
     last = cache.size() - 1;
     return cache.back();
+}
+
+//! The sum of the text's advances in the font, in measuring dots.
+double advances(const TReportFont &font, QStringView text)
+{
+    MeasuredFonts &table = measuredFonts();
+    const std::lock_guard lock(table.mutex);
+    return measured(table, font).widths->Width(text);
 }
 
 // A line that the sum of advances puts this far inside the width is surely one line; nearer the edge
@@ -102,7 +127,6 @@ QStringList TReportTextMeasure::BreakLines(const QString &text, const TReportFon
     if (!wordWrap)
         return paragraphs;
 
-    Measured &m = measured(font);
     const double width = std::max(1.0, widthMm * DotsPerMm);
     QStringList lines;
     for (const QString &paragraph : paragraphs) {
@@ -110,7 +134,7 @@ QStringList TReportTextMeasure::BreakLines(const QString &text, const TReportFon
             lines.append(QString());
             continue;
         }
-        if (TReportCharWidths::Simple(paragraph) && m.widths->Width(paragraph) < width * kSureFit) {
+        if (TReportCharWidths::Simple(paragraph) && advances(font, paragraph) < width * kSureFit) {
             QString piece = paragraph;
             while (!piece.isEmpty() && piece.back().isSpace())
                 piece.chop(1);
@@ -171,7 +195,7 @@ QVector<TReportTextLine> TReportTextMeasure::BreakRichLines(const QVector<TRepor
             simple = simple && TReportCharWidths::Simple(run.text);
             if (!simple)
                 break;
-            sum += measured(run.FontOver(font)).widths->Width(run.text);
+            sum += advances(run.FontOver(font), run.text);
         }
         if (simple && sum < width * kSureFit) {
             // One line; as below, the blanks it ends with stay behind.
@@ -231,7 +255,9 @@ QVector<TReportTextLine> TReportTextMeasure::BreakRichLines(const QVector<TRepor
 
 double TReportTextMeasure::LineHeight(const TReportFont &font)
 {
-    return measured(font).lineSpacing / DotsPerMm;
+    MeasuredFonts &table = measuredFonts();
+    const std::lock_guard lock(table.mutex);
+    return measured(table, font).lineSpacing / DotsPerMm;
 }
 
 double TReportTextMeasure::TextWidth(const QString &text, const TReportFont &font)

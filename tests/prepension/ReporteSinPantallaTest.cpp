@@ -134,6 +134,13 @@ TEST_F(ReporteSinPantalla, TheLibraryWriterGivesTheSamePagesWithEveryWordWhereQt
         ASSERT_GT(theirs.size(), 20);
         EXPECT_EQ(ours.last().page, qt.paginas);
         EXPECT_EQ(WordDifferences(ours, theirs, 0.5, hora).toStdString(), "");
+        // The company's logo: once in the file (with its transparency mask), however many pages.
+        const auto images = [](const QString &pdf) {
+            QFile file(pdf);
+            return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("/Subtype /Image")) : -1;
+        };
+        EXPECT_GT(images(libreria.archivo), 0);
+        EXPECT_LE(images(libreria.archivo), 2);
     }
 }
 

@@ -159,6 +159,14 @@ struct TReportPdfDocument::Estado
         }
     }
 
+    //! Forgets an error the caller recovers from (a font that cannot be embedded).
+    void forgetError()
+    {
+        error = HPDF_OK;
+        detail = 0;
+        HPDF_ResetError(pdf);
+    }
+
     void check(const char *what)
     {
         if (error == HPDF_OK)
@@ -260,7 +268,7 @@ struct TReportPdfDocument::Estado
         if (!f.single) {
             // Neither standard nor TrueType (an OpenType outline libharu cannot embed): the standard
             // font of its kind keeps the text readable, if not in its own letters.
-            error = HPDF_OK;
+            forgetError();
             const bool mono = f.qfont.fixedPitch();
             const bool serif = QFontInfo(f.qfont).styleHint() == QFont::Serif;
             const QString fallback = standardFontFor(mono ? QStringLiteral("cousine") : serif ? QStringLiteral("tinos") : QStringLiteral("arimo"),
@@ -286,7 +294,7 @@ struct TReportPdfDocument::Estado
         if (name && error == HPDF_OK)
             result = QByteArray(name);
         else
-            error = HPDF_OK;  // an unreadable font file: the caller falls back to a standard font
+            forgetError();  // an unreadable font file: the caller falls back to a standard font
         fileFontNames.insert(key, result);
         return result;
     }
@@ -301,7 +309,7 @@ struct TReportPdfDocument::Estado
                 if (!name.isEmpty())
                     f.unicode = HPDF_GetFont(pdf, name.constData(), "UTF-8");
                 if (error != HPDF_OK) {
-                    error = HPDF_OK;
+                    forgetError();
                     f.unicode = nullptr;
                 }
             }
@@ -624,11 +632,8 @@ void TReportPdfDocument::Save(QIODevice &device)
             throw EInOutError(QStringLiteral("No se pudo escribir el documento PDF: %1").arg(device.errorString()));
         if (status == HPDF_STREAM_EOF)
             break;
-        if (status != HPDF_OK) {
-            e.error = HPDF_OK;
-            e.check("guardar");
+        if (status != HPDF_OK)
             throw EInOutError(QStringLiteral("No se pudo escribir el documento PDF (código %1)").arg(static_cast<unsigned>(status), 4, 16, QLatin1Char('0')));
-        }
     }
 }
 

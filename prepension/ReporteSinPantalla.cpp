@@ -269,6 +269,12 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
                                          : o.salida;
     resumen.archivo = QFileInfo(resumen.archivo).absoluteFilePath();
     QDir().mkpath(QFileInfo(resumen.archivo).absolutePath());
+    if (o.reporte == TTipoReporteNmDipre::Prepension || o.reporte == TTipoReporteNmDipre::PenCompartido) {
+        // Every row computed now (each keeps its computed columns): the lookups held for them make
+        // room before the pages are laid out.
+        contarCumplen(*dtm.QryNmDipreRpt);
+        dtm.SoltarBusquedasReporte();
+    }
     // Each writer puts the file in place only once it is whole (QSaveFile); the old one stays otherwise.
     std::unique_ptr<TPreparedReport> paginas;
     if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {

@@ -39,11 +39,13 @@
 //                              3.5-3.8×, the lookups in memory), the layout and the PDF (~1 s) and the
 //                              login and the report's own query make it up; what remains is the rows'
 //                              reading through the in-process server, as above.
-//   resident memory            bench/run_report_memory.sh: report 1 to PDF 100 / 216 / 554 MB at
-//                              10,000 / 100,000 / 300,000 employees; to .xlsx 100 / 342 / 931 MB. What
-//                              still grows with the rows: the report's dataset and the lookups held for
-//                              the run, and libharu's document, which keeps every page's content
-//                              (~28 KB a page before deflating) until the file is saved.
+//   resident memory            bench/run_report_memory.sh: report 1 to PDF 100 / 182 / 465 MB at
+//                              10,000 / 100,000 / 300,000 employees; to .xlsx 100 / 328 / 890 MB
+//                              (zelto-report no longer reads the register's rows for reports 1 and 2,
+//                              and lets the lookups go once the rows are computed, before the layout).
+//                              What still grows with the rows: the report's dataset with its computed
+//                              columns, the lookups while the rows are computed, and libharu's document,
+//                              which keeps every page's content (~28 KB a page) until the file is saved.
 #include "platform/ui/SinDialogos.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"

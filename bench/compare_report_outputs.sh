@@ -17,9 +17,9 @@ folder=${ZELTO_BENCH_FOLDER:-${TMPDIR:-/tmp}/zelto-bench}
 bench_db="$folder/zelto-bench-$employees.db"
 clave=${ZELTO_BENCH_CLAVE:-clave-bench}
 corte=${ZELTO_COMPARE_CORTE:-2025-12-31}
-demo_root=$(dirname "$(readlink -f "$out")")/demo-root
-
 mkdir -p "$out" "$folder"
+# Beside the output folder (made first: readlink -f needs it to exist, or the demo would land here).
+demo_root=$(dirname "$(readlink -f "$out")")/demo-root
 if [ ! -f "$demo_root/Datos/zelto.db" ]; then
   "$demodb" --root "$demo_root" --password clave-demo --force </dev/null >/dev/null
 fi

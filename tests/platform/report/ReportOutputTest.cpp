@@ -6,6 +6,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportExport.h"
+#include "platform/report/ReportShape.h"
+#include "platform/report/ReportPicture.h"
+#include "platform/report/ReportLine.h"
 #include "platform/report/ReportPageView.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
@@ -13,6 +16,9 @@
 #include "tests/support/TextosRecortados.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +30,7 @@
 #include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace zelto;
 using namespace zelto::test;
@@ -132,6 +139,73 @@ TEST(ReportOutput, TheLibraryWriterPlacesEveryWordWhereQtPlacedIt)
         EXPECT_EQ(ours.last().page, theirs.last().page);
         EXPECT_EQ(WordDifferences(ours, theirs, 0.5).toStdString(), "");
     }
+}
+
+//! The first page of a PDF as pdftoppm draws it, in grey, at `dpi`; a null image when it cannot.
+QImage renderedPage(const QString &pdf, int dpi)
+{
+    const QString prefix = pdf + QStringLiteral(".pagina");
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-f"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), pdf, prefix});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+TEST(ReportOutput, TheLibraryWriterDrawsFramesFillsLinesAndPicturesAsQtDid)
+{
+    TReport report;
+    TReportPage &page = report.Definition().AddPage();
+    TReportBand &band = page.AddBand(TBandKind::ReportTitle, "Title", 200);
+    TReportShape &box = band.Add(std::make_unique<TReportShape>("Caja", QRectF(10, 10, 80, 40)));
+    box.frame.width = 0.8;
+    box.fill = QColor(200, 220, 255);
+    TReportMemo &left = AddMemo(band, "Izquierda", {100, 10, 60, 20}, "");
+    left.frame.sides = FrameLeft | FrameBottom;
+    left.frame.width = 1.5;
+    left.frame.color = QColor(180, 0, 0);
+    band.Add(std::make_unique<TReportLine>("Linea", QRectF(10, 60, 150, 0), 1.0)).color = QColor(0, 120, 0);
+    // An opaque picture fitted to its box, a half-transparent one at its own size reaching beyond it.
+    QImage opaque(60, 30, QImage::Format_RGB32);
+    opaque.fill(QColor(20, 40, 160));
+    QImage translucent(300, 200, QImage::Format_ARGB32);
+    translucent.fill(QColor(0, 0, 0, 128));
+    for (const auto &[name, image, sizing, rect] :
+         {std::tuple{"Opaca", opaque, TPictureSizing::KeepAspect, QRectF(10, 80, 60, 60)},
+          std::tuple{"Translucida", translucent, TPictureSizing::Original, QRectF(100, 80, 40, 30)}}) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        TReportPicture &picture = band.Add(std::make_unique<TReportPicture>(QString::fromLatin1(name), rect));
+        picture.imageData = png;
+        picture.sizing = sizing;
+        picture.frame.sides = FrameAll;
+    }
+    const auto prepared = report.Prepare();
+    const QString library = QDir(privateRoot()).filePath("dibujo-libreria.pdf");
+    const QString qt = QDir(privateRoot()).filePath("dibujo-qt.pdf");
+    TReportExport::ToPdf(*prepared, library, TPdfWriterKind::Library);
+    TReportExport::ToPdf(*prepared, qt, TPdfWriterKind::Qt);
+    const QImage ours = renderedPage(library, 50);
+    const QImage theirs = renderedPage(qt, 50);
+    ASSERT_FALSE(theirs.isNull());
+    ASSERT_EQ(ours.size(), theirs.size());
+    // Every pixel within a few grey levels (edges are smoothed a little differently), and what is drawn
+    // is really there: the page is not blank.
+    int differing = 0, inked = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        const uchar *a = ours.constScanLine(y);
+        const uchar *b = theirs.constScanLine(y);
+        for (int x = 0; x < ours.width(); ++x) {
+            differing += std::abs(int(a[x]) - int(b[x])) > 48;
+            inked += b[x] < 200;
+        }
+    }
+    EXPECT_GT(inked, 2000);
+    EXPECT_LT(differing, ours.width() * ours.height() / 500) << differing << " pixels differ";
 }
 
 TEST(ReportOutput, TheLibraryWriterKeepsAccentsAndSignsBeyondLatin1)

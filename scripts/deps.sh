@@ -15,6 +15,7 @@ PACKAGES=(
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   libhpdf-dev
   dpkg-dev file lintian desktop-file-utils
+  python3-openpyxl help2man libgmime-3.0-dev
 )
 
 missing=()

@@ -460,11 +460,12 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         }
     }
     packet.rows.reserve(raw.size());
-    for (const QVector<QVariant> &row : raw) {
+    for (QVector<QVariant> &row : raw) {
         QVector<Variant> values(row.size());
         for (int i = 0; i < row.size(); ++i)
             values[i] = VariantFromSql(row.at(i), packet.fields.at(i).type);
         packet.rows << values;
+        row = QVector<QVariant>();  // a large result is not held twice
     }
     m_lastCommand.insert(provider->name.toUpper(), commandText);
     return packet;

@@ -40,10 +40,11 @@
 //                              login and the report's own query make it up; what remains is the rows'
 //                              reading through the in-process server, as above.
 //   resident memory            bench/run_report_memory.sh: report 1 to PDF and to .xlsx (a data sheet
-//                              written as laid out) 100 / 169 / 424 MB at 10,000 / 100,000 / 300,000
+//                              written as laid out) 100 / 133 / 318 MB at 10,000 / 100,000 / 300,000
 //                              employees (zelto-report no longer reads the register's rows for reports
 //                              1 and 2, lets the lookups go once the rows are computed, before the
-//                              layout, and a result is not held twice on its way to the dataset).
+//                              layout; a result is not held twice on its way to the dataset; a Variant
+//                              is 56 bytes instead of 96).
 //                              What still grows with the rows: the report's dataset with its computed
 //                              columns, the lookups while the rows are computed, and libharu's document,
 //                              which keeps every page's content (~28 KB a page) until the file is saved.

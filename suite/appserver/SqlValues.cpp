@@ -5,13 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QSet>
-#include <QSqlDriver>
-#include <QSqlField>
-#include <QSqlRecord>
-#include <QSqlResult>
 #include <QTimeZone>
-
-#include <libpq-fe.h>
 
 namespace zelto {
 
@@ -123,49 +117,12 @@ bool readIsoText(const QString &value, TDateTime &out)
     return true;
 }
 
-// Whether a driver's handle is libpq's connection or result (named by their structs, pg_conn* and
-// pg_result*, or by their typedefs, by Qt's version).
-bool isPostgresHandle(const QVariant &handle, const char *what)
-{
-    const QByteArrayView name(handle.typeName() ? handle.typeName() : "");
-    const QByteArray kind(what);
-    return name == "pg_" + kind + "*" || name == (kind == "conn" ? QByteArrayView("PGconn*") : QByteArrayView("PGresult*"));
-}
-
-// PostgreSQL's type of a timestamp without time zone (pg_type.oid).
-constexpr int kTimestampOid = 1114;
-
 } // namespace
 
-StoredRowReader::StoredRowReader(const QSqlQuery &query, SqlEngine engine)
+bool ReadsAsStoredText(const QString &text)
 {
-    if (engine != SqlEngine::PostgreSQL || !query.driver() || !isPostgresHandle(query.driver()->handle(), "conn"))
-        return;
-    const QSqlRecord record = query.record();
-    m_text.resize(record.count());
-    for (int i = 0; i < record.count(); ++i)
-        m_text[i] = record.field(i).typeID() == kTimestampOid;
-}
-
-QVariant StoredRowReader::value(const QSqlQuery &query, int column) const
-{
-    if (column < 0 || column >= m_text.size() || !m_text[column])
-        return query.value(column);
-    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    if (!isPostgresHandle(handle, "result"))
-        return query.value(column);
-    const PGresult *result = *static_cast<PGresult *const *>(handle.constData());
-    // The driver's own row: a forward-only query holds one row per result.
-    const int row = query.isForwardOnly() ? 0 : query.at();
-    if (!result || row < 0 || row >= PQntuples(result) || column >= PQnfields(result))
-        return query.value(column);
-    if (PQgetisnull(result, row, column))
-        return QVariant(QMetaType(QMetaType::QDateTime));
-    const QString text = QString::fromLatin1(PQgetvalue(result, row, column));
-    // Only the shapes read directly; anything else (fractions of a second beyond milliseconds, a day the
-    // zone changes its offset) as the driver reads it, so that every value stays what it was.
     TDateTime ignored = 0;
-    return readIsoText(text, ignored) ? QVariant(text) : query.value(column);
+    return readIsoText(text, ignored);
 }
 
 QVariant SqlFromVariant(SqlEngine engine, const Variant &value, TFieldType hint)

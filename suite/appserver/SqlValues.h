@@ -6,9 +6,7 @@
 #include "platform/data/FieldTypes.h"
 #include "suite/db/Schema.h"
 
-#include <QSqlQuery>
 #include <QVariant>
-#include <QVector>
 
 namespace zelto {
 
@@ -21,21 +19,11 @@ QVariant SqlFromVariant(SqlEngine engine, const Variant &value, TFieldType hint)
 //! columns as Currency (exactly, from the decimal text when the driver gives one).
 Variant VariantFromSql(const QVariant &value, TFieldType type);
 
-//! Reads the columns of a query's rows as the engine stores them. Qt's PostgreSQL driver turns each
-//! timestamp into a local date-time, through the C library's local time behind a lock shared by every
-//! thread; a timestamp column is read here as the text the server sent instead (VariantFromSql reads
-//! it as the same date), every other column as the driver gives it.
-class StoredRowReader
-{
-public:
-    //! For the query just executed (its record known).
-    StoredRowReader(const QSqlQuery &query, SqlEngine engine);
-    //! The value of `column` in the query's current row.
-    QVariant value(const QSqlQuery &query, int column) const;
-
-private:
-    QVector<bool> m_text;  //!< the columns read as their stored text
-};
+//! Whether VariantFromSql reads this timestamp text as a date directly, without going through local
+//! time (the server's own ISO shapes, away from the days the zone changes its offset). A reader that
+//! would otherwise turn each timestamp into a local QDateTime (the C library's local time, behind a
+//! lock every thread shares) hands such a text on as it is.
+bool ReadsAsStoredText(const QString &text);
 
 //! Currency from a decimal text ("-12.5", "1300.0000"), exactly; rounds half away from zero beyond
 //! four places. Returns false when the text is not a decimal number.

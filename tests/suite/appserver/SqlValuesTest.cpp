@@ -3,6 +3,7 @@
 // runs this binary again under such zones).
 
 #include "platform/core/DateTime.h"
+#include "suite/appserver/PostgresStatement.h"
 #include "suite/appserver/SqlValues.h"
 #include "suite/db/PostgresTestServer.h"
 #include "suite/db/Schema.h"
@@ -70,9 +71,9 @@ TEST(SqlValuesFechas, DateAndTimeOfTheText)
     EXPECT_TRUE(VariantFromSql(QVariant(), TFieldType::ftDate).IsNull());
 }
 
-// PostgreSQL timestamps read as the text the server sent give the variants the driver's local
-// date-times gave, row by row, in either way of walking the rows, in every zone the suite runs under.
-TEST(SqlValuesFechas, PostgresTimestampsReadAsStoredAreTheDriversValues)
+// PostgreSQL timestamps read as the text the server sent give the variants the local date-times
+// gave, row by row, in every zone the suite runs under.
+TEST(SqlValuesFechas, PostgresTimestampsReadAsStoredAreTheLocalReadingsValues)
 {
     test::PostgresTestServer &pg = test::PostgresTestServer::instance();
     if (!pg.available())
@@ -92,30 +93,27 @@ TEST(SqlValuesFechas, PostgresTimestampsReadAsStoredAreTheDriversValues)
         for (const QString &v : values)
             ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO T VALUES (%1, '%2', '%2', 'x')").arg(++n).arg(v))) << v.toStdString();
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO T VALUES (%1, NULL, NULL, NULL)").arg(++n)));
-        for (const bool forwardOnly : {true, false}) {
-            QSqlQuery read(db);
-            read.setForwardOnly(forwardOnly);
-            ASSERT_TRUE(read.exec(QStringLiteral("SELECT N, F, D, X FROM T ORDER BY N")));
-            const StoredRowReader reader(read, SqlEngine::PostgreSQL);
-            int rows = 0, asText = 0;
-            while (read.next()) {
-                ++rows;
-                for (int i = 0; i < 4; ++i) {
-                    const TFieldType type = i == 0 ? TFieldType::ftInteger : i == 3 ? TFieldType::ftString : TFieldType::ftDateTime;
-                    const QVariant stored = reader.value(read, i);
-                    asText += i == 1 && stored.metaType().id() == QMetaType::QString;
-                    const Variant got = VariantFromSql(stored, type);
-                    const Variant expected = VariantFromSql(read.value(i), type);
-                    EXPECT_EQ(got.VarType(), expected.VarType()) << rows << "/" << i;
-                    EXPECT_TRUE(got == expected) << forwardOnly << " row " << rows << " column " << i << ": "
-                                                 << got.DisplayText().toStdString() << " instead of "
-                                                 << expected.DisplayText().toStdString();
-                }
+        // The same rows read both ways: timestamps as text where they read directly, and as the
+        // general reader's local date-times.
+        const QString select = QStringLiteral("SELECT N, F, D, X FROM T ORDER BY N");
+        const StatementRows stored = RunPostgresStatement(db, select, {}, PostgresStatementKind::Query, true, true);
+        const StatementRows general = RunPostgresStatement(db, select, {}, PostgresStatementKind::Query, true, false);
+        ASSERT_EQ(stored.rows.size(), values.size() + 1);
+        ASSERT_EQ(general.rows.size(), stored.rows.size());
+        int asText = 0;
+        for (qsizetype r = 0; r < stored.rows.size(); ++r) {
+            for (int i = 0; i < 4; ++i) {
+                const TFieldType type = i == 0 ? TFieldType::ftInteger : i == 3 ? TFieldType::ftString : TFieldType::ftDateTime;
+                asText += i == 1 && stored.rows[r][i].metaType().id() == QMetaType::QString;
+                const Variant got = VariantFromSql(stored.rows[r][i], type);
+                const Variant expected = VariantFromSql(general.rows[r][i], type);
+                EXPECT_EQ(got.VarType(), expected.VarType()) << r << "/" << i;
+                EXPECT_TRUE(got == expected) << "row " << r << " column " << i << ": " << got.DisplayText().toStdString()
+                                             << " instead of " << expected.DisplayText().toStdString();
             }
-            EXPECT_EQ(rows, values.size() + 1);
-            // The server's own shapes go round the driver's conversion.
-            EXPECT_GE(asText, 8);
         }
+        // The server's own shapes go round the conversion to local time.
+        EXPECT_GE(asText, 8);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fechas"));
 }

@@ -418,8 +418,9 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
     QVector<QVector<QVariant>> raw;
     if (m_settings.engine == SqlEngine::PostgreSQL) {
         // PostgreSQL's parser and the extended protocol: one query, nothing else.
+        // Timestamps as the server sent them: VariantFromSql reads them without local time.
         StatementRows rows = RunPostgresStatement(c.client(), text.prepared.numberedText, parameterValues(text.prepared, valueOf),
-                                                  PostgresStatementKind::Query, true);
+                                                  PostgresStatementKind::Query, true, true);
         record = rows.record;
         raw = std::move(rows.rows);
     } else {
@@ -518,11 +519,12 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         }
     }
     packet.rows.reserve(raw.size());
-    for (const QVector<QVariant> &row : raw) {
+    for (QVector<QVariant> &row : raw) {
         QVector<Variant> values(row.size());
         for (int i = 0; i < row.size(); ++i)
             values[i] = VariantFromSql(row.at(i), packet.fields.at(i).type);
         packet.rows << values;
+        row = QVector<QVariant>();  // a large result is not held twice
     }
     m_lastCommand.insert(provider->name.toUpper(), commandText);
     return packet;

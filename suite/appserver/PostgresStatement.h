@@ -41,10 +41,12 @@ struct StatementRows
 
 //! Runs one statement on the libpq connection under a QPSQL connection: the text with "$1".."$n"
 //! markers and the values of them. `kind` is checked first (CheckPostgresStatement). Numbers of the
-//! NUMERIC type come back as text when `exactDecimals`. Fails with EDatabaseError carrying the
-//! server's message; a statement cut by statement_timeout gets a Spanish message that says so.
+//! NUMERIC type come back as text when `exactDecimals`; timestamps (without zone) as the text the
+//! server sent when `timestampsAsText` and VariantFromSql reads that text directly (ReadsAsStoredText),
+//! else as local date-times. Fails with EDatabaseError carrying the server's message; a statement cut
+//! by statement_timeout gets a Spanish message that says so.
 StatementRows RunPostgresStatement(QSqlDatabase &db, const QString &numberedText, const QVariantList &values,
-                                  PostgresStatementKind kind, bool exactDecimals);
+                                  PostgresStatementKind kind, bool exactDecimals, bool timestampsAsText = false);
 
 //! What a user reads when a statement ran longer than the server's statement_timeout.
 QString StatementTimeoutMessage();

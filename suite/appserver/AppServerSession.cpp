@@ -374,10 +374,12 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         if (!q.exec())
             throw EDatabaseError(SqlErrorText(q.lastError()));
         record = q.record();
+        ResultMeter meter(provider->name, m_resultLimits.rows, m_resultLimits.bytes);
         while (q.next()) {
             QVector<QVariant> row(record.count());
             for (int i = 0; i < record.count(); ++i)
                 row[i] = q.value(i);
+            meter.add(row);
             raw << row;
         }
         if (q.lastError().isValid())

@@ -27,6 +27,14 @@ struct ProviderDef;
 //! group update (two) and group delete (two); type D grants every record right, type A none.
 RecordRights DecodeRecordRights(const QString &permissionText, int company);
 
+//! What one open may bring back; 0 leaves a bound off. The network server sets them from its
+//! settings; the in-process server, whose rows stay in the clerk's own program, sets none.
+struct ResultLimits
+{
+    qint64 rows = 0;
+    qint64 bytes = 0;   //!< the rows' size in the server's memory, roughly
+};
+
 class AppServerSession : public IAppServer
 {
 public:
@@ -46,6 +54,12 @@ public:
     Variant call(const QString &function, QVector<Variant> &byRefArgs) override;
 
     bool loggedIn() const { return m_loggedIn; }
+    //! Whether the last log-in call (ProgramLogin, EmitirSesion) was refused for its user and password.
+    bool passwordRefused() const { return m_passwordRefused; }
+    //! Answers a log-in call (ProgramLogin or EmitirSesion) with a refusal, as the call itself refuses,
+    //! without looking at its user or password.
+    Variant RefuseLogin(const QString &function, QVector<Variant> &args, const QString &reason);
+    void setResultLimits(ResultLimits limits) { m_resultLimits = limits; }
     QString userCode() const { return m_user; }
     int currentCompany() const { return m_company; }
 
@@ -116,6 +130,8 @@ private:
     QString sqlitePath() const;
 
     // Log-in (AppServerLogin.cpp).
+    //! ProgramLogin's second argument for a refused log-in.
+    QVector<Variant> refusedLoginResult(const QString &reason, bool blocked) const;
     Variant ProgramLogin(QVector<Variant> &args);
     Variant EmitirSesion(QVector<Variant> &args);
     Variant Set_Appserver(QVector<Variant> &args);
@@ -153,6 +169,8 @@ private:
     quint64 m_grant = 0;
 
     bool m_loggedIn = false;
+    bool m_passwordRefused = false;
+    ResultLimits m_resultLimits;
     QString m_user;
     QString m_type;
     QString m_program;

@@ -24,6 +24,8 @@ public:
     explicit Daemon(const ServerDatabase &database, int idleSeconds = 1800, bool clientCertificates = false, int connections = 0);
     ~Daemon();
 
+    //! Sets a key of the server's [Servidor] section (before start()).
+    void SetServerKey(const QString &key, const QString &value);
     //! Starts the server and waits until it listens; false (with the log in `log()`) when it does not.
     bool start();
     //! The client's registration file, with or without the client certificate.
@@ -36,8 +38,12 @@ public:
     QString caFile() const { return m_folder + QStringLiteral("/servidor.crt"); }
 
 private:
+    void writeSettings();
+
     QString m_folder;
     int m_port = 0;
+    QString m_serverKeys;   // [Servidor]
+    QString m_databaseKeys; // [BaseDatos]
     std::unique_ptr<QProcess> m_process;
 };
 

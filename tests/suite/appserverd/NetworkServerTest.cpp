@@ -177,6 +177,8 @@ protected:
         if (database.engine != SqlEngine::PostgreSQL)
             GTEST_SKIP() << "PostgreSQL not available: " << test::PostgresTestServer::instance().skipReason().toStdString();
         daemon = std::make_unique<test::Daemon>(database, 1800, false, kConnections);
+        // Fifty clerks share the DEMO user below.
+        daemon->SetServerKey(QStringLiteral("MaximoSesionesUsuario"), QStringLiteral("60"));
         ASSERT_TRUE(daemon->start()) << daemon->log().toStdString();
         ASSERT_TRUE(connectDemo(first));
     }
@@ -201,7 +203,8 @@ TEST_F(OnPostgres, TheDatabaseGoingAwayFailsTheCallWithItsMessageAndTheServerRec
     } catch (const EDatabaseError &e) {
         message = e.Message();
     }
-    EXPECT_TRUE(message.contains(QStringLiteral("terminating connection"))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Se perdió la conexión con la base de datos"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("terminating"))) << message.toStdString();
     // Back: the next call gets its rows again.
     bool recovered = false;
     for (int attempt = 0; attempt < 3 && !recovered; ++attempt) {

@@ -177,10 +177,15 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
         if (q.isSelect()) {
             QVector<Variant> rows;
             const int columns = q.record().count();
+            ResultMeter meter(QStringLiteral("La consulta de EjecutarSQL"), m_resultLimits.rows, m_resultLimits.bytes);
+            QVector<QVariant> raw(columns);
             while (q.next()) {
+                for (int i = 0; i < columns; ++i)
+                    raw[i] = q.value(i);
+                meter.add(raw);
                 QVector<Variant> row(columns);
                 for (int i = 0; i < columns; ++i)
-                    row[i] = VariantFromSql(q.value(i), TFieldType::ftUnknown);
+                    row[i] = VariantFromSql(raw.at(i), TFieldType::ftUnknown);
                 rows << Variant(row);
             }
             args[1] = Variant(rows);

@@ -374,7 +374,7 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         if (!q.exec())
             throw EDatabaseError(SqlErrorText(q.lastError()));
         record = q.record();
-        ResultMeter meter(provider->name, m_resultLimits.rows, m_resultLimits.bytes);
+        ResultMeter meter(QStringLiteral("La consulta del proveedor %1").arg(provider->name), m_resultLimits.rows, m_resultLimits.bytes);
         while (q.next()) {
             QVector<QVariant> row(record.count());
             for (int i = 0; i < record.count(); ++i)

@@ -81,15 +81,13 @@ void ResultMeter::add(const QVector<QVariant> &row)
     ++m_rows;
     m_bytes += size;
     if (m_maxRows > 0 && m_rows > m_maxRows)
-        throw EDatabaseError(QStringLiteral("La consulta del proveedor %1 trae más de %2 filas, más de las que el servidor de aplicaciones "
+        throw EDatabaseError(QStringLiteral("%1 trae más de %2 filas, más de las que el servidor de aplicaciones "
                                             "envía de una vez. Acote la consulta con más condiciones.")
-                                 .arg(m_provider, QLocale(QLocale::Spanish).toString(m_maxRows)));
+                                 .arg(m_query, QLocale(QLocale::Spanish).toString(m_maxRows)));
     if (m_maxBytes > 0 && m_bytes > m_maxBytes)
-        throw EDatabaseError(QStringLiteral("La consulta del proveedor %1 trae más de %2 MB de datos, más de los que el servidor de "
+        throw EDatabaseError(QStringLiteral("%1 trae más de %2 MB de datos, más de los que el servidor de "
                                             "aplicaciones envía de una vez (se leyeron %3 filas). Acote la consulta con más condiciones.")
-                                 .arg(m_provider)
-                                 .arg(m_maxBytes / (1024 * 1024))
-                                 .arg(QLocale(QLocale::Spanish).toString(m_rows)));
+                                 .arg(m_query, QString::number(m_maxBytes / (1024 * 1024)), QLocale(QLocale::Spanish).toString(m_rows)));
 }
 
 } // namespace zelto

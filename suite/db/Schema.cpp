@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -82,12 +83,23 @@ QString SqlErrorText(const QSqlError &error)
     return WithoutStatementText(db.isEmpty() ? error.text().trimmed() : db);
 }
 
+void RefuseNulCharacter(const QString &text)
+{
+    if (text.contains(QChar(0)))
+        throw EDatabaseError(QStringLiteral("Un texto enviado a la base de datos contiene el carácter nulo (código 0), que PostgreSQL no "
+                                            "guarda en un texto."));
+}
+
 void ExecPrepared(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     if (!query.prepare(sql))
         throw EDatabaseError(SqlErrorText(query.lastError()));
-    for (int i = 0; i < values.size(); ++i)
+    const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    for (int i = 0; i < values.size(); ++i) {
+        if (postgres && values.at(i).metaType().id() == QMetaType::QString)
+            RefuseNulCharacter(values.at(i).toString());
         query.bindValue(i, values.at(i));
+    }
     if (!query.exec())
         throw EDatabaseError(SqlErrorText(query.lastError()));
 }

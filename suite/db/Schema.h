@@ -28,6 +28,10 @@ extern const char *const kLostConnection;
 //! (its prepared statements) reads as a refused statement.
 QString WithoutStatementText(const QString &message);
 
+//! Refuses (EDatabaseError) a text holding the NUL character, which PostgreSQL keeps in no text: its
+//! driver would cut the value there and the statement would fail with its own text in the message.
+void RefuseNulCharacter(const QString &text);
+
 //! Prepares the statement on the query, binds the values by position and runs it; fails with
 //! EDatabaseError carrying the database's message.
 void ExecPrepared(QSqlQuery &query, const QString &sql, const QVariantList &values);

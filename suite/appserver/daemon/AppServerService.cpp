@@ -218,8 +218,13 @@ grpc::Status AppServerService::Login(grpc::ServerContext *context, const wire::C
         Variant result;
         QString wait;
         if (!m_throttle.mayTry(user, address, wait)) {
-            // Too many failures: the password is not even looked at.
+            // Too many failures: the password is not even looked at. The wait or lock was logged when
+            // it began; the tries it refuses are not, one by one.
             result = session->RefuseLogin(function, args, wait);
+            wire::ToWire(result, *reply->mutable_result());
+            for (const Variant &a : args)
+                wire::ToWire(a, *reply->add_args());
+            return grpc::Status::OK;
         } else {
             m_pool->run(*session, [&] { result = session->call(function, args); });
             if (session->passwordRefused()) {

@@ -24,6 +24,9 @@ QString minutes(int seconds)
     return m == 1 ? QStringLiteral("1 minuto") : QStringLiteral("%1 minutos").arg(m);
 }
 
+//! A user name as counted: no longer than any user code (a longer one is no user's).
+QString keyOf(const QString &user) { return user.left(kLogFieldLength); }
+
 } // namespace
 
 bool LoginThrottle::over(const Record &r, Clock::time_point now) const
@@ -45,8 +48,9 @@ LoginThrottle::Record LoginThrottle::current(const Records &records, const QStri
     return it == records.end() || over(it->second, now) ? Record{} : it->second;
 }
 
-bool LoginThrottle::mayTry(const QString &user, const QString &peer, QString &refusal)
+bool LoginThrottle::mayTry(const QString &typed, const QString &peer, QString &refusal)
 {
+    const QString user = keyOf(typed);
     const Clock::time_point now = Clock::now();
     std::lock_guard lock(m_mutex);
     const Record byPeer = current(m_peers, peer, now);
@@ -88,8 +92,9 @@ QString LoginThrottle::count(Record &r, int delayAfter, int lockAfter, Clock::ti
     return QStringLiteral("demorado tras %1 intentos fallidos (espera %2 ms, que crece con cada fallo)").arg(r.failures).arg(ms);
 }
 
-QString LoginThrottle::failed(const QString &user, const QString &peer)
+QString LoginThrottle::failed(const QString &typed, const QString &peer)
 {
+    const QString user = keyOf(typed);
     const Clock::time_point now = Clock::now();
     std::lock_guard lock(m_mutex);
     if (m_users.size() >= kTracked)
@@ -109,7 +114,7 @@ QString LoginThrottle::failed(const QString &user, const QString &peer)
 void LoginThrottle::succeeded(const QString &user)
 {
     std::lock_guard lock(m_mutex);
-    m_users.erase(user);
+    m_users.erase(keyOf(user));
 }
 
 void LoginThrottle::prune(Records &records, Clock::time_point now)

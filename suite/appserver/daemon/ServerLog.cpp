@@ -51,7 +51,8 @@ QString counted(qsizetype rest) { return rest > 0 ? QStringLiteral("…(+%1)").a
 QString LogText(const QString &text, int limit)
 {
     qsizetype rest = 0;
-    return escaped(head(text, limit, rest), true, false) + counted(rest);
+    const QString kept = head(text, limit, rest);
+    return escaped(kept, true, false) + counted(rest);
 }
 
 QString LogField(const QString &text, int limit)
@@ -67,7 +68,8 @@ void LogLine(const QString &text)
 {
     static std::mutex mutex;
     qsizetype rest = 0;
-    const QString body = escaped(head(text, kLogLineLength, rest), false, false) + counted(rest);
+    const QString kept = head(text, kLogLineLength, rest);
+    const QString body = escaped(kept, false, false) + counted(rest);
     const QByteArray line = (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + body).toUtf8();
     std::lock_guard lock(mutex);
     std::fprintf(stderr, "%s\n", line.constData());

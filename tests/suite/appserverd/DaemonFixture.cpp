@@ -152,6 +152,24 @@ QString Daemon::log() const
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+ServerDatabase PostgresDatabase(const DemoOptions *options)
+{
+    PostgresTestServer &pg = PostgresTestServer::instance();
+    ServerDatabase d;
+    if (!pg.available())
+        return d;
+    const QString name = options ? pg.createDemoDatabase(*options) : pg.createDatabase();
+    if (name.isEmpty())
+        return d;
+    d.engine = SqlEngine::PostgreSQL;
+    d.databaseName = name;
+    d.host = pg.host();
+    d.port = pg.port();
+    d.userName = pg.user();
+    d.password = pg.password();
+    return d;
+}
+
 int CountOf(const ServerDatabase &d, const QString &sql)
 {
     int n = -1;

@@ -4,6 +4,7 @@
 
 #include "platform/data/DataPacket.h"
 #include "suite/appserver/AppServerSession.h"
+#include "suite/db/DemoData.h"
 
 #include <QProcess>
 #include <QString>
@@ -46,6 +47,11 @@ private:
     QString m_databaseKeys; // [BaseDatos]
     std::unique_ptr<QProcess> m_process;
 };
+
+//! A database of the test's PostgreSQL server: a new one with the demo data of `options`, or (with
+//! no options) a new empty one. The engine is left SQLite when there is no server, or when the
+//! database could not be made (the server is then no longer available()).
+ServerDatabase PostgresDatabase(const DemoOptions *options);
 
 //! The first column of the first row of a statement run straight on the database (-1 when it fails).
 int CountOf(const ServerDatabase &database, const QString &sql);

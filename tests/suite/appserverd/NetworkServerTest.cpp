@@ -3,6 +3,7 @@
 // refuses what is not a logged-in call of its own connection, and a server killed during a store leaves
 // the database with all of it or none.
 #include "DaemonFixture.h"
+#include "PostgresDemo.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
@@ -140,22 +141,7 @@ TEST(NetworkServer, TwoClerksOnOneSqliteFile) { twoClerks(sqliteDatabase(QString
 //! A new PostgreSQL database with the schema and the demo data; the engine SQLite when there is none.
 ServerDatabase postgresDatabase()
 {
-    test::PostgresTestServer &pg = test::PostgresTestServer::instance();
-    ServerDatabase d;
-    if (!pg.available())
-        return d;
-    const QString name = pg.createDemoDatabase(db::FixtureOptions(kPassword, 20));
-    if (name.isEmpty()) {
-        ADD_FAILURE() << pg.skipReason().toStdString();
-        return d;
-    }
-    d.engine = SqlEngine::PostgreSQL;
-    d.databaseName = name;
-    d.host = pg.host();
-    d.port = pg.port();
-    d.userName = pg.user();
-    d.password = pg.password();
-    return d;
+    return test::PostgresDemoDatabase(kPassword);
 }
 
 TEST(NetworkServer, TwoClerksOnPostgres)

@@ -35,6 +35,7 @@ public:
     bool terminate();   //!< SIGTERM; true when it stopped with exit code 0
     QString log() const;   //!< what the server wrote so far
     int port() const { return m_port; }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
     QString folder() const { return m_folder; }
     QString caFile() const { return m_folder + QStringLiteral("/servidor.crt"); }
 

@@ -437,3 +437,48 @@ TEST(ClientLimits, TheDemoUsersOfASiteGetTheProductionHashCost)
 }
 
 } // namespace
+
+namespace {
+
+//! The message of a call that fails, or "" when it does not.
+QString failureOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const EDatabaseError &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+TEST(ClientLimits, ALostDatabaseConnectionSaysSoAndTheNextCallHasANewOne)
+{
+    const ServerDatabase d = postgresDatabase();
+    if (d.engine != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL not available: " << test::PostgresTestServer::instance().skipReason().toStdString();
+    test::Daemon daemon(d, 1800, false, 2);
+    ASSERT_TRUE(daemon.start()) << daemon.log().toStdString();
+    SDCOMConnection clerk;
+    ASSERT_TRUE(in(login(clerk, QStringLiteral("DEMO"), kPassword)));
+    IAppServer *server = clerk.AppServerInterface();
+    const QString select = QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 1");
+    const std::function<void()> calls[] = {
+        [&] { server->open(QStringLiteral("DtsPNmDipre"), select, {}); },
+        [&] { clerk.AppServer().Call(QStringLiteral("BuscarFechaServidor")); },
+    };
+    for (const auto &call : calls) {
+        ASSERT_EQ(failureOf(call), QString());
+        // The database's sessions of the server are ended from the test's own superuser connection.
+        ASSERT_GE(test::CountOf(d, QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                                  "WHERE datname = current_database() AND pid <> pg_backend_pid()")),
+                  1);
+        const QString lost = failureOf(call);
+        EXPECT_TRUE(lost.contains(QStringLiteral("Se perdió la conexión con la base de datos"))) << lost.toStdString();
+        for (const char *engineWord : {"terminating", "FATAL", "server closed"})
+            EXPECT_FALSE(lost.contains(QLatin1String(engineWord))) << lost.toStdString();
+        // The next call of the same session runs on a connection opened anew.
+        EXPECT_EQ(failureOf(call), QString());
+    }
+}
+
+} // namespace

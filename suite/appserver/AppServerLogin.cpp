@@ -46,7 +46,7 @@ bool AppServerSession::checkPassword(const QString &user, const QString &passwor
     const QString code = lookable(user) ? user : QString();
     QSqlQuery q = execInternal(QStringLiteral("SELECT CLA_USUA, IND_BLOQ, MOT_BLOQ, TIP_USUA, "
                                               "CASE WHEN UPPER(COD_USUA) = ? THEN 1 ELSE 0 END AS ES_USUA FROM GN_USUAR "
-                                              "WHERE UPPER(COD_USUA) = ? OR COD_USUA = (SELECT MIN(COD_USUA) FROM GN_USUAR) "
+                                              "WHERE UPPER(COD_USUA) = ? OR COD_USUA = (SELECT MIN(COD_USUA) FROM GN_USUAR WHERE CLA_USUA LIKE '$argon2id$%') "
                                               "ORDER BY 5 DESC LIMIT 1"),
                                {code, code});
     const bool found = q.next();

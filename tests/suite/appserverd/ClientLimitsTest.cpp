@@ -7,12 +7,15 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/remote/SDCOMConnection.h"
+#include "suite/appserver/daemon/DaemonSettings.h"
 #include "suite/appserver/daemon/ServerLog.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/db/PostgresTestServer.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -478,6 +481,58 @@ TEST(ClientLimits, ALostDatabaseConnectionSaysSoAndTheNextCallHasANewOne)
             EXPECT_FALSE(lost.contains(QLatin1String(engineWord))) << lost.toStdString();
         // The next call of the same session runs on a connection opened anew.
         EXPECT_EQ(failureOf(call), QString());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClientLimits, TheLimitsAreReadFromTheSettingsWithTheirDefaults)
+{
+    const QString folder = test::privateRoot() + QStringLiteral("/ajustes");
+    QDir().mkpath(folder);
+    const QString database = folder + QStringLiteral("/vacia.db");
+    QFile(database).open(QIODevice::WriteOnly);
+    const auto read = [&](const QString &keys) {
+        const QString file = folder + QStringLiteral("/zelto-appserver.ini");
+        QFile f(file);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(QStringLiteral("[Servidor]\nPuerto=7443\nCertificado=a.crt\nClave=a.key\n%1[BaseDatos]\nMotor=SQLite\nArchivo=vacia.db\n")
+                    .arg(keys)
+                    .toUtf8());
+        f.close();
+        return appserverd::DaemonSettings::Read(file);
+    };
+    const appserverd::DaemonSettings defaults = read(QString());
+    EXPECT_EQ(defaults.maxSessionsPerUser, 20);
+    EXPECT_EQ(defaults.maxSessionsPerPeer, 100);
+    EXPECT_EQ(defaults.logins.userDelayAfter, 3);
+    EXPECT_EQ(defaults.logins.userLockAfter, 10);
+    EXPECT_EQ(defaults.logins.peerLockAfter, 30);
+    EXPECT_EQ(defaults.logins.lockSeconds, 900);
+    EXPECT_EQ(defaults.results.rows, 1000000);
+    EXPECT_EQ(defaults.results.bytes, 48LL * 1024 * 1024);
+    EXPECT_EQ(defaults.maxMessageMB, 64);
+    // A small server keeps its per-user and per-address limits within its own.
+    EXPECT_EQ(read(QStringLiteral("MaximoSesiones=8\n")).maxSessionsPerUser, 8);
+    EXPECT_EQ(read(QStringLiteral("MaximoMBMensaje=16\n")).results.bytes, 16LL * 1024 * 1024);
+
+    struct Bad
+    {
+        const char *keys;
+        const char *named;
+    };
+    for (const Bad &b : {Bad{"MaximoSesionesUsuario=600\n", "MaximoSesionesUsuario"}, Bad{"MaximoSesionesEquipo=0\n", "MaximoSesionesEquipo"},
+                         Bad{"FallosParaBloqueo=dos\n", "FallosParaBloqueo"}, Bad{"FallosAntesDeDemora=5\nFallosParaBloqueo=4\n", "FallosParaBloqueo"},
+                         Bad{"MilisegundosDemora=60000\n", "MilisegundosDemora"}, Bad{"MaximoMBMensaje=0\n", "MaximoMBMensaje"},
+                         Bad{"MaximoFilasResultado=-1\n", "MaximoFilasResultado"}}) {
+        try {
+            read(QString::fromLatin1(b.keys));
+            ADD_FAILURE() << b.keys << " was taken";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(b.named))) << e.Message().toStdString();
+        }
     }
 }
 

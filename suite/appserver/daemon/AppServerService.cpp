@@ -225,15 +225,14 @@ grpc::Status AppServerService::Login(grpc::ServerContext *context, const wire::C
             for (const Variant &a : args)
                 wire::ToWire(a, *reply->add_args());
             return grpc::Status::OK;
-        } else {
-            m_pool->run(*session, [&] { result = session->call(function, args); });
-            if (session->passwordRefused()) {
-                if (const QString events = m_throttle.failed(user, address); !events.isEmpty())
-                    for (const QString &line : events.split(QLatin1Char('\n')))
-                        LogLine(line);
-            } else if (session->loggedIn() || (!programLogin && result.DisplayText() == QLatin1String("0"))) {
-                m_throttle.succeeded(user);
-            }
+        }
+        m_pool->run(*session, [&] { result = session->call(function, args); });
+        if (session->passwordRefused()) {
+            if (const QString events = m_throttle.failed(user, address); !events.isEmpty())
+                for (const QString &line : events.split(QLatin1Char('\n')))
+                    LogLine(line);
+        } else if (session->loggedIn() || (!programLogin && result.DisplayText() == QLatin1String("0"))) {
+            m_throttle.succeeded(user);
         }
         const bool loggedIn = session->loggedIn();
         if (programLogin && loggedIn) {

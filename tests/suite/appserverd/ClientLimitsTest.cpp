@@ -98,8 +98,8 @@ TEST(ClientLimits, GuessingAPasswordIsSlowedThenLockedAndLoggedOnce)
 {
     auto daemon = startDaemon(QStringLiteral("adivinar.db"), {{"FallosAntesDeDemora", "2"},
                                                               {"FallosParaBloqueo", "4"},
-                                                              {"MilisegundosDemora", "400"},
-                                                              {"SegundosBloqueo", "3"},
+                                                              {"MilisegundosDemora", "600"},
+                                                              {"SegundosBloqueo", "4"},
                                                               {"FallosEquipoAntesDeDemora", "100"},
                                                               {"FallosEquipoParaBloqueo", "100"}});
     // Four wrong passwords of `user`, each made once its wait is over; what the clerk reads after each
@@ -109,12 +109,12 @@ TEST(ClientLimits, GuessingAPasswordIsSlowedThenLockedAndLoggedOnce)
         const auto wrong = [&] { read << login(clerk, user, QStringLiteral("no-es")).message; };
         wrong();
         wrong();
-        read << login(clerk, user, kPassword).message;   // waits 400 ms
-        QThread::msleep(450);
+        read << login(clerk, user, kPassword).message;   // waits 600 ms
+        QThread::msleep(700);
         wrong();
-        QThread::msleep(450);                             // waits 800 ms
+        QThread::msleep(500);                             // waits 1200 ms
         wrong();
-        QThread::msleep(400);
+        QThread::msleep(800);
         wrong();
         return read;
     };
@@ -156,7 +156,7 @@ TEST(ClientLimits, GuessingAPasswordIsSlowedThenLockedAndLoggedOnce)
     EXPECT_LE(linesWith(*daemon, QStringLiteral("usuario=DEMO")).size(), 12) << daemon->log().toStdString();
 
     // Once the lock is over, the right password gets in.
-    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, 3300 - sinceLock.elapsed())));
+    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, 4300 - sinceLock.elapsed())));
     EXPECT_TRUE(in(login(clerk, QStringLiteral("DEMO"), kPassword)));
     EXPECT_FALSE(daemon->log().contains(kPassword));
 }

@@ -17,10 +17,6 @@ namespace {
 
 const QString kServerVersion = QStringLiteral("Zelto servidor de aplicaciones 1.0");
 
-} // namespace
-
-namespace {
-
 //! A user code as typed may be looked up: printable text of a sensible length. Anything else is
 //! answered as an unknown user.
 bool lookable(const QString &user)

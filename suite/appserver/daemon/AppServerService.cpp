@@ -361,8 +361,12 @@ grpc::Status AppServerService::Call(grpc::ServerContext *context, const wire::Ca
         wire::ToWire(result, *reply->mutable_result());
         for (const Variant &a : args)
             wire::ToWire(a, *reply->add_args());
+        // EjecutarSQL's rows, as large as an open's.
+        if (reply->ByteSizeLong() >= kLargeReply)
+            m_trimMemory = true;
         return grpc::Status::OK;
     } catch (const std::exception &e) {
+        m_trimMemory = true;
         LogLine(QStringLiteral("error función=%1 usuario=%2: %3").arg(LogField(function), LogField(entry->user), messageOf(e)));
         return failure(e);
     }

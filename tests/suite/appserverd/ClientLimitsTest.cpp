@@ -279,6 +279,11 @@ void largeResultsAreRefused(const ServerDatabase &database, const QString &wideT
                                               .arg(wideText));
     EXPECT_TRUE(wide.contains(QStringLiteral("más de 2 MB"))) << wide.toStdString();
 
+    // The same bound on a query through EjecutarSQL.
+    QVector<Variant> sql = {Variant(QVector<Variant>{rows.arg(2000000)}), Variant(), QString()};
+    EXPECT_EQ(clerk.AppServer().Call(QStringLiteral("EjecutarSQL"), sql).ToInt(), 1);
+    EXPECT_TRUE(sql[2].DisplayText().contains(QStringLiteral("La consulta de EjecutarSQL trae más de 5000 filas"))) << sql[2].DisplayText().toStdString();
+
     // A message over the bound the other way, refused in Spanish by the client.
     QString sent;
     try {

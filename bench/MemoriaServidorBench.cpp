@@ -1,8 +1,9 @@
 // The memory of zelto-appserver around large opens: its resident size (VmRSS) before, at the peak of
 // (VmHWM) and a few seconds after an open the server refuses for its size, and after a large one it
 // sends, first with the default bounds, then with larger ones (MaximoMBResultado 200, MaximoMBMensaje
-// 400). On PostgreSQL (a private cluster, as the tests start one) and on a SQLite file. Prints; asserts
-// nothing. Run by hand: build/bin/bench_memoria_servidor
+// 400). On a SQLite file and on PostgreSQL (a private cluster, as the tests start one);
+// $ZELTO_BENCH_MOTOR=sqlite or postgresql runs one of them. Prints; asserts nothing. Run by hand:
+// build/bin/bench_memoria_servidor
 #include "DaemonFixture.h"
 
 #include "platform/core/Exceptions.h"
@@ -118,12 +119,16 @@ int main(int argc, char **argv)
     qputenv("ZELTO_ROOT", (root + QStringLiteral("/Zelto")).toUtf8());
     QCoreApplication app(argc, argv);
 
-    ServerDatabase sqlite;
-    sqlite.engine = SqlEngine::SQLite;
-    sqlite.databaseName = root + QStringLiteral("/memoria.db");
-    db::CreateDemoFile(sqlite.databaseName, db::FixtureOptions(kPassword, 20));
-    run("SQLite", sqlite);
-
+    const QString engine = qEnvironmentVariable("ZELTO_BENCH_MOTOR").toLower();
+    if (engine.isEmpty() || engine == QLatin1String("sqlite")) {
+        ServerDatabase sqlite;
+        sqlite.engine = SqlEngine::SQLite;
+        sqlite.databaseName = root + QStringLiteral("/memoria.db");
+        db::CreateDemoFile(sqlite.databaseName, db::FixtureOptions(kPassword, 20));
+        run("SQLite", sqlite);
+    }
+    if (!engine.isEmpty() && engine != QLatin1String("postgresql"))
+        return 0;
     test::PostgresTestServer &pg = test::PostgresTestServer::instance();
     const DemoOptions options = db::FixtureOptions(kPassword, 20);
     const ServerDatabase postgres = test::PostgresDatabase(&options);

@@ -226,6 +226,13 @@ grpc::Status AppServerService::Login(grpc::ServerContext *context, const wire::C
                 wire::ToWire(a, *reply->add_args());
             return grpc::Status::OK;
         }
+        struct Underway
+        {
+            LoginThrottle &throttle;
+            const QString &user;
+            const QString &address;
+            ~Underway() { throttle.done(user, address); }
+        } underway{m_throttle, user, address};
         m_pool->run(*session, [&] { result = session->call(function, args); });
         if (session->passwordRefused()) {
             if (const QString events = m_throttle.failed(user, address); !events.isEmpty())

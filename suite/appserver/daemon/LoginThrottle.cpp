@@ -18,6 +18,14 @@ QString seconds(LoginThrottle::Clock::duration d)
     return s == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(s);
 }
 
+//! Takes `step` off the tries under way of `key`; none left, the key goes.
+void lessen(std::map<QString, int> &tries, const QString &key, int step)
+{
+    const auto it = tries.find(key);
+    if (it != tries.end() && (it->second -= step) <= 0)
+        tries.erase(it);
+}
+
 QString minutes(int seconds)
 {
     const int m = (seconds + 59) / 60;
@@ -66,10 +74,26 @@ bool LoginThrottle::mayTry(const QString &typed, const QString &peer, QString &r
     } else if (now < std::max(byPeer.notBefore, byUser.notBefore)) {
         refusal = QStringLiteral("Hubo varios intentos fallidos de ingreso: espere %1 antes de intentarlo de nuevo.")
                       .arg(seconds(std::max(byPeer.notBefore, byUser.notBefore) - now));
+    } else if (byUser.failures + m_userTries[user] >= m_limits.userLockAfter || byPeer.failures + m_peerTries[peer] >= m_limits.peerLockAfter) {
+        // As many tries under way as would lock it if they failed: the next waits for them.
+        refusal = QStringLiteral("Hay otros intentos de ingreso en curso: espere 1 segundo antes de intentarlo de nuevo.");
     } else {
+        ++m_userTries[user];
+        ++m_peerTries[peer];
         return true;
     }
+    // The counts of tries nobody is making are not kept.
+    lessen(m_userTries, user, 0);
+    lessen(m_peerTries, peer, 0);
     return false;
+}
+
+void LoginThrottle::done(const QString &typed, const QString &peer)
+{
+    const QString user = keyOf(typed);
+    std::lock_guard lock(m_mutex);
+    lessen(m_userTries, user, 1);
+    lessen(m_peerTries, peer, 1);
 }
 
 QString LoginThrottle::count(Record &r, int delayAfter, int lockAfter, Clock::time_point now)

@@ -32,7 +32,10 @@ public:
     explicit LoginThrottle(LoginLimits limits) : m_limits(limits) {}
 
     //! Whether `user` may try a password from `peer` now; when not, `refusal` is the clerk's message.
+    //! A try let in counts as under way until done(): tries made at once never pass the lock's count.
     bool mayTry(const QString &user, const QString &peer, QString &refusal);
+    //! The end of a try mayTry let in (after failed() or succeeded(), when its password was checked).
+    void done(const QString &user, const QString &peer);
     //! A password refused: counts it. Returns the log line of a wait or a lock that starts with it
     //! (once for each), empty when none starts.
     QString failed(const QString &user, const QString &peer);
@@ -67,6 +70,8 @@ private:
     std::mutex m_mutex;
     Records m_users;
     Records m_peers;
+    std::map<QString, int> m_userTries;   // tries under way
+    std::map<QString, int> m_peerTries;
 };
 
 //! The address of a gRPC peer ("ipv4:10.0.0.7:53211" -> "10.0.0.7", "ipv6:[::1]:53211" -> "::1").

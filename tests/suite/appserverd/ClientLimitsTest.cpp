@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -172,6 +174,31 @@ TEST(ClientLimits, FailuresFromOneMachineLockItsLogIns)
     EXPECT_EQ(locked.code, 1);
     EXPECT_TRUE(locked.message.contains(QStringLiteral("desde este equipo están bloqueados"))) << locked.message.toStdString();
     EXPECT_EQ(linesWith(*daemon, QStringLiteral("ingreso desde el equipo bloqueado")).size(), 1) << daemon->log().toStdString();
+}
+
+TEST(ClientLimits, GuessesMadeAtOnceAreNoMoreThanTheLockAllows)
+{
+    // Production hashes: each check takes long enough for the guesses to overlap.
+    auto daemon = startDaemon(QStringLiteral("a-la-vez.db"),
+                              {{"FallosAntesDeDemora", "4"}, {"FallosParaBloqueo", "4"}, {"FallosEquipoAntesDeDemora", "1000"}, {"FallosEquipoParaBloqueo", "1000"}},
+                              false);
+    std::atomic<int> checked{0};
+    std::atomic<int> refusedUnchecked{0};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < 30; ++i)
+        guessers.emplace_back([&, i] {
+            SDCOMConnection clerk;
+            const Answer a = login(clerk, QStringLiteral("DEMO"), QStringLiteral("intento-%1").arg(i));
+            if (a.message == QStringLiteral("Usuario o clave incorrectos."))
+                ++checked;
+            else if (a.message.contains(QStringLiteral("espere"), Qt::CaseInsensitive))
+                ++refusedUnchecked;
+        });
+    for (std::thread &t : guessers)
+        t.join();
+    EXPECT_GE(checked, 1);
+    EXPECT_LE(checked, 4);
+    EXPECT_EQ(checked + refusedUnchecked, 30);
 }
 
 double medianMs(std::vector<double> times)

@@ -59,41 +59,56 @@ LoginThrottle::Record LoginThrottle::current(const Records &records, const QStri
 bool LoginThrottle::mayTry(const QString &typed, const QString &peer, QString &refusal)
 {
     const QString user = keyOf(typed);
-    const Clock::time_point now = Clock::now();
-    std::lock_guard lock(m_mutex);
-    const Record byPeer = current(m_peers, peer, now);
-    const Record byUser = current(m_users, user, now);
-    if (byPeer.locked) {
-        refusal = QStringLiteral("Los ingresos desde este equipo están bloqueados durante %1 por demasiados intentos fallidos. "
-                                 "Espere ese tiempo o consulte al administrador del sistema.")
-                      .arg(minutes(m_limits.lockSeconds));
-    } else if (byUser.locked) {
-        refusal = QStringLiteral("El ingreso con el usuario %1 está bloqueado durante %2 por demasiados intentos fallidos. "
-                                 "Espere ese tiempo o consulte al administrador del sistema.")
-                      .arg(user, minutes(m_limits.lockSeconds));
-    } else if (now < std::max(byPeer.notBefore, byUser.notBefore)) {
-        refusal = QStringLiteral("Hubo varios intentos fallidos de ingreso: espere %1 antes de intentarlo de nuevo.")
-                      .arg(seconds(std::max(byPeer.notBefore, byUser.notBefore) - now));
-    } else if (byUser.failures + m_userTries[user] >= m_limits.userLockAfter || byPeer.failures + m_peerTries[peer] >= m_limits.peerLockAfter) {
-        // As many tries under way as would lock it if they failed: the next waits for them.
-        refusal = QStringLiteral("Hay otros intentos de ingreso en curso: espere 1 segundo antes de intentarlo de nuevo.");
-    } else {
-        ++m_userTries[user];
-        ++m_peerTries[peer];
-        return true;
+    std::unique_lock lock(m_mutex);
+    const Clock::time_point until = Clock::now() + kLongestTurnWait;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        const Record byPeer = current(m_peers, peer, now);
+        const Record byUser = current(m_users, user, now);
+        if (byPeer.locked) {
+            refusal = QStringLiteral("Los ingresos desde este equipo están bloqueados durante %1 por demasiados intentos fallidos. "
+                                     "Espere ese tiempo o consulte al administrador del sistema.")
+                          .arg(minutes(m_limits.lockSeconds));
+            return false;
+        }
+        if (byUser.locked) {
+            refusal = QStringLiteral("El ingreso con el usuario %1 está bloqueado durante %2 por demasiados intentos fallidos. "
+                                     "Espere ese tiempo o consulte al administrador del sistema.")
+                          .arg(user, minutes(m_limits.lockSeconds));
+            return false;
+        }
+        if (now < std::max(byPeer.notBefore, byUser.notBefore)) {
+            refusal = QStringLiteral("Hubo varios intentos fallidos de ingreso: espere %1 antes de intentarlo de nuevo.")
+                          .arg(seconds(std::max(byPeer.notBefore, byUser.notBefore) - now));
+            return false;
+        }
+        // No more tries under way than failures would lock it: the others wait their turn.
+        const auto under = [](const std::map<QString, int> &tries, const QString &key) {
+            const auto it = tries.find(key);
+            return it == tries.end() ? 0 : it->second;
+        };
+        if (byUser.failures + under(m_userTries, user) < m_limits.userLockAfter
+            && byPeer.failures + under(m_peerTries, peer) < m_limits.peerLockAfter) {
+            ++m_userTries[user];
+            ++m_peerTries[peer];
+            return true;
+        }
+        if (m_turn.wait_until(lock, until) == std::cv_status::timeout) {
+            refusal = QStringLiteral("Hay muchos intentos de ingreso en curso: espere unos segundos antes de intentarlo de nuevo.");
+            return false;
+        }
     }
-    // The counts of tries nobody is making are not kept.
-    lessen(m_userTries, user, 0);
-    lessen(m_peerTries, peer, 0);
-    return false;
 }
 
 void LoginThrottle::done(const QString &typed, const QString &peer)
 {
     const QString user = keyOf(typed);
-    std::lock_guard lock(m_mutex);
-    lessen(m_userTries, user, 1);
-    lessen(m_peerTries, peer, 1);
+    {
+        std::lock_guard lock(m_mutex);
+        lessen(m_userTries, user, 1);
+        lessen(m_peerTries, peer, 1);
+    }
+    m_turn.notify_all();
 }
 
 QString LoginThrottle::count(Record &r, int delayAfter, int lockAfter, Clock::time_point now)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -32,7 +33,8 @@ public:
     explicit LoginThrottle(LoginLimits limits) : m_limits(limits) {}
 
     //! Whether `user` may try a password from `peer` now; when not, `refusal` is the clerk's message.
-    //! A try let in counts as under way until done(): tries made at once never pass the lock's count.
+    //! A try let in counts as under way until done(). Tries made at once never pass the lock's count:
+    //! beyond it a try waits for those under way to end (at most kLongestTurnWait).
     bool mayTry(const QString &user, const QString &peer, QString &refusal);
     //! The end of a try mayTry let in (after failed() or succeeded(), when its password was checked).
     void done(const QString &user, const QString &peer);
@@ -44,6 +46,7 @@ public:
 
     //! The tracked names and addresses stay below this many; the oldest quiet ones are forgotten.
     static constexpr std::size_t kTracked = 100000;
+    static constexpr std::chrono::seconds kLongestTurnWait{10};
 
 private:
     struct Record
@@ -72,6 +75,7 @@ private:
     Records m_peers;
     std::map<QString, int> m_userTries;   // tries under way
     std::map<QString, int> m_peerTries;
+    std::condition_variable m_turn;       // a try under way ended
 };
 
 //! The address of a gRPC peer ("ipv4:10.0.0.7:53211" -> "10.0.0.7", "ipv6:[::1]:53211" -> "::1").

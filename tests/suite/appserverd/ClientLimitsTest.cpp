@@ -180,7 +180,11 @@ TEST(ClientLimits, GuessesMadeAtOnceAreNoMoreThanTheLockAllows)
 {
     // Production hashes: each check takes long enough for the guesses to overlap.
     auto daemon = startDaemon(QStringLiteral("a-la-vez.db"),
-                              {{"FallosAntesDeDemora", "4"}, {"FallosParaBloqueo", "4"}, {"FallosEquipoAntesDeDemora", "1000"}, {"FallosEquipoParaBloqueo", "1000"}},
+                              {{"FallosAntesDeDemora", "4"},
+                               {"FallosParaBloqueo", "4"},
+                               {"FallosEquipoAntesDeDemora", "1000"},
+                               {"FallosEquipoParaBloqueo", "1000"},
+                               {"MaximoSesionesUsuario", "40"}},
                               false);
     std::atomic<int> checked{0};
     std::atomic<int> refusedUnchecked{0};
@@ -199,6 +203,20 @@ TEST(ClientLimits, GuessesMadeAtOnceAreNoMoreThanTheLockAllows)
     EXPECT_GE(checked, 1);
     EXPECT_LE(checked, 4);
     EXPECT_EQ(checked + refusedUnchecked, 30);
+
+    // Clerks logging in at once with their right password take turns and all get in.
+    std::atomic<int> in{0};
+    std::vector<std::unique_ptr<SDCOMConnection>> clerks(12);
+    std::vector<std::thread> logins;
+    for (auto &clerk : clerks)
+        logins.emplace_back([&] {
+            clerk = std::make_unique<SDCOMConnection>();
+            if (::in(login(*clerk, QStringLiteral("ANALISTA"), kPassword)))
+                ++in;
+        });
+    for (std::thread &t : logins)
+        t.join();
+    EXPECT_EQ(in, 12);
 }
 
 double medianMs(std::vector<double> times)

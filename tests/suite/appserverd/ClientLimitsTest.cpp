@@ -139,6 +139,14 @@ TEST(ClientLimits, GuessingAPasswordIsSlowedThenLockedAndLoggedOnce)
         ASSERT_TRUE(a.message.contains(QStringLiteral("bloqueado")) && a.message.contains(QStringLiteral("Espere"))) << a.message.toStdString();
         locked = a.message;
     }
+    // The menu's log-in (a session text) is locked the same way.
+    SDCOMConnection menu;
+    menu.ComputerName = QStringLiteral("127.0.0.1");
+    QVector<Variant> issue = {QStringLiteral("DEMO"), kPassword, QString(), QString()};
+    EXPECT_EQ(menu.AppServer().Call(QStringLiteral("EmitirSesion"), issue).ToInt(), 1);
+    EXPECT_TRUE(issue[3].DisplayText().contains(QStringLiteral("bloqueado"))) << issue[3].DisplayText().toStdString();
+    EXPECT_TRUE(issue[2].DisplayText().isEmpty());
+
     // Another user from the same machine is still served.
     SDCOMConnection other;
     EXPECT_TRUE(in(login(other, QStringLiteral("ANALISTA"), kPassword)));

@@ -1,8 +1,12 @@
 #pragma once
 // When an employee will meet the requirements of his pension regime, assuming he keeps the contract he
-// has: the earliest date on or after a cut-off at which the decision of the pre-pension reports,
-// computed with that date as the cut-off, reads "SI". Beside it the dates on which he reaches the age
-// alone and the weeks alone. The reports' own decision is not changed by any of this.
+// has: the earliest date on or after a cut-off at which he has the regime's minimum age and the weeks
+// the regime asks for in that date's year — the regime's table of weeks by year and sex (NM_SEMRE) where
+// it has a row for that year or an earlier one, else the regime's TOP_SEMA. Where there is no table this
+// is the date at which the decision of the pre-pension reports, computed with that date as the cut-off,
+// reads "SI"; where the table asks for other weeks than TOP_SEMA the two differ (the reports compare with
+// TOP_SEMA only). Beside it the dates on which he reaches the age alone and the weeks alone. The
+// reports' own decision is not changed by any of this.
 
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
@@ -20,12 +24,16 @@ namespace zelto {
 using TContadorDias = std::function<std::int16_t(TDateTime desde, TDateTime hasta)>;
 
 //! The age in whole commercial years at `fecha` (days from the day after birth / 360); nothing when the
-//! 16-bit day count cannot hold the span.
+//! 16-bit day count cannot hold the span; no weeks (0) when the contract starts after `fecha`.
 std::optional<int> EdadComercialEn(const TContadorDias &dias, TDateTime nacimiento, TDateTime fecha);
 
 //! The weeks of a contract up to `fecha`, in tenths truncated toward zero (days / 7); nothing when the
-//! 16-bit day count cannot hold the span.
+//! 16-bit day count cannot hold the span. Signed: a date before the start gives negative weeks (the
+//! consultation typed in the history keeps that rule).
 std::optional<Currency> SemanasCotizadasEn(const TContadorDias &dias, TDateTime inicioContrato, TDateTime fecha);
+//! The weeks a report counts up to its cut-off: as SemanasCotizadasEn, but a contract that starts after
+//! the cut-off has contributed nothing by then and counts 0, never fewer.
+std::optional<Currency> SemanasAlCorteEn(const TContadorDias &dias, TDateTime inicioContrato, TDateTime corte);
 
 //! One row of the optional schedule of weeks a regime requires per year and sex (`NM_SEMRE`).
 struct TSemanasPorAno
@@ -55,7 +63,7 @@ struct TProyeccion
     std::optional<Currency> semanas;         //!< at the cut-off (contract + other employers)
     std::optional<TDateTime> fechaEdad;      //!< reaches the minimum age
     std::optional<TDateTime> fechaSemanas;   //!< reaches the required weeks
-    std::optional<TDateTime> fechaCumple;    //!< meets both: the decision reads "SI"
+    std::optional<TDateTime> fechaCumple;    //!< meets both (the weeks of the table where it applies)
     bool Proyectada() const { return motivo.isEmpty(); }
 };
 

@@ -4,6 +4,7 @@
 #include "library/GnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/io/ArranquePrograma.h"
 #include "platform/io/ZeltoPaths.h"
@@ -48,7 +49,7 @@ QbeCriterio leerCriterio(const QString &texto)
     const qsizetype a = texto.indexOf(QLatin1Char(':'));
     const qsizetype b = a < 0 ? -1 : texto.indexOf(QLatin1Char(':'), a + 1);
     if (a <= 0 || b < 0)
-        throw Exception(QStringLiteral("El filtro \"%1\" no tiene la forma CAMPO:operador:valor.").arg(texto));
+        throw Exception(QStringLiteral("El filtro \"%1\" no tiene la forma CAMPO:operador:valor.").arg(ValorParaMensaje(texto)));
     QbeCriterio c;
     c.campo = texto.left(a).trimmed().toUpper();
     c.etiqueta = c.campo;
@@ -61,17 +62,31 @@ QbeCriterio leerCriterio(const QString &texto)
 }
 
 //! The in-process server on the file, logged in for the module's program; returns the login result.
+//! The database's own reason (SQLite's, in Spanish, begins in small letters) inside a sentence that
+//! names the file; the server's own sentences as they are.
+QString conLaBase(const TOpcionesReporteSinPantalla &o, const QString &mensaje)
+{
+    if (mensaje.isEmpty() || !mensaje.at(0).isLower())
+        return mensaje;
+    const QString base = o.baseDatos.isEmpty() ? QStringLiteral("(la de omisión)") : ValorParaMensaje(o.baseDatos);
+    return QStringLiteral("No se pudo usar la base de datos \"%1\": %2.").arg(base, mensaje);
+}
+
 Variant ingresar(SDCOMConnection &conexion, const TOpcionesReporteSinPantalla &o)
 {
     appserver::RegisterInProcessTransport();
     conexion.ComputerName.clear();
     conexion.Open();
-    conexion.AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), o.baseDatos});
-    // A session text issued for the user stands in for the menu's hand-off.
     QVector<Variant> sesion = {o.usuario, o.clave, QString(), QString()};
-    if (conexion.AppServer().Call(QStringLiteral("EmitirSesion"), sesion).ToInt() != 0)
-        throw Exception(sesion[3].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")
-                                                                    : sesion[3].DisplayText().trimmed());
+    try {
+        conexion.AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), o.baseDatos});
+        // A session text issued for the user stands in for the menu's hand-off.
+        if (conexion.AppServer().Call(QStringLiteral("EmitirSesion"), sesion).ToInt() != 0)
+            throw Exception(sesion[3].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")
+                                                                        : conLaBase(o, sesion[3].DisplayText().trimmed()));
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(conLaBase(o, e.Message()));
+    }
     const QVector<Variant> solicitud = {sesion[2], o.usuario, o.clave, QStringLiteral("D"), Variant(std::max(o.empresa, 0)),
                                         kPrograma, QStringLiteral("127.0.0.1"), QStringLiteral("LOCAL")};
     QVector<Variant> ingreso = {Variant(solicitud), Variant(), QString()};
@@ -142,7 +157,9 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     const QCommandLineOption actualizar(QStringLiteral("actualizar"), QStringLiteral("Registra la consulta de cada empleado a la fecha de corte."));
     const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Criterio CAMPO:operador:valor (se puede repetir)."), QStringLiteral("criterio"));
     const QCommandLineOption salida(QStringLiteral("output"), QStringLiteral("Archivo PDF (o libro de Excel, .xlsx) a escribir."), QStringLiteral("archivo"));
-    parser.addOptions({demo, base, usuario, empresa, reporte, horizonte, corte, actualizar, filtro, salida});
+    const QCommandLineOption excelPaginas(QStringLiteral("excel-paginas"),
+                                          QStringLiteral("El libro de Excel como se imprimen las páginas, en lugar de una hoja de datos con una fila por registro."));
+    parser.addOptions({demo, base, usuario, empresa, reporte, horizonte, corte, actualizar, filtro, salida, excelPaginas});
     TOpcionesReporteSinPantalla o;
     o.ayuda = LeerOpcionesPrograma(parser, argumentos);
     if (!o.ayuda.isEmpty())
@@ -156,8 +173,20 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
         o.clave = d.Clave;
         o.empresa = d.Empresa;
     }
-    if (parser.isSet(base))
-        o.baseDatos = parser.value(base).trimmed();
+    if (parser.isSet(base)) {
+        // A path on the command line is taken from the folder the command runs in, as a shell user
+        // expects (a bare name used to be looked up in the root's data folder).
+        const QString valor = parser.value(base).trimmed();
+        if (valor.isEmpty())
+            throw Exception(QStringLiteral("Indique el archivo de la base de datos después de --base."));
+        const QFileInfo info(valor);
+        o.baseDatos = info.absoluteFilePath();
+        if (info.isDir())
+            throw Exception(QStringLiteral("\"%1\" es una carpeta: --base espera el archivo SQLite de la base de datos.")
+                                .arg(ValorParaMensaje(o.baseDatos)));
+        if (!info.exists())
+            throw Exception(QStringLiteral("La base de datos \"%1\" no existe.").arg(ValorParaMensaje(o.baseDatos)));
+    }
     if (parser.isSet(usuario)) {
         o.usuario = parser.value(usuario).trimmed().toUpper();
         o.clave = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZELTO_CLAVE"));
@@ -165,16 +194,16 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     if (o.usuario.isEmpty())
         throw Exception(QStringLiteral("Indique --demo o --usuario."));
     if (o.clave.isEmpty())
-        throw Exception(QStringLiteral("Falta la clave del usuario %1 (variable ZELTO_CLAVE).").arg(o.usuario));
+        throw Exception(QStringLiteral("Falta la clave del usuario %1 (variable ZELTO_CLAVE).").arg(ValorParaMensaje(o.usuario)));
     if (parser.isSet(empresa)) {
         bool ok = false;
         o.empresa = parser.value(empresa).trimmed().toInt(&ok);
         if (!ok || o.empresa < 0 || o.empresa > 32767)
-            throw Exception(QStringLiteral("La empresa \"%1\" no es un número válido.").arg(parser.value(empresa)));
+            throw Exception(QStringLiteral("La empresa \"%1\" no es un número válido.").arg(ValorParaMensaje(parser.value(empresa))));
     }
     const QString n = parser.value(reporte).trimmed();
     if (n != QLatin1String("0") && n != QLatin1String("1") && n != QLatin1String("2") && n != QLatin1String("3"))
-        throw Exception(QStringLiteral("El informe \"%1\" no existe: use 0, 1, 2 o 3.").arg(n));
+        throw Exception(QStringLiteral("El informe \"%1\" no existe: use 0, 1, 2 o 3.").arg(ValorParaMensaje(n)));
     o.reporte = static_cast<TTipoReporteNmDipre>(n.toInt());
     o.horizonte = LeerHorizonte(parser.value(horizonte));
     o.corte = Date();
@@ -190,6 +219,7 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     for (const QString &criterio : parser.values(filtro))
         o.filtro.append(leerCriterio(criterio));
     o.salida = parser.value(salida).trimmed();
+    o.excelPaginas = parser.isSet(excelPaginas);
     return o;
 }
 
@@ -241,7 +271,7 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     for (QbeCriterio &c : filtro) {
         const TField *campo = dtm.QryNmDipre->FindField(c.campo);
         if (!campo || campo->FieldKind() != fkData)
-            throw Exception(QStringLiteral("\"%1\" no es una columna del registro de pre-pensionados.").arg(c.campo));
+            throw Exception(QStringLiteral("\"%1\" no es una columna del registro de pre-pensionados.").arg(ValorParaMensaje(c.campo)));
         c.tipo = campo->DataType();
     }
     const QString condicion = CondicionFiltroReporte(filtro, resultado[13].DisplayText());
@@ -269,9 +299,16 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     // Each writer puts the file in place only once it is whole (QSaveFile); the old one stays otherwise.
     std::unique_ptr<TPreparedReport> paginas;
     if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
-        paginas = report->Prepare();
-        dtm.SoltarBusquedasReporte();   // the rows are computed: their lookups make room for the workbook
-        TReportSpreadsheet::ToXlsx(*paginas, resumen.archivo);
+        if (o.excelPaginas) {
+            paginas = report->Prepare();
+            dtm.SoltarBusquedasReporte();   // the rows are computed: their lookups make room for the workbook
+            TReportSpreadsheet::ToXlsxPages(*paginas, resumen.archivo);
+        } else {
+            // A data sheet: each page's rows go to the workbook as the page is laid out.
+            TReportDataSheet hoja(resumen.archivo, report->Definition());
+            paginas = report->Prepare([&hoja](const TPreparedReport &r, const TPreparedPage &p) { hoja.Add(r, p); });
+            hoja.Finish(*paginas);
+        }
     } else {
         // Each page goes to the file as it is laid out: memory does not grow with the pages.
         TPdfPageWriter pdf(resumen.archivo);

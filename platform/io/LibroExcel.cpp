@@ -1,17 +1,44 @@
 #include "platform/io/LibroExcel.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Formatting.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/io/ArchivoSeguro.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <cerrno>
+#include <cmath>
 
 namespace zelto {
 
 namespace {
 
 QString miles(qint64 n) { return QLocale(QLocale::Spanish, QLocale::Colombia).toString(n); }
+
+//! libxlsxwriter's reasons in Spanish (it words them in English only); the rare others as it words them.
+QString motivoLibro(lxw_error resultado)
+{
+    switch (resultado) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return QStringLiteral("no hay memoria suficiente");
+    case LXW_ERROR_CREATING_XLSX_FILE: return QStringLiteral("no se pudo crear el archivo temporal del libro");
+    case LXW_ERROR_CREATING_TMPFILE: return QStringLiteral("no se pudo crear un archivo temporal mientras se armaba el libro");
+    case LXW_ERROR_READING_TMPFILE: return QStringLiteral("no se pudo leer un archivo temporal mientras se armaba el libro");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        // Almost always the temporary folder's disk: the system's reason when there is one.
+        return errno != 0 ? QStringLiteral("no se pudo escribir el paquete del libro (%1)").arg(MotivoDeErrno(errno))
+                          : QStringLiteral("no se pudo escribir el paquete del libro");
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED: return QStringLiteral("el nombre de la hoja pasa de 31 caracteres");
+    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER: return QStringLiteral("el nombre de la hoja tiene un carácter no permitido");
+    case LXW_ERROR_SHEETNAME_ALREADY_USED: return QStringLiteral("el nombre de la hoja ya está en uso");
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED: return QStringLiteral("un texto pasa de 32.767 caracteres");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE: return QStringLiteral("una celda está fuera de la hoja");
+    default: return QString::fromUtf8(lxw_strerror(resultado));
+    }
+}
 
 QString mensajeLibro(const QString &archivo, const QString &motivo)
 {
@@ -20,15 +47,23 @@ QString mensajeLibro(const QString &archivo, const QString &motivo)
 
 } // namespace
 
-TLibroExcel::TLibroExcel(const QString &archivo) : m_archivo(archivo)
+TLibroExcel::TLibroExcel(const QString &archivo, bool filaPorFila) : m_archivo(archivo)
 {
     ComprobarDestinoArchivo(archivo);
     // libxlsxwriter writes to a file name only: it builds the workbook in a private folder, and the
     // bytes go to the target through QSaveFile.
     if (!m_carpeta.isValid())
-        throw EInOutError(mensajeLibro(archivo, m_carpeta.errorString()));
+        throw EInOutError(mensajeLibro(archivo, MotivoDentroDeFrase(m_carpeta.errorString())));
     m_temporal = m_carpeta.filePath(QStringLiteral("libro.xlsx"));
-    m_libro = workbook_new(QFile::encodeName(m_temporal).constData());
+    if (filaPorFila) {
+        m_carpetaTemporal = QFile::encodeName(m_carpeta.path());
+        lxw_workbook_options opciones{};
+        opciones.constant_memory = LXW_TRUE;
+        opciones.tmpdir = m_carpetaTemporal.data();
+        m_libro = workbook_new_opt(QFile::encodeName(m_temporal).constData(), &opciones);
+    } else {
+        m_libro = workbook_new(QFile::encodeName(m_temporal).constData());
+    }
     if (!m_libro)
         throw EInOutError(mensajeLibro(archivo, QStringLiteral("no se pudo crear el libro")));
 }
@@ -68,7 +103,7 @@ void TLibroExcel::comprobar(lxw_error resultado, qint64 fila, qint64 columna) co
 {
     if (resultado == LXW_NO_ERROR)
         return;
-    QString motivo = QString::fromUtf8(lxw_strerror(resultado));
+    QString motivo = motivoLibro(resultado);
     if (fila >= 0)
         motivo = QStringLiteral("celda %1: %2").arg(NombreCelda(fila, columna), motivo);
     throw EInOutError(mensajeLibro(m_archivo, motivo));
@@ -105,6 +140,20 @@ void TLibroExcel::Numero(lxw_worksheet *hoja, qint64 fila, qint64 columna, doubl
     comprobar(worksheet_write_number(hoja, lxw_row_t(fila), lxw_col_t(columna), valor, formato), fila, columna);
 }
 
+void TLibroExcel::Fecha(lxw_worksheet *hoja, qint64 fila, qint64 columna, double valor, lxw_format *formato, bool conHora)
+{
+    constexpr double kPrimeroMarzo1900 = 61.0;   // from here on both counts agree
+    constexpr double kPrimeroEnero1900 = 2.0;
+    if (valor >= kPrimeroMarzo1900) {
+        Numero(hoja, fila, columna, valor, formato);
+    } else if (valor >= kPrimeroEnero1900) {
+        Numero(hoja, fila, columna, valor - 1.0, formato);
+    } else {
+        const bool hora = conHora && valor != std::floor(valor);
+        Texto(hoja, fila, columna, FormatDateTime(hora ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : QStringLiteral("dd/mm/yyyy"), valor));
+    }
+}
+
 void TLibroExcel::Logico(lxw_worksheet *hoja, qint64 fila, qint64 columna, bool valor, lxw_format *formato)
 {
     comprobarCelda(fila, columna);
@@ -121,6 +170,7 @@ void TLibroExcel::Guardar()
 {
     lxw_workbook *libro = m_libro;
     m_libro = nullptr;
+    errno = 0;
     comprobar(workbook_close(libro));
     QFile hecho(m_temporal);
     if (!hecho.open(QIODevice::ReadOnly))

@@ -1,6 +1,8 @@
 #include "suite/siblings/grafica/FrmGrafica.h"
+#include "suite/siblings/grafica/TextosGrafica.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "suite/siblings/grafica/ModeloCubo.h"
 #include "ui_FrmGrafica.h"
 
@@ -29,7 +31,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QStackedWidget>
@@ -73,17 +74,6 @@ void elegirColumna(QComboBox *c, const QString &nombre)
 
 //! The name of the column chosen (empty for "(ninguna)" or none).
 QString columnaDe(const QComboBox *c) { return c->currentData(kRolNombre).toString(); }
-
-//! Writes a file whole or not at all.
-void escribirCompleto(const QString &archivo, const QByteArray &bytes)
-{
-    const QFileInfo info(archivo);
-    if (info.exists() && !info.isFile())
-        throw EInOutError(QStringLiteral("\"%1\" no es un archivo.").arg(archivo));
-    QSaveFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(archivo, f.errorString()));
-}
 
 } // namespace
 
@@ -378,6 +368,7 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
                 if (const auto v = datos.series[0].valores.value(i); v && *v > 0)
                     torta->append(datos.categorias[i] + QStringLiteral(": ") + FormatoNumero(*v), *v);
         chart->addSeries(torta);
+        new TextosGrafica(chart, nullptr, d.leyenda);
         return;
     }
 
@@ -440,6 +431,7 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
     ejeY->setLabelFormat(maximo - minimo >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
     chart->setLocale(QLocale(QLocale::Spanish));
     chart->setLocalizeNumbers(true);
+    new TextosGrafica(chart, ejeX, d.leyenda);
 }
 
 void FrmGrafica::dibujarCubo(const DefinicionGrafica &d)
@@ -516,7 +508,7 @@ void FrmGrafica::GuardarImagen(const QString &archivo)
         throw EInOutError(QStringLiteral("El archivo \"%1\" no es PNG, SVG ni PDF.").arg(archivo));
     }
     buffer.close();
-    escribirCompleto(archivo, bytes);
+    EscribirArchivoCompleto(archivo, bytes);
 }
 
 void FrmGrafica::ExportarCubo(const QString &archivo)
@@ -548,7 +540,7 @@ void FrmGrafica::ExportarCubo(const QString &archivo)
     QFile leido(temporal);
     if (!leido.open(QIODevice::ReadOnly))
         throw EInOutError(falla);
-    escribirCompleto(archivo, leido.readAll());
+    EscribirArchivoCompleto(archivo, leido.readAll());
 }
 
 void FrmGrafica::imprimir()

@@ -435,7 +435,7 @@ void noStatementTextInErrors(const ServerDatabase &database)
     messages << login(clerk, nul, kPassword).message;
     messages << login(clerk, QStringLiteral("DEMO"), kPassword, nul).message;
     messages << login(clerk, QStringLiteral("DEMO"), kPassword, QStringLiteral("ZNmDipre"), nul).message;
-    ASSERT_TRUE(in(login(clerk, QStringLiteral("DEMO"), kPassword)));
+    { const Answer a = login(clerk, QStringLiteral("DEMO"), kPassword); ASSERT_TRUE(in(a)) << a.message.toStdString(); }
     IAppServer *server = clerk.AppServerInterface();
     const auto refusal = [&](const std::function<void()> &call) {
         try {

@@ -70,7 +70,12 @@ Daemon::Daemon(const ServerDatabase &database, int idleSeconds, bool clientCerti
         data = QStringLiteral("Motor=PostgreSQL\nServidor=%1\nPuerto=%2\nBase=%3\nUsuario=%4\nClave=%5\n")
                    .arg(database.host)
                    .arg(database.port)
-                   .arg(database.databaseName, database.userName, database.password);
+                   .arg(database.databaseName, database.userName, database.password)
+               + QStringLiteral("UsuarioCliente=%1\nClaveCliente=%2\nUsuarioAuditor=%3\nClaveAuditor=%4\nSegundosSentencia=%5\n"
+                                "SegundosTransaccionInactiva=%6\n")
+                     .arg(database.clientUser, database.clientPassword, database.auditorUser, database.auditorPassword)
+                     .arg(database.statementSeconds)
+                     .arg(database.idleTransactionSeconds);
     if (connections > 0)
         data += QStringLiteral("Conexiones=%1\n").arg(connections);
     m_serverKeys = QStringLiteral("Direccion=127.0.0.1\nPuerto=%1\nCertificado=servidor.crt\nClave=servidor.key\nSegundosInactividad=%2\n%3")
@@ -124,10 +129,11 @@ bool Daemon::start()
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 15000) {
-        QThread::msleep(50);
+        // Waiting on the process also learns that it ended (a server that refused to start).
+        const bool ended = m_process->waitForFinished(50);
         if (log().contains(QStringLiteral("atiende en")))
             return true;
-        if (m_process->state() == QProcess::NotRunning)
+        if (ended || m_process->state() == QProcess::NotRunning)
             return false;
     }
     return false;
@@ -161,12 +167,7 @@ ServerDatabase PostgresDatabase(const DemoOptions *options)
     const QString name = options ? pg.createDemoDatabase(*options) : pg.createDatabase();
     if (name.isEmpty())
         return d;
-    d.engine = SqlEngine::PostgreSQL;
-    d.databaseName = name;
-    d.host = pg.host();
-    d.port = pg.port();
-    d.userName = pg.user();
-    d.password = pg.password();
+    pg.fillSettings(d, name);
     return d;
 }
 

@@ -304,7 +304,7 @@ StatementRows AppServerSession::runStatement(const QString &commandText, bool wr
     // PostgreSQL's parser and the extended protocol decide what runs: one statement, a query or a
     // change of rows, with exact decimals.
     if (m_settings.engine == SqlEngine::PostgreSQL)
-        return RunPostgresStatement(db, prepared.numberedText, values, PostgresStatementKind::DataChange, true, meter);
+        return RunPostgresStatement(db, prepared.numberedText, values, PostgresStatementKind::DataChange, true, false, meter);
     // SQLite's parser refuses what follows the first statement (the driver prepares the text and
     // fails on an unparsed tail). A query runs on the reading connection, which sees the user's
     // companies only.
@@ -421,8 +421,9 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
     ResultMeter meter(QStringLiteral("La consulta del proveedor %1").arg(provider->name), m_resultLimits.rows, m_resultLimits.bytes);
     if (m_settings.engine == SqlEngine::PostgreSQL) {
         // PostgreSQL's parser and the extended protocol: one query, nothing else.
+        // Timestamps as the server sent them: VariantFromSql reads them without local time.
         StatementRows rows = RunPostgresStatement(c.client(), text.prepared.numberedText, parameterValues(text.prepared, valueOf),
-                                                  PostgresStatementKind::Query, true, &meter);
+                                                  PostgresStatementKind::Query, true, true, &meter);
         record = rows.record;
         raw = std::move(rows.rows);
     } else {
@@ -522,11 +523,12 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         }
     }
     packet.rows.reserve(raw.size());
-    for (const QVector<QVariant> &row : raw) {
+    for (QVector<QVariant> &row : raw) {
         QVector<Variant> values(row.size());
         for (int i = 0; i < row.size(); ++i)
             values[i] = VariantFromSql(row.at(i), packet.fields.at(i).type);
         packet.rows << values;
+        row = QVector<QVariant>();  // a large result is not held twice
     }
     m_lastCommand.insert(provider->name.toUpper(), commandText);
     return packet;

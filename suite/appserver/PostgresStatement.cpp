@@ -3,6 +3,7 @@
 #include "suite/appserver/Providers.h"
 
 #include "platform/core/Exceptions.h"
+#include "suite/appserver/SqlValues.h"
 #include "suite/db/Schema.h"
 
 #include <QDateTime>
@@ -98,7 +99,7 @@ QDateTime dateTimeOf(QString text, bool withZone)
     return withZone ? dt.toLocalTime() : dt;
 }
 
-QVariant valueOf(const char *data, int length, Oid type, bool exactDecimals)
+QVariant valueOf(const char *data, int length, Oid type, bool exactDecimals, bool timestampsAsText)
 {
     const QByteArray raw(data, length);
     switch (type) {
@@ -123,7 +124,10 @@ QVariant valueOf(const char *data, int length, Oid type, bool exactDecimals)
         return raw.toDouble();
     case DateOid: return QDate::fromString(QString::fromLatin1(raw), Qt::ISODate);
     case TimeOid: return QTime::fromString(QString::fromLatin1(raw), Qt::ISODateWithMs);
-    case TimestampOid: return dateTimeOf(QString::fromLatin1(raw), false);
+    case TimestampOid: {
+        const QString text = QString::fromLatin1(raw);
+        return timestampsAsText && ReadsAsStoredText(text) ? QVariant(text) : QVariant(dateTimeOf(text, false));
+    }
     case TimestampTzOid: return dateTimeOf(QString::fromLatin1(raw), true);
     default: return QString::fromUtf8(raw);
     }
@@ -249,7 +253,7 @@ PostgresStatementInfo CheckPostgresStatement(const QString &text, PostgresStatem
 }
 
 StatementRows RunPostgresStatement(QSqlDatabase &db, const QString &numberedText, const QVariantList &values,
-                                  PostgresStatementKind kind, bool exactDecimals, ResultMeter *meter)
+                                  PostgresStatementKind kind, bool exactDecimals, bool timestampsAsText, ResultMeter *meter)
 {
     CheckPostgresStatement(numberedText, kind);
     PGconn *conn = requireConnection(db);
@@ -299,7 +303,8 @@ StatementRows RunPostgresStatement(QSqlDatabase &db, const QString &numberedText
                 QVector<QVariant> values(columns);
                 for (int c = 0; c < columns; ++c)
                     values[c] = PQgetisnull(r.get(), row, c) ? QVariant(metaTypeOf(types[c], exactDecimals))
-                                                             : valueOf(PQgetvalue(r.get(), row, c), PQgetlength(r.get(), row, c), types[c], exactDecimals);
+                                                             : valueOf(PQgetvalue(r.get(), row, c), PQgetlength(r.get(), row, c), types[c], exactDecimals,
+                                                                       timestampsAsText);
                 if (meter) {
                     try {
                         meter->add(values);

@@ -119,6 +119,12 @@ bool readIsoText(const QString &value, TDateTime &out)
 
 } // namespace
 
+bool ReadsAsStoredText(const QString &text)
+{
+    TDateTime ignored = 0;
+    return readIsoText(text, ignored);
+}
+
 QVariant SqlFromVariant(SqlEngine engine, const Variant &value, TFieldType hint)
 {
     if (value.IsClear())

@@ -319,6 +319,9 @@ int main(int argc, char **argv)
     }
 
     test::Daemon daemon(database, 600, false, connections);
+    // Every clerk of the load is DEMO on this machine: the per-user and per-address limits let them all in.
+    daemon.SetServerKey(QStringLiteral("MaximoSesionesUsuario"), QString::number(std::max(clients, 1)));
+    daemon.SetServerKey(QStringLiteral("MaximoSesionesEquipo"), QString::number(std::max(clients, 1)));
     if (!daemon.start()) {
         std::fprintf(stderr, "zelto-appserver did not start:\n%s\n", qUtf8Printable(daemon.log()));
         return 1;

@@ -2,6 +2,7 @@
 // client uses the first that answers and, when it dies (between calls or in the middle of a store),
 // goes on through the next, logging in there again, with no row lost or stored twice.
 #include "DaemonFixture.h"
+#include "PostgresDemo.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/data/ClientDataSet.h"
@@ -97,10 +98,7 @@ TEST(VariosServidores, TheServerListensOnTheAddressItsSettingsGiveOrOnAllOfThem)
 //! The demo database the servers share: PostgreSQL where there is one, else a SQLite file.
 ServerDatabase sharedDatabase()
 {
-    QString failure;
-    ServerDatabase d = test::PostgresDemoDatabase(kPassword, failure);
-    if (!failure.isEmpty())
-        ADD_FAILURE() << failure.toStdString();
+    ServerDatabase d = test::PostgresDemoDatabase(kPassword);
     if (d.engine == SqlEngine::PostgreSQL)
         return d;
     d.databaseName = test::privateRoot() + QStringLiteral("/varios.db");

@@ -13,7 +13,7 @@
 #include "prepension/DNmDipre.h"
 #include "prepension/ReporteNmDipreEjecucion.h"
 #include "prepension/ReporteProyeccionNmDipre.h"
-#include "suite/appserver/InProcessServer.h"
+#include "prepension/SesionSinPantalla.h"
 #include "suite/host/ArranqueMenu.h"
 
 #include <QCommandLineParser>
@@ -25,8 +25,6 @@
 namespace zelto {
 
 namespace {
-
-const QString kPrograma = QStringLiteral("ZNmDipre");
 
 QString nombreReporte(TTipoReporteNmDipre tipo)
 {
@@ -59,62 +57,6 @@ QbeCriterio leerCriterio(const QString &texto)
                             .arg(c.operador, QbeOperadores().join(QStringLiteral(", "))));
     return c;
 }
-
-//! The in-process server on the file, logged in for the module's program; returns the login result.
-Variant ingresar(SDCOMConnection &conexion, const TOpcionesReporteSinPantalla &o)
-{
-    appserver::RegisterInProcessTransport();
-    conexion.ComputerName.clear();
-    conexion.Open();
-    conexion.AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), o.baseDatos});
-    // A session text issued for the user stands in for the menu's hand-off.
-    QVector<Variant> sesion = {o.usuario, o.clave, QString(), QString()};
-    if (conexion.AppServer().Call(QStringLiteral("EmitirSesion"), sesion).ToInt() != 0)
-        throw Exception(sesion[3].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")
-                                                                    : sesion[3].DisplayText().trimmed());
-    const QVector<Variant> solicitud = {sesion[2], o.usuario, o.clave, QStringLiteral("D"), Variant(std::max(o.empresa, 0)),
-                                        kPrograma, QStringLiteral("127.0.0.1"), QStringLiteral("LOCAL")};
-    QVector<Variant> ingreso = {Variant(solicitud), Variant(), QString()};
-    if (conexion.AppServer().Call(QStringLiteral("ProgramLogin"), ingreso).ToInt() == 1)
-        throw Exception(ingreso[2].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")
-                                                                     : ingreso[2].DisplayText().trimmed());
-    if (!ingreso[1].IsArray() || ingreso[1].ArrayCount() < 14)
-        throw Exception(QStringLiteral("El servidor de aplicaciones dio una respuesta de ingreso incompleta."));
-    return ingreso[1];
-}
-
-//! The company asked for, else the user's first; it must be one of the user's.
-int empresaDe(const Variant &resultado, int pedida)
-{
-    QVector<int> empresas;
-    if (resultado[6].ToBool())
-        for (const QString &codigo : resultado[7].DisplayText().split(QLatin1Char(','), Qt::SkipEmptyParts))
-            empresas.append(codigo.trimmed().toInt());
-    if (empresas.isEmpty())
-        throw Exception(QStringLiteral("El usuario no tiene empresas asignadas."));
-    if (pedida < 0)
-        return empresas.first();
-    if (!empresas.contains(pedida))
-        throw Exception(QStringLiteral("El usuario no tiene acceso a la empresa %1.").arg(pedida));
-    return pedida;
-}
-
-//! What the rules read of the module form and of the report dialog, as plain values.
-struct ContextoSinPantalla : INmDipreContexto, INmDipreReporteContexto
-{
-    QString empresa;
-    QString usuario;
-    SClientDataSet *temporal = nullptr;
-    bool actualizar = false;
-    TDateTime corte = 0;
-
-    QString CodigoEmpresaActual() const override { return empresa; }
-    QString CodiUsua() const override { return usuario; }
-    SClientDataSet *ConsultaTemporal() override { return temporal; }
-    bool ChkActualizarMarcado() const override { return actualizar; }
-    QString EdtFechaTexto() const override { return DateToStr(corte); }
-    TDateTime gDtFecha() const override { return corte; }
-};
 
 int contarCumplen(SClientDataSet &rpt)
 {
@@ -178,14 +120,8 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     o.reporte = static_cast<TTipoReporteNmDipre>(n.toInt());
     o.horizonte = LeerHorizonte(parser.value(horizonte));
     o.corte = Date();
-    if (parser.isSet(corte)) {
-        const QString texto = parser.value(corte).trimmed();
-        const QDate iso = QDate::fromString(texto, Qt::ISODate);
-        if (iso.isValid())
-            o.corte = FromQDate(iso);
-        else if (!TryStrToDate(texto, o.corte))
-            throw Exception(QStringLiteral("El formato de la fecha no es válido"));
-    }
+    if (parser.isSet(corte))
+        o.corte = LeerFechaCorte(parser.value(corte));
     o.actualizar = parser.isSet(actualizar);
     for (const QString &criterio : parser.values(filtro))
         o.filtro.append(leerCriterio(criterio));
@@ -214,28 +150,14 @@ QString CondicionFiltroReporte(const QList<QbeCriterio> &filtro, const QString &
 TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
 {
     SDCOMConnection conexion;
-    const Variant resultado = ingresar(conexion, o);
+    const Variant resultado = IngresarSinPantalla(conexion, o.baseDatos, QString(), o.usuario, o.clave, o.empresa);
     TResumenReporte resumen;
     resumen.reporte = o.reporte;
-    resumen.empresa = empresaDe(resultado, o.empresa);
+    resumen.empresa = EmpresaDelIngreso(resultado, o.empresa);
     resumen.corte = o.corte;
 
-    SClientDataSet temporal;
-    temporal.SetName(QStringLiteral("CdsTemporal"));
-    temporal.SetProviderName(QStringLiteral("DtsPTemporal"));
-    temporal.SetRemoteServer(&conexion);
-    ContextoSinPantalla contexto;
-    contexto.empresa = QString::number(resumen.empresa);
-    contexto.usuario = o.usuario;
-    contexto.temporal = &temporal;
-    contexto.actualizar = o.actualizar;
-    contexto.corte = o.corte;
-    TDtmGnLibre gnLibre;
-    TDtmNmDipre dtm;
-    dtm.SetGnLibre(&gnLibre);
-    dtm.SetConexion(&conexion);
-    dtm.SetContexto(&contexto);
-    dtm.SetReporteContexto(&contexto);
+    TModuloSinPantalla modulo(conexion, resumen.empresa, o.usuario, o.corte, o.actualizar);
+    TDtmNmDipre &dtm = modulo.dtm;
 
     QList<QbeCriterio> filtro = o.filtro;
     for (QbeCriterio &c : filtro) {

@@ -8,7 +8,7 @@ find_program(GZIP_PROGRAM gzip REQUIRED)
 set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/zelto)
 
 set(ZELTO_PRIVATE_LIBDIR "lib/zelto")
-set(ZELTO_PROGRAMS zelto zelto-report zelto-demodb)
+set(ZELTO_PROGRAMS zelto zelto-report zelto-avisos zelto-demodb)
 set(ZELTO_SHARED_LIBS ZNmDipre ZBstr ZOpParams ZOpError ZOpManRepo ZOprGrafica ZOpCorreo zelto_wire)
 
 foreach(program IN LISTS ZELTO_PROGRAMS)
@@ -46,6 +46,9 @@ if(TARGET zelto-appserver)
   set_target_properties(zelto-appserver PROPERTIES INSTALL_RPATH "$ORIGIN/../${ZELTO_PRIVATE_LIBDIR}")
   install(TARGETS zelto-appserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT appserver)
   install(FILES suite/appserver/daemon/zelto-appserver.service DESTINATION /lib/systemd/system COMPONENT appserver)
+  # The notification job's timer and service (installed, not enabled) and an example of its settings.
+  install(FILES packaging/zelto-avisos.service packaging/zelto-avisos.timer DESTINATION /lib/systemd/system COMPONENT appserver)
+  install(FILES packaging/Avisos.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-appserver/examples COMPONENT appserver)
   install(FILES packaging/zelto-appserver.ini DESTINATION /etc/zelto COMPONENT appserver
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
   set(ZELTO_APPSERVER_MAN ${CMAKE_BINARY_DIR}/man/zelto-appserver.1.gz)
@@ -63,7 +66,7 @@ install(FILES packaging/zelto.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/appli
 install(FILES packaging/zelto.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT zelto)
 
 # Manual pages, compressed as Debian wants them.
-set(ZELTO_MANPAGES zelto.1 zelto-report.1 zelto-demodb.1)
+set(ZELTO_MANPAGES zelto.1 zelto-report.1 zelto-avisos.1 zelto-demodb.1)
 set(ZELTO_MANPAGES_GZ)
 foreach(page IN LISTS ZELTO_MANPAGES)
   set(out ${CMAKE_BINARY_DIR}/man/${page}.gz)

@@ -301,22 +301,4 @@ void GuardarAvisos(TClientDataSet &datos, int empresa, const QVector<TAvisoNmDip
         throw EDatabaseError(QStringLiteral("El servidor no guardó los avisos de la empresa %1.").arg(empresa));
 }
 
-std::optional<TDateTime> DentroDelHorizonteDesde(IRemoteServer *conexion, int empresa, const Variant &codEmpl, const QString &nroCont)
-{
-    if (!conexion || codEmpl.IsClear())
-        return std::nullopt;
-    TClientDataSet datos;
-    datos.SetRemoteServer(conexion);
-    datos.SetProviderName(ProveedorAvisos());
-    datos.SetCommandText(QStringLiteral("SELECT IND_HORI, FEC_HORI, NRO_CONT FROM NM_AVISO WHERE COD_EMPR = :COD_EMPR AND COD_EMPL = :COD_EMPL"));
-    datos.ParamByName(QStringLiteral("COD_EMPR")).SetValue(Variant(empresa));
-    datos.ParamByName(QStringLiteral("COD_EMPL")).SetValue(codEmpl);
-    datos.Open();
-    for (datos.First(); !datos.Eof(); datos.Next())
-        if (datos.FieldByName(QStringLiteral("NRO_CONT")).AsString().trimmed() == nroCont.trimmed()
-            && datos.FieldByName(QStringLiteral("IND_HORI")).AsString().trimmed() == QLatin1String("S"))
-            return fechaDe(datos.FieldByName(QStringLiteral("FEC_HORI")));
-    return std::nullopt;
-}
-
 } // namespace zelto

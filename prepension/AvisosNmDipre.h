@@ -80,9 +80,4 @@ QVector<TEstadoAvisoNmDipre> LeerEstadosAvisos(TClientDataSet &datos, IRemoteSer
 void GuardarAvisos(TClientDataSet &datos, int empresa, const QVector<TAvisoNmDipre> &avisos, TDateTime corte,
                    TDateTime hora, const QString &usuario);
 
-//! Since when the job found the pre-pensioner inside the protection horizon (nothing: it did not,
-//! or he left it since). Reads NM_AVISO through the provider.
-std::optional<TDateTime> DentroDelHorizonteDesde(IRemoteServer *conexion, int empresa, const Variant &codEmpl,
-                                                 const QString &nroCont);
-
 } // namespace zelto

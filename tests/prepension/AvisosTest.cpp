@@ -8,6 +8,9 @@
 #include "platform/core/Exceptions.h"
 #include "prepension/AvisosSinPantalla.h"
 #include "prepension/ReporteSinPantalla.h"
+#include "prepension/SesionSinPantalla.h"
+#include "platform/data/Field.h"
+#include "platform/remote/SDCOMConnection.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/db/PostgresTestServer.h"
 #include "suite/db/Schema.h"
@@ -365,6 +368,21 @@ protected:
         return EjecutarReporteSinPantalla(o).dentroHorizonte;
     }
 
+    //! What the register shows as "En Horizonte Desde" for an employee (dd/MM/yyyy; empty: nothing).
+    QString desdeEnElRegistro(Sitio &sitio, const QString &codigo)
+    {
+        TOpcionesAvisos o;
+        sitio.Preparar(o);
+        SDCOMConnection conexion;
+        IngresarSinPantalla(conexion, o.baseDatos, o.equipo, QStringLiteral("DEMO"), kClave, 1);
+        TModuloSinPantalla modulo(conexion, 1, QStringLiteral("DEMO"), kCorte);
+        modulo.dtm.QryNmDipre->SetCommandText(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 1"));
+        modulo.dtm.QryNmDipre->Open();
+        EXPECT_TRUE(modulo.dtm.QryNmDipre->Locate(QStringLiteral("COD_EMPL"), Variant(codigo.toDouble()))) << codigo.toStdString();
+        const TField &campo = modulo.dtm.QryNmDipre->FieldByName(QStringLiteral("DtfHorizonteDesde"));
+        return campo.IsNull() ? QString() : ToQDate(campo.GetAsDateTime()).toString(QStringLiteral("dd/MM/yyyy"));
+    }
+
     //! The whole story on one database.
     void historia(Sitio &sitio, int dentroEsperado);
 
@@ -414,6 +432,9 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
             << fecha.toStdString();
     }
 
+    // The register shows since when the job found each one inside; nothing for those it never told.
+    EXPECT_EQ(desdeEnElRegistro(sitio, dentro.first()), QStringLiteral("30/06/2025"));
+
     // Second run the same day: nothing changed, nothing sent, nothing written.
     const QString hora = sitio.Sql(QStringLiteral("SELECT MAX(FEC_AVIS) FROM NM_AVISO")).value(0);
     const TResumenAvisos segundo = ejecutar(sitio, ajustes());
@@ -431,6 +452,7 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
         "WHERE A.COD_EMPR = D.COD_EMPR AND A.COD_EMPL = D.COD_EMPL) ORDER BY D.COD_EMPL"));
     ASSERT_FALSE(fuera.isEmpty());
     const QString elegido = QString::number(fuera.first().toDouble(), 'f', 0);
+    EXPECT_EQ(desdeEnElRegistro(sitio, elegido), QString());
     sitio.Sql(QStringLiteral("UPDATE BI_EMPLE SET FEC_NACI = '1955-01-15 00:00:00', SEX_EMPL = 'M' WHERE COD_EMPR = 1 AND COD_EMPL = %1").arg(elegido));
     sitio.Sql(QStringLiteral("UPDATE NM_CONTR SET FEC_INGR = '1985-02-01 00:00:00' WHERE COD_EMPR = 1 AND COD_EMPL = %1").arg(elegido));
 

@@ -4,6 +4,10 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/io/LibroExcel.h"
+#include "platform/report/MemoryReportDataSource.h"
+#include "prepension/DNmDipre.h"
+#include "prepension/DisenoReporteNmDipre.h"
+#include "prepension/ReporteNmDipreEjecucion.h"
 
 #include <QHash>
 #include <algorithm>
@@ -233,6 +237,79 @@ void EscribirLibroAvisos(const QString &archivo, const QVector<TAvisoNmDipre> &a
     libro.Guardar();
 }
 
+std::optional<TTipoAvisoNmDipre> TipoAvisoDeLetra(const QString &letra)
+{
+    for (TTipoAvisoNmDipre tipo : kTipos)
+        if (letra.trimmed() == QString(QChar::fromLatin1(char(tipo))))
+            return tipo;
+    return std::nullopt;
+}
+
+std::unique_ptr<TReport> CrearReporteAvisosNmDipre(TDtmNmDipre &dtm, const QString &captionFabricante)
+{
+    const int empresa = dtm.CodigoEmpresa();
+    TClientDataSet avisos;
+    avisos.SetRemoteServer(dtm.Conexion());
+    avisos.SetProviderName(ProveedorAvisos());
+    avisos.SetCommandText(QStringLiteral("SELECT * FROM NM_AVISO WHERE COD_EMPR = :COD_EMPR AND FEC_AVIS = "
+                                         "(SELECT MAX(FEC_AVIS) FROM NM_AVISO WHERE COD_EMPR = :EMPRESA)"));
+    avisos.ParamByName(QStringLiteral("COD_EMPR")).SetValue(Variant(empresa));
+    avisos.ParamByName(QStringLiteral("EMPRESA")).SetValue(Variant(empresa));
+    avisos.Open();
+    if (avisos.IsEmpty())
+        throw Exception(QStringLiteral("El trabajo de avisos todavía no ha enviado avisos de la empresa %1.").arg(empresa));
+
+    struct Fila
+    {
+        int orden;
+        double codigo;
+        QVector<Variant> valores;
+    };
+    QVector<Fila> filas;
+    TDateTime corte = 0, hora = 0;
+    for (avisos.First(); !avisos.Eof(); avisos.Next()) {
+        const std::optional<TTipoAvisoNmDipre> tipo = TipoAvisoDeLetra(avisos.FieldByName(QStringLiteral("TIP_AVIS")).AsString());
+        const Variant codigo = avisos.FieldByName(QStringLiteral("COD_EMPL")).Value();
+        QString apellidos, nombres;
+        dtm.ReConsultar(dtm.QryBiEmple, {Variant(empresa), codigo});
+        if (!dtm.QryBiEmple->IsEmpty()) {
+            apellidos = dtm.QryBiEmple->FieldByName(QStringLiteral("ape_empl")).AsString().trimmed();
+            nombres = dtm.QryBiEmple->FieldByName(QStringLiteral("nom_empl")).AsString().trimmed();
+        }
+        const auto fechaValor = [&](const char *columna) { return valorFecha(fechaDe(avisos.FieldByName(QLatin1String(columna)))); };
+        corte = avisos.FieldByName(QStringLiteral("FEC_CORT")).GetAsDateTime();
+        hora = avisos.FieldByName(QStringLiteral("FEC_AVIS")).GetAsDateTime();
+        filas.append({tipo ? ordenTipo(*tipo) : 5, codigo.ToDouble(),
+                      {Variant(tipo ? TituloTipoAviso(*tipo) : QString()), codigo, Variant(apellidos), Variant(nombres),
+                       fechaValor("FEC_CUMP"), fechaValor("FEC_ANTE"), fechaValor("FEC_HORI"),
+                       Variant(avisos.FieldByName(QStringLiteral("TXT_AVIS")).AsString().trimmed())}});
+    }
+    std::stable_sort(filas.begin(), filas.end(),
+                     [](const Fila &a, const Fila &b) { return a.orden != b.orden ? a.orden < b.orden : a.codigo < b.codigo; });
+    auto fuente = std::make_unique<TMemoryReportDataSource>(
+        QStringList{"DtfAviso", "COD_EMPL", "DtfApellidos", "DtfNombrePen", "FEC_CUMP", "FEC_ANTE", "FEC_HORI", "TXT_AVIS"});
+    for (const Fila &f : std::as_const(filas))
+        fuente->AppendRow(f.valores);
+
+    auto report = std::make_unique<TReport>(DisenoAvisosNmDipre(captionFabricante));
+    report->SetDataSource(FuentesReporteNmDipre::Avisos, std::move(fuente));
+    report->SetDataSource(FuentesReporteNmDipre::Empresa, FuenteEmpresaNmDipre(dtm));
+    const QString usuario = dtm.CodigoUsuario();
+    const int total = filas.size();
+    const QString momento = ToQDateTime(hora).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    report->OnGetValue = [usuario, corte, total, momento](const QString &name, Variant &value) {
+        if (name.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0)
+            value = Variant(usuario);
+        else if (name.compare(QLatin1String("FechaCorte"), Qt::CaseInsensitive) == 0)
+            value = Variant::FromDate(DateOf(corte));
+        else if (name.compare(QLatin1String("FechaAvisos"), Qt::CaseInsensitive) == 0)
+            value = Variant(momento);
+        else if (name.compare(QLatin1String("TotalAvisos"), Qt::CaseInsensitive) == 0)
+            value = Variant(total);
+    };
+    return report;
+}
+
 QString ProveedorAvisos() { return QStringLiteral("DtsPNmAviso"); }
 
 QString ConsultaAvisos() { return QStringLiteral("SELECT * FROM NM_AVISO WHERE COD_EMPR = :COD_EMPR"); }
@@ -265,6 +342,14 @@ void GuardarAvisos(TClientDataSet &datos, int empresa, const QVector<TAvisoNmDip
                    const QString &usuario)
 {
     const auto texto = [](const QString &s, int largo) { return s.left(largo); };
+    // The run's time tells its rows from those of every run before, also one within the same second
+    // (the engines keep whole seconds).
+    hora = FromQDateTime(ToQDateTime(hora).addMSecs(-ToQDateTime(hora).time().msec()));
+    for (datos.First(); !datos.Eof(); datos.Next()) {
+        const TField &anterior = datos.FieldByName(QStringLiteral("FEC_AVIS"));
+        if (!anterior.IsNull() && anterior.GetAsDateTime() >= hora - 0.5 / 86400)
+            hora = FromQDateTime(ToQDateTime(anterior.GetAsDateTime()).addSecs(1));
+    }
     for (const TAvisoNmDipre &a : avisos) {
         const TEstadoAvisoNmDipre &e = a.estado;
         bool encontrado = false;

@@ -9,12 +9,15 @@
 
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 namespace zelto {
 
 class TClientDataSet;
 class IRemoteServer;
+class TDtmNmDipre;
+class TReport;
 
 //! What a pre-pensioner's row of NM_AVISO holds: his state as last told.
 struct TEstadoAvisoNmDipre
@@ -75,9 +78,20 @@ QString ConsultaAvisos();
 QVector<TEstadoAvisoNmDipre> LeerEstadosAvisos(TClientDataSet &datos, IRemoteServer *conexion, int empresa);
 
 //! Writes the notices' states into the open rows of `datos` (updated or appended) with the run's
-//! time and user, and stores them in one delta (one transaction). Fails with EDatabaseError with the
+//! time (in whole seconds, later than every run recorded before) and user, and stores them in one delta (one transaction). Fails with EDatabaseError with the
 //! server's message; then nothing of it is stored.
 void GuardarAvisos(TClientDataSet &datos, int empresa, const QVector<TAvisoNmDipre> &avisos, TDateTime corte,
                    TDateTime hora, const QString &usuario);
+
+//! The option of the report dialog that prints the last notices.
+constexpr int kOpcionUltimosAvisos = 4;
+
+//! The kind of a notice by its letter (NM_AVISO.TIP_AVIS); nothing for another letter.
+std::optional<TTipoAvisoNmDipre> TipoAvisoDeLetra(const QString &letra);
+
+//! The report of the notices of the job's latest run on the data module's company: kind, employee,
+//! dates and what was told, sorted by kind and employee. Fails with Exception when the job has told
+//! nothing about the company yet.
+std::unique_ptr<TReport> CrearReporteAvisosNmDipre(TDtmNmDipre &dtm, const QString &captionFabricante);
 
 } // namespace zelto

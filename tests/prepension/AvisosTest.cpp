@@ -10,6 +10,8 @@
 #include "prepension/ReporteSinPantalla.h"
 #include "prepension/SesionSinPantalla.h"
 #include "platform/data/Field.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/Report.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/db/PostgresTestServer.h"
@@ -383,6 +385,23 @@ protected:
         return campo.IsNull() ? QString() : ToQDate(campo.GetAsDateTime()).toString(QStringLiteral("dd/MM/yyyy"));
     }
 
+    //! The words of the report of the last notices, as the report dialog's option prints it.
+    QString textoUltimosAvisos(Sitio &sitio)
+    {
+        TOpcionesAvisos o;
+        sitio.Preparar(o);
+        SDCOMConnection conexion;
+        IngresarSinPantalla(conexion, o.baseDatos, o.equipo, QStringLiteral("DEMO"), kClave, 1);
+        TModuloSinPantalla modulo(conexion, 1, QStringLiteral("DEMO"), kCorte);
+        const std::unique_ptr<TPreparedReport> paginas = CrearReporteAvisosNmDipre(modulo.dtm, QStringLiteral("Zelto"))->Prepare();
+        QStringList textos;
+        for (const TPreparedPage &pagina : paginas->pages)
+            for (const TPreparedItem &item : pagina.items)
+                if (item.kind == TPreparedItem::Kind::Text)
+                    textos << item.text;
+        return textos.join(QLatin1Char('|'));
+    }
+
     //! The whole story on one database.
     void historia(Sitio &sitio, int dentroEsperado);
 
@@ -432,6 +451,9 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
             << fecha.toStdString();
     }
 
+    // The report dialog's last notices are the first run's, all of them.
+    EXPECT_TRUE(textoUltimosAvisos(sitio).contains(QStringLiteral("TOTAL AVISOS : %1").arg(registrados)));
+
     // The register shows since when the job found each one inside; nothing for those it never told.
     EXPECT_EQ(desdeEnElRegistro(sitio, dentro.first()), QStringLiteral("30/06/2025"));
 
@@ -480,6 +502,10 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
     EXPECT_EQ(hojaNueva[1].value(0), QStringLiteral("str:Cumplen los requisitos"));
     EXPECT_EQ(QString::number(hojaNueva[1].value(1).section(QLatin1Char(':'), 1).toDouble(), 'f', 0), elegido);
     EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT IND_CUMP FROM NM_AVISO WHERE COD_EMPL = %1").arg(elegido)).value(0), QStringLiteral("S"));
+    // The report dialog's last notices are this run's: that one employee.
+    const QString informe = textoUltimosAvisos(sitio);
+    EXPECT_TRUE(informe.contains(QStringLiteral("TOTAL AVISOS : 1"))) << informe.toStdString();
+    EXPECT_TRUE(informe.contains(QStringLiteral("|Cumplen los requisitos|%1|").arg(elegido))) << informe.toStdString();
 
     // ANALISTA works on companies 1 and 2: company 3 of the settings is not his, and he gets nothing of it.
     sitio.Sql(QStringLiteral("DELETE FROM NM_AVISO"));

@@ -9,6 +9,7 @@
 #include "prepension/AvisosSinPantalla.h"
 #include "prepension/ReporteSinPantalla.h"
 #include "prepension/SesionSinPantalla.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/Report.h"
@@ -522,6 +523,28 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
         EXPECT_NE(d.toString(), QStringLiteral("gerencia3@empresa.example"));
     EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT COUNT(*) FROM NM_AVISO WHERE COD_EMPR = 3")).value(0), QStringLiteral("0"));
     EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT MIN(ACT_USUA) FROM NM_AVISO")).value(0), QStringLiteral("ANALISTA"));
+
+    // The table is a company table like the others: ANALISTA cannot record a notice of company 3, and
+    // on PostgreSQL the row policies do not even show him its rows.
+    sitio.Sql(QStringLiteral("INSERT INTO NM_AVISO (COD_EMPR, COD_EMPL, NRO_CONT, IND_HORI, IND_CUMP, FEC_CORT, FEC_AVIS, TIP_AVIS, "
+                             "TXT_AVIS, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (3, 1, 'X1', 'S', 'N', '2025-06-30 00:00:00', "
+                             "'2025-06-30 00:00:00', 'E', 'Entra', 'DEMO', '2025-06-30 00:00:00', 'A')"));
+    {
+        TOpcionesAvisos o;
+        sitio.Preparar(o);
+        SDCOMConnection conexion;
+        IngresarSinPantalla(conexion, o.baseDatos, o.equipo, QStringLiteral("ANALISTA"), kClave, 1);
+        TClientDataSet ajenos;
+        const QVector<TEstadoAvisoNmDipre> vistos = LeerEstadosAvisos(ajenos, &conexion, 3);
+        if (!o.equipo.isEmpty()) {
+            EXPECT_TRUE(vistos.isEmpty());
+        }
+        TAvisoNmDipre aviso;
+        aviso.estado.codEmpl = 2;
+        aviso.estado.nroCont = QStringLiteral("X2");
+        EXPECT_THROW(GuardarAvisos(ajenos, 3, {aviso}, kCorte, Now(), QStringLiteral("ANALISTA")), Exception);
+    }
+    EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT COUNT(*) FROM NM_AVISO WHERE COD_EMPR = 3")).value(0), QStringLiteral("1"));
 }
 
 TEST_F(AvisosEjecucion, OnSqliteInProcess)

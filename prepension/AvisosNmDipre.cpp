@@ -345,21 +345,20 @@ void GuardarAvisos(TClientDataSet &datos, int empresa, const QVector<TAvisoNmDip
     // The run's time tells its rows from those of every run before, also one within the same second
     // (the engines keep whole seconds).
     hora = FromQDateTime(ToQDateTime(hora).addMSecs(-ToQDateTime(hora).time().msec()));
+    QHash<QString, TBookmark> filas;
     for (datos.First(); !datos.Eof(); datos.Next()) {
         const TField &anterior = datos.FieldByName(QStringLiteral("FEC_AVIS"));
         if (!anterior.IsNull() && anterior.GetAsDateTime() >= hora - 0.5 / 86400)
             hora = FromQDateTime(ToQDateTime(anterior.GetAsDateTime()).addSecs(1));
+        filas.insert(clave(datos.FieldByName(QStringLiteral("COD_EMPL")).Value().ToDouble(),
+                           datos.FieldByName(QStringLiteral("NRO_CONT")).AsString()),
+                     datos.GetBookmark());
     }
     for (const TAvisoNmDipre &a : avisos) {
         const TEstadoAvisoNmDipre &e = a.estado;
-        bool encontrado = false;
-        for (datos.First(); !datos.Eof(); datos.Next())
-            if (datos.FieldByName(QStringLiteral("COD_EMPL")).Value().ToDouble() == e.codEmpl
-                && datos.FieldByName(QStringLiteral("NRO_CONT")).AsString().trimmed() == e.nroCont) {
-                encontrado = true;
-                break;
-            }
-        if (encontrado) {
+        const auto fila = filas.constFind(clave(e.codEmpl, e.nroCont));
+        if (fila != filas.constEnd()) {
+            datos.GotoBookmark(*fila);
             datos.Edit();
         } else {
             datos.Append();

@@ -508,6 +508,25 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
     EXPECT_TRUE(informe.contains(QStringLiteral("TOTAL AVISOS : 1"))) << informe.toStdString();
     EXPECT_TRUE(informe.contains(QStringLiteral("|Cumplen los requisitos|%1|").arg(elegido))) << informe.toStdString();
 
+    // In one run: the same employee leaves the horizon again (his row is rewritten) and the next one
+    // never told about comes in (a row is added).
+    ASSERT_GE(fuera.size(), 2);
+    const QString otro = QString::number(fuera.at(1).toDouble(), 'f', 0);
+    sitio.Sql(QStringLiteral("UPDATE NM_CONTR SET FEC_INGR = '2024-02-01 00:00:00' WHERE COD_EMPR = 1 AND COD_EMPL = %1").arg(elegido));
+    sitio.Sql(QStringLiteral("UPDATE BI_EMPLE SET FEC_NACI = '1955-01-15 00:00:00', SEX_EMPL = 'M' WHERE COD_EMPR = 1 AND COD_EMPL = %1").arg(otro));
+    sitio.Sql(QStringLiteral("UPDATE NM_CONTR SET FEC_INGR = '1985-02-01 00:00:00' WHERE COD_EMPR = 1 AND COD_EMPL = %1").arg(otro));
+    const TResumenAvisos cuarto = ejecutar(sitio, ajustes());
+    EXPECT_TRUE(cuarto.empresas[0].error.isEmpty()) << cuarto.empresas[0].error.toStdString();
+    EXPECT_EQ(cuarto.empresas[0].avisos, 2);
+    recibidos = smtp->Recibidos();
+    ASSERT_EQ(recibidos.size(), 3);
+    EXPECT_TRUE(recibidos[2]["cuerpo"].toString().contains(QStringLiteral("Salen del horizonte de protección (1):\r\n  %1 - ").arg(elegido)))
+        << recibidos[2]["cuerpo"].toString().toStdString();
+    EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT IND_HORI FROM NM_AVISO WHERE COD_EMPL = %1").arg(elegido)).value(0), QStringLiteral("N"));
+    EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT TIP_AVIS FROM NM_AVISO WHERE COD_EMPL = %1").arg(otro)).value(0), QStringLiteral("C"));
+    EXPECT_EQ(desdeEnElRegistro(sitio, elegido), QString());
+    EXPECT_EQ(desdeEnElRegistro(sitio, otro), QStringLiteral("30/06/2025"));
+
     // ANALISTA works on companies 1 and 2: company 3 of the settings is not his, and he gets nothing of it.
     sitio.Sql(QStringLiteral("DELETE FROM NM_AVISO"));
     const TResumenAvisos analista = ejecutar(sitio, ajustes(QStringLiteral("nomina@empresa.example"), true), QStringLiteral("ANALISTA"));
@@ -518,8 +537,8 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
     EXPECT_TRUE(analista.empresas[1].error.contains(QStringLiteral("no tiene acceso a la empresa 3")));
     EXPECT_EQ(analista.empresas[1].avisos, 0);
     recibidos = smtp->Recibidos();
-    ASSERT_EQ(recibidos.size(), 3);
-    for (const QJsonValue &d : recibidos[2]["para"].toArray())
+    ASSERT_EQ(recibidos.size(), 4);
+    for (const QJsonValue &d : recibidos[3]["para"].toArray())
         EXPECT_NE(d.toString(), QStringLiteral("gerencia3@empresa.example"));
     EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT COUNT(*) FROM NM_AVISO WHERE COD_EMPR = 3")).value(0), QStringLiteral("0"));
     EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT MIN(ACT_USUA) FROM NM_AVISO")).value(0), QStringLiteral("ANALISTA"));

@@ -142,7 +142,8 @@ QString DetalleAviso(const TAvisoNmDipre &a, TDateTime corte)
     };
     switch (a.tipo) {
     case TTipoAvisoNmDipre::Cumple:
-        return QStringLiteral("Cumple los requisitos desde el %1").arg(textoFecha(*e.fechaCumple));
+        // A projection that already holds gives the cut-off itself: he meets them as of that day.
+        return QStringLiteral("Cumple los requisitos al %1").arg(textoFecha(*e.fechaCumple));
     case TTipoAvisoNmDipre::Entra:
         return QStringLiteral("Entra al horizonte de protección: ") + cumpleEl();
     case TTipoAvisoNmDipre::Sale:

@@ -289,11 +289,22 @@ TResumenAvisos EjecutarAvisos(const TOpcionesAvisos &o, const TAjustesAvisos &aj
     SDCOMConnection conexion;
     const Variant ingreso = IngresarSinPantalla(conexion, o.baseDatos, o.equipo, o.usuario, o.clave, empresas.first().empresa);
     const QList<int> propias = EmpresasDelIngreso(ingreso);
+    // The permission text of the login: company code, type letter, letters. An auditor only reads: a
+    // notice he sent could never be recorded and would go out again every day.
+    const QString permiso = ingreso[11].IsClear() ? QString() : ingreso[11].DisplayText().trimmed();
+    qsizetype digitos = 0;
+    while (digitos < permiso.size() && permiso.at(digitos).isDigit())
+        ++digitos;
+    const bool auditor = digitos > 0 && permiso.mid(digitos, 1) == QLatin1String("A");
     for (const TAjustesEmpresaAvisos &a : std::as_const(empresas)) {
         TResultadoEmpresaAvisos r;
         r.empresa = a.empresa;
         r.para = a.para;
-        if (!propias.contains(a.empresa)) {
+        if (auditor && !o.simular) {
+            r.error = QStringLiteral("El usuario %1 es auditor: solo puede consultar, y lo que avise no quedaría registrado. "
+                                     "Ejecute los avisos con un usuario que pueda escribir en la empresa.")
+                          .arg(o.usuario);
+        } else if (!propias.contains(a.empresa)) {
             // The job sees what its user may see: another company's pre-pensioners are not read at all.
             r.error = QStringLiteral("El usuario %1 no tiene acceso a la empresa %2: no se revisó.").arg(o.usuario).arg(a.empresa);
         } else {

@@ -543,6 +543,12 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
     EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT COUNT(*) FROM NM_AVISO WHERE COD_EMPR = 3")).value(0), QStringLiteral("0"));
     EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT MIN(ACT_USUA) FROM NM_AVISO")).value(0), QStringLiteral("ANALISTA"));
 
+    // An auditor only reads: he is told so before anything is sent.
+    const TResumenAvisos auditor = ejecutar(sitio, ajustes(), QStringLiteral("AUDITOR"));
+    ASSERT_EQ(auditor.empresas.size(), 1);
+    EXPECT_TRUE(auditor.empresas[0].error.contains(QStringLiteral("es auditor"))) << auditor.empresas[0].error.toStdString();
+    EXPECT_EQ(smtp->Recibidos().size(), 4);
+
     // The table is a company table like the others: ANALISTA cannot record a notice of company 3, and
     // on PostgreSQL the row policies do not even show him its rows.
     sitio.Sql(QStringLiteral("INSERT INTO NM_AVISO (COD_EMPR, COD_EMPL, NRO_CONT, IND_HORI, IND_CUMP, FEC_CORT, FEC_AVIS, TIP_AVIS, "

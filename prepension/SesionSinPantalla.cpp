@@ -27,7 +27,7 @@ Variant IngresarSinPantalla(SDCOMConnection &conexion, const QString &baseDatos,
                                                                     : sesion[3].DisplayText().trimmed());
     const QVector<Variant> solicitud = {sesion[2], usuario, clave, QStringLiteral("D"), Variant(std::max(empresa, 0)),
                                         ProgramaSinPantalla(), QStringLiteral("127.0.0.1"),
-                                        conexion.ComputerName.isEmpty() ? QStringLiteral("LOCAL") : QStringLiteral("RED")};
+                                        conexion.ComputerName.isEmpty() ? QStringLiteral("LOCAL") : QStringLiteral("DCOM")};
     QVector<Variant> ingreso = {Variant(solicitud), Variant(), QString()};
     if (conexion.AppServer().Call(QStringLiteral("ProgramLogin"), ingreso).ToInt() == 1)
         throw Exception(ingreso[2].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")

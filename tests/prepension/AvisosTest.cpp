@@ -199,6 +199,55 @@ TEST(AvisosAjustes, ReadsTheCompaniesAndRefusesWhatCannotWork)
     EXPECT_THROW(LeerAjustesAvisos(QDir(test::privateRoot()).filePath("no-existe.ini")), Exception);
 }
 
+TEST(AvisosOpciones, PasswordsComeFromTheEnvironmentOrSystemdCredentialsNeverFromTheCommandLine)
+{
+    QTemporaryDir credenciales;
+    ASSERT_TRUE(credenciales.isValid());
+    for (const auto &[nombre, clave] : {std::pair{"zelto-clave", "clave-de-zelto\n"}, std::pair{"zelto-correo", "clave-del-correo"}}) {
+        QFile f(credenciales.filePath(QString::fromLatin1(nombre)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(clave);
+    }
+    qunsetenv("ZELTO_CLAVE");
+    qunsetenv("ZELTO_CLAVE_CORREO");
+    qputenv("CREDENTIALS_DIRECTORY", credenciales.path().toUtf8());
+    const QString programa = QStringLiteral("zelto-avisos");
+    TOpcionesAvisos o = LeerOpcionesAvisos({programa, "--usuario", "avisos", "--equipo", "servidor:7443", "--empresa", "2",
+                                            "--corte", "2026-06-30", "--simular"});
+    EXPECT_EQ(o.usuario, QStringLiteral("AVISOS"));
+    EXPECT_EQ(o.clave, QStringLiteral("clave-de-zelto"));
+    EXPECT_EQ(o.claveCorreo, QStringLiteral("clave-del-correo"));
+    EXPECT_EQ(o.equipo, QStringLiteral("servidor:7443"));
+    EXPECT_EQ(o.empresa, 2);
+    EXPECT_EQ(o.corte, EncodeDate(2026, 6, 30));
+    EXPECT_TRUE(o.simular);
+    EXPECT_TRUE(o.ajustes.endsWith(QStringLiteral("Version/Avisos.ini")));
+    // The environment goes before the credentials.
+    qputenv("ZELTO_CLAVE", "clave-del-entorno");
+    EXPECT_EQ(LeerOpcionesAvisos({programa, "--usuario", "avisos"}).clave, QStringLiteral("clave-del-entorno"));
+    qunsetenv("ZELTO_CLAVE");
+
+    const QVector<std::pair<QStringList, QString>> malas = {
+        {{"--clave", "x", "--usuario", "avisos"}, "clave"},
+        {{"--usuario", "avisos", "--base", "a.db", "--equipo", "servidor"}, "no van juntos"},
+        {{"--usuario", "avisos", "--equipo", ""}, "Indique el equipo"},
+        {{"--usuario", "avisos", "--empresa", "uno"}, "no es un número válido"},
+        {{"--usuario", "avisos", "--corte", "31/02/2026"}, "El formato de la fecha no es válido"},
+        {{}, "Indique --demo o --usuario"},
+    };
+    for (const auto &[argumentos, motivo] : malas) {
+        try {
+            LeerOpcionesAvisos(QStringList{programa} + argumentos);
+            ADD_FAILURE() << "accepted: " << argumentos.join(' ').toStdString();
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().contains(motivo)) << e.Message().toStdString();
+        }
+    }
+    // Without any password for the user the run does not start.
+    qunsetenv("CREDENTIALS_DIRECTORY");
+    EXPECT_THROW(LeerOpcionesAvisos({programa, "--usuario", "avisos"}), Exception);
+}
+
 // ---- Whole runs -------------------------------------------------------------------------------------
 
 //! The rows of an .xlsx as its reader sees them: each cell "type:value" (openpyxl).

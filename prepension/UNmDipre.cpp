@@ -125,7 +125,7 @@ void TFrmNmDipre::definirGrillaMaestra()
 
 QStringList TFrmNmDipre::ColumnasOpcionales()
 {
-    return {QStringLiteral("DtfFecCumple"), QStringLiteral("DtfAnosFalta"), QStringLiteral("DtfHorizonteDesde")};
+    return {QStringLiteral("DtfFecCumple"), QStringLiteral("DtfAnosFalta")};
 }
 
 void TFrmNmDipre::MenuColumnasOpcionales(const QPoint &posicion)

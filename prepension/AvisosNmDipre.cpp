@@ -80,7 +80,10 @@ QVector<TAvisoNmDipre> CompararAvisosNmDipre(const TProyeccionNmDipre &p, const 
         const TEstadoAvisoNmDipre *o = previos.take(clave(n.codEmpl, n.nroCont));
         n.desde = n.dentro ? (o && o->dentro && o->desde ? o->desde : std::optional<TDateTime>(corte)) : std::nullopt;
 
-        const bool movida = o && o->fechaCumple && n.fechaCumple && DateOf(*o->fechaCumple) != DateOf(*n.fechaCumple)
+        // One who meets the requirements already is projected to the cut-off itself, a date that moves
+        // every day: once he was told, his date does not move any more.
+        const bool movida = o && o->fechaCumple && n.fechaCumple && !(o->cumple && n.cumple)
+                            && DateOf(*o->fechaCumple) != DateOf(*n.fechaCumple)
                             && (std::fabs(DateOf(*n.fechaCumple) - DateOf(*o->fechaCumple)) > diasCambio || o->cumple != n.cumple);
         if (n.cumple && !(o && o->cumple))
             a.tipo = TTipoAvisoNmDipre::Cumple;
@@ -96,6 +99,12 @@ QVector<TAvisoNmDipre> CompararAvisosNmDipre(const TProyeccionNmDipre &p, const 
             continue;
         if (o)
             a.fechaAnterior = o->fechaCumple;
+        // The day he began to meet them is the date told before, when it has come: the projection at
+        // the cut-off only says "by now". That day is what is kept.
+        if (n.cumple && o && o->cumple)
+            n.fechaCumple = o->fechaCumple;
+        else if (a.tipo == TTipoAvisoNmDipre::Cumple && a.fechaAnterior && DateOf(*a.fechaAnterior) <= corte)
+            n.fechaCumple = DateOf(*a.fechaAnterior);
         avisos.append(std::move(a));
     }
     // Those told about that the projection no longer lists: out of the register or without an active
@@ -142,7 +151,10 @@ QString DetalleAviso(const TAvisoNmDipre &a, TDateTime corte)
     };
     switch (a.tipo) {
     case TTipoAvisoNmDipre::Cumple:
-        // A projection that already holds gives the cut-off itself: he meets them as of that day.
+        // A projection that already holds gives the cut-off itself: he meets them as of that day, unless
+        // the date told before has come (then that is the day).
+        if (DateOf(*e.fechaCumple) < DateOf(corte))
+            return QStringLiteral("Cumple los requisitos desde el %1").arg(textoFecha(*e.fechaCumple));
         return QStringLiteral("Cumple los requisitos al %1").arg(textoFecha(*e.fechaCumple));
     case TTipoAvisoNmDipre::Entra:
         return QStringLiteral("Entra al horizonte de protección: ") + cumpleEl();

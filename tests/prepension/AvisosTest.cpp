@@ -97,6 +97,8 @@ TEST(AvisosNmDipre, EachRowGivesTheFirstKindOfChangeThatApplies)
         {"no date, another reason", fila(13, {}, false, "Sin régimen de pensión asignado"),
          estado(13, {}, false, false, "Sin fecha de nacimiento"), TTipoAvisoNmDipre::SinCalcular},
         {"inside told, now without a date", fila(14, {}, false, "Sin fecha de nacimiento"), estado(14, pronto, true), TTipoAvisoNmDipre::Sale},
+        {"meets, told meeting two months ago", fila(15, corte, true), estado(15, corte - 60, true, true), {}},
+        {"meets, the date told has come", fila(16, corte, true), estado(16, corte - 10, true), TTipoAvisoNmDipre::Cumple},
     };
     for (const Caso &c : casos) {
         TProyeccionNmDipre p;
@@ -115,6 +117,16 @@ TEST(AvisosNmDipre, EachRowGivesTheFirstKindOfChangeThatApplies)
         EXPECT_EQ(avisos[0].estado.codEmpl, c.nuevo.codEmpl.ToDouble()) << c.nombre;
         EXPECT_FALSE(DetalleAviso(avisos[0], corte).isEmpty()) << c.nombre;
     }
+
+    // He meets them since the day told before, not since the cut-off; a first notice says "by now".
+    TProyeccionNmDipre p;
+    p.corte = corte;
+    p.filas = {fila(16, corte, true), fila(17, corte, true)};
+    const QVector<TAvisoNmDipre> cumplen = CompararAvisosNmDipre(p, {estado(16, corte - 10, true)}, 30);
+    ASSERT_EQ(cumplen.size(), 2);
+    EXPECT_EQ(cumplen[0].estado.fechaCumple, corte - 10);
+    EXPECT_EQ(DetalleAviso(cumplen[0], corte), QStringLiteral("Cumple los requisitos desde el 20/06/2026"));
+    EXPECT_EQ(DetalleAviso(cumplen[1], corte), QStringLiteral("Cumple los requisitos al 30/06/2026"));
 }
 
 TEST(AvisosNmDipre, TheStateToRecordKeepsSinceWhenAndTellsWhoLeftTheRegister)

@@ -262,6 +262,9 @@ TEST(AvisosOpciones, PasswordsComeFromTheEnvironmentOrSystemdCredentialsNeverFro
 
 // ---- Whole runs -------------------------------------------------------------------------------------
 
+//! The text of a message received, its lines ended by "\n" whatever the wire had.
+QString cuerpoDe(const QJsonObject &mensaje) { return mensaje["cuerpo"].toString().remove(QLatin1Char('\r')); }
+
 //! The rows of an .xlsx as its reader sees them: each cell "type:value" (openpyxl).
 QVector<QStringList> filasLibro(const QByteArray &contenido)
 {
@@ -485,7 +488,7 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
     EXPECT_EQ(m["para"].toArray().size(), 2);
     EXPECT_TRUE(m["asunto"].toString().startsWith(QStringLiteral("Avisos de pre-pensionados - "))) << m["asunto"].toString().toStdString();
     EXPECT_TRUE(m["asunto"].toString().endsWith(QStringLiteral(" - 30/06/2025")));
-    const QString cuerpo = m["cuerpo"].toString();
+    const QString cuerpo = cuerpoDe(m);
     EXPECT_TRUE(cuerpo.contains(QStringLiteral("a la fecha de corte 30/06/2025"))) << cuerpo.toStdString();
 
     const QStringList dentro = sitio.Sql(QStringLiteral("SELECT COD_EMPL FROM NM_AVISO WHERE COD_EMPR = 1 AND IND_HORI = 'S'"));
@@ -554,10 +557,10 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
     EXPECT_EQ(tercero.empresas[0].avisos, 1);
     recibidos = smtp->Recibidos();
     ASSERT_EQ(recibidos.size(), 2);
-    const QString nuevo = recibidos[1]["cuerpo"].toString();
+    const QString nuevo = cuerpoDe(recibidos[1]);
     EXPECT_TRUE(nuevo.contains(QStringLiteral("Cumplen los requisitos (1):"))) << nuevo.toStdString();
     EXPECT_TRUE(nuevo.contains(QStringLiteral("  %1 - ").arg(elegido))) << nuevo.toStdString();
-    EXPECT_EQ(nuevo.count(QStringLiteral("\r\n  ")), 1) << nuevo.toStdString();
+    EXPECT_EQ(nuevo.count(QStringLiteral("\n  ")), 1) << nuevo.toStdString();
     const QVector<QStringList> hojaNueva =
         filasLibro(QByteArray::fromHex(recibidos[1]["adjuntos"].toArray()[0].toObject()["datos"].toString().toLatin1()));
     ASSERT_EQ(hojaNueva.size(), 2);
@@ -581,8 +584,8 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
     EXPECT_EQ(cuarto.empresas[0].avisos, 2);
     recibidos = smtp->Recibidos();
     ASSERT_EQ(recibidos.size(), 3);
-    EXPECT_TRUE(recibidos[2]["cuerpo"].toString().contains(QStringLiteral("Salen del horizonte de protección (1):\r\n  %1 - ").arg(elegido)))
-        << recibidos[2]["cuerpo"].toString().toStdString();
+    EXPECT_TRUE(cuerpoDe(recibidos[2]).contains(QStringLiteral("Salen del horizonte de protección (1):\n  %1 - ").arg(elegido)))
+        << cuerpoDe(recibidos[2]).toStdString();
     EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT IND_HORI FROM NM_AVISO WHERE COD_EMPL = %1").arg(elegido)).value(0), QStringLiteral("N"));
     EXPECT_EQ(sitio.Sql(QStringLiteral("SELECT TIP_AVIS FROM NM_AVISO WHERE COD_EMPL = %1").arg(otro)).value(0), QStringLiteral("C"));
     EXPECT_EQ(desdeEnElRegistro(sitio, elegido), QString());

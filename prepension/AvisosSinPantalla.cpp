@@ -241,14 +241,9 @@ TOpcionesAvisos LeerOpcionesAvisos(const QStringList &argumentos)
     }
     if (parser.isSet(base))
         o.baseDatos = parser.value(base).trimmed();
-    if (parser.isSet(equipo)) {
-        o.equipo = parser.value(equipo).trimmed();
-        if (o.equipo.isEmpty())
-            throw Exception(QStringLiteral("Indique el equipo del servidor de aplicaciones en --equipo."));
-        if (parser.isSet(base))
-            throw Exception(QStringLiteral("--base y --equipo no van juntos: la base de datos es la del servidor de aplicaciones."));
+    o.equipo = LeerEquipo(parser, equipo, base);
+    if (!o.equipo.isEmpty())
         o.baseDatos.clear();
-    }
     if (parser.isSet(usuario)) {
         o.usuario = parser.value(usuario).trimmed().toUpper();
         o.clave = claveDe(QStringLiteral("ZELTO_CLAVE"), QStringLiteral("zelto-clave"));

@@ -5,6 +5,7 @@
 #include "platform/remote/SDCOMConnection.h"
 #include "suite/appserver/InProcessServer.h"
 
+#include <QCommandLineParser>
 #include <algorithm>
 
 namespace zelto {
@@ -78,6 +79,18 @@ TModuloSinPantalla::TModuloSinPantalla(SDCOMConnection &conexion, int empresa, c
     dtm.SetConexion(&conexion);
     dtm.SetContexto(&contexto);
     dtm.SetReporteContexto(&contexto);
+}
+
+QString LeerEquipo(const QCommandLineParser &parser, const QCommandLineOption &equipo, const QCommandLineOption &base)
+{
+    if (!parser.isSet(equipo))
+        return QString();
+    const QString valor = parser.value(equipo).trimmed();
+    if (valor.isEmpty())
+        throw Exception(QStringLiteral("Indique el equipo del servidor de aplicaciones en --equipo."));
+    if (parser.isSet(base))
+        throw Exception(QStringLiteral("--base y --equipo no van juntos: la base de datos es la del servidor de aplicaciones."));
+    return valor;
 }
 
 TDateTime LeerFechaCorte(const QString &texto)

@@ -13,6 +13,9 @@
 #include <QList>
 #include <QString>
 
+class QCommandLineOption;
+class QCommandLineParser;
+
 namespace zelto {
 
 class SDCOMConnection;
@@ -61,6 +64,10 @@ struct TModuloSinPantalla
     TDtmGnLibre gnLibre;
     TDtmNmDipre dtm;
 };
+
+//! The network server of --equipo (the option's value; empty when it is not given): an empty value,
+//! or --base beside it, is refused with Exception (the database is then the server's).
+QString LeerEquipo(const QCommandLineParser &parser, const QCommandLineOption &equipo, const QCommandLineOption &base);
 
 //! A cut-off date typed on a command line: yyyy-MM-dd or the short date format; else Exception.
 TDateTime LeerFechaCorte(const QString &texto);

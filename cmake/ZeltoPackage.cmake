@@ -41,6 +41,31 @@ install(DIRECTORY ${ZELTO_BUILD_SHARE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zel
 # The module's help document, beside the module as the help command looks for it.
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Ayuda/ZNmDipre.pdf DESTINATION ${ZELTO_PRIVATE_LIBDIR}/Ayuda COMPONENT zelto)
 
+# Manual pages made from each program's own --help (help2man) when the program is built, so that they
+# list exactly the options it has; the page's prose and other sections come from packaging/man/<program>.h2m
+# and the headings are put in Spanish. Compressed as Debian wants them; `out` receives the .gz.
+find_program(HELP2MAN_PROGRAM help2man)
+find_program(SED_PROGRAM sed REQUIRED)
+if(NOT HELP2MAN_PROGRAM)
+  message(FATAL_ERROR "help2man makes the manual pages: install it (scripts/deps.sh)")
+endif()
+function(zelto_manpage program out)
+  set(dir ${CMAKE_BINARY_DIR}/man)
+  set(page ${dir}/${program}.1)
+  set(home ${dir}/home)
+  add_custom_command(OUTPUT ${page} ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${home}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen HOME=${home} ZELTO_ROOT=${home}/Zelto
+            XDG_CONFIG_HOME=${home}/config ASAN_OPTIONS=detect_leaks=0
+            ${HELP2MAN_PROGRAM} --locale=C.UTF-8 --no-info --no-discard-stderr --section=1
+            --include=${PROJECT_SOURCE_DIR}/packaging/man/${program}.h2m --output=${page}.help2man $<TARGET_FILE:${program}>
+    COMMAND ${SED_PROGRAM} -f ${PROJECT_SOURCE_DIR}/packaging/man/es.sed ${page}.help2man > ${page}
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${page} > ${page}.gz
+    DEPENDS ${program} ${PROJECT_SOURCE_DIR}/packaging/man/${program}.h2m ${PROJECT_SOURCE_DIR}/packaging/man/es.sed
+    VERBATIM)
+  set(${out} ${page}.gz PARENT_SCOPE)
+endfunction()
+
 # The network application server: its own package, which needs the libraries of the first.
 if(TARGET zelto-appserver)
   set_target_properties(zelto-appserver PROPERTIES INSTALL_RPATH "$ORIGIN/../${ZELTO_PRIVATE_LIBDIR}")
@@ -51,11 +76,7 @@ if(TARGET zelto-appserver)
   install(FILES packaging/Avisos.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-appserver/examples COMPONENT appserver)
   install(FILES packaging/zelto-appserver.ini DESTINATION /etc/zelto COMPONENT appserver
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
-  set(ZELTO_APPSERVER_MAN ${CMAKE_BINARY_DIR}/man/zelto-appserver.1.gz)
-  add_custom_command(OUTPUT ${ZELTO_APPSERVER_MAN}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/man/zelto-appserver.1 > ${ZELTO_APPSERVER_MAN}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/zelto-appserver.1 VERBATIM)
+  zelto_manpage(zelto-appserver ZELTO_APPSERVER_MAN)
   add_custom_target(zelto_appserver_docs ALL DEPENDS ${ZELTO_APPSERVER_MAN})
   install(FILES ${ZELTO_APPSERVER_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT appserver)
   install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-appserver
@@ -65,15 +86,10 @@ endif()
 install(FILES packaging/zelto.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT zelto)
 install(FILES packaging/zelto.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT zelto)
 
-# Manual pages, compressed as Debian wants them.
-set(ZELTO_MANPAGES zelto.1 zelto-report.1 zelto-avisos.1 zelto-demodb.1)
+# The programs' manual pages.
 set(ZELTO_MANPAGES_GZ)
-foreach(page IN LISTS ZELTO_MANPAGES)
-  set(out ${CMAKE_BINARY_DIR}/man/${page}.gz)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/man/${page} > ${out}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/${page} VERBATIM)
+foreach(program IN LISTS ZELTO_PROGRAMS)
+  zelto_manpage(${program} out)
   list(APPEND ZELTO_MANPAGES_GZ ${out})
 endforeach()
 set(ZELTO_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/doc/changelog.gz)

@@ -13,6 +13,7 @@
 #include "platform/data/Field.h"
 #include "platform/io/MdbWriter.h"
 #include "platform/io/ArchivoSeguro.h"
+#include "platform/io/Cp1252.h"
 #include "platform/io/LibroExcel.h"
 #include "platform/io/Shell.h"
 #include "platform/ui/Bitmaps.h"
@@ -98,6 +99,9 @@ QList<TField *> CamposExportarTexto(const TDataSet &dataSet, bool auditor)
     for (TField *campo : dataSet.Fields) {
         if (campo->FieldKind() != fkData)
             continue;
+        // Binary values (blobs, pictures) have no text: their bytes would break the lines and the tabs.
+        if (campo->DataType() == TFieldType::ftBlob || campo->DataType() == TFieldType::ftGraphic)
+            continue;
         // The query by example names every column in upper case, so the audit names are compared so.
         if (!auditor && esCampoAuditoria(campo->FieldName()))
             continue;
@@ -110,8 +114,14 @@ QString LineaTextoExportar(const QList<TField *> &campos)
 {
     QStringList valores;
     valores.reserve(campos.size());
-    for (const TField *campo : campos)
-        valores << campo->GetAsString();
+    for (const TField *campo : campos) {
+        // A tab or a line break inside a value (a memo's) would shift or split the record.
+        QString valor = campo->GetAsString();
+        valor.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        valor.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        valor.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        valores << valor;
+    }
     return valores.join(QLatin1Char('\t'));
 }
 
@@ -124,14 +134,6 @@ void PartesConsultaExportar(const QString &sql, QString &condicion, QString &ord
     condicion = posWhere >= 0 ? antesDelOrden.mid(posWhere).trimmed() : QString();
 }
 
-QByteArray TextoAnsi(const QString &texto)
-{
-    QStringEncoder ansi("windows-1252");
-    if (!ansi.isValid())
-        ansi = QStringEncoder(QStringConverter::Latin1);
-    return ansi.encode(texto);
-}
-
 void ExportarTexto(TDataSet &dataSet, bool auditor, const QString &archivo)
 {
     const QList<TField *> campos = CamposExportarTexto(dataSet, auditor);
@@ -140,7 +142,7 @@ void ExportarTexto(TDataSet &dataSet, bool auditor, const QString &archivo)
         RecorridoProtegido recorrido(dataSet);
         dataSet.First();
         while (!dataSet.Eof()) {
-            contenido += TextoAnsi(LineaTextoExportar(campos));
+            contenido += EncodeCp1252Lossy(LineaTextoExportar(campos));
             contenido += "\r\n";
             dataSet.Next();
         }
@@ -192,10 +194,12 @@ void ExportarLibroExcel(TDataSet &dataSet, const QStringList &nombres, const QSt
                     libro.Logico(hoja, fila, c, campo.GetAsBoolean());
                 else if (IsNumericFieldType(tipo))
                     libro.Numero(hoja, fila, c, campo.GetAsFloat());
+                else if (tipo == TFieldType::ftTime)
+                    libro.Numero(hoja, fila, c, campo.GetAsDateTime(), hora);
                 else if (IsDateTimeFieldType(tipo))
-                    // A date-time is the count of days Excel keeps in its cells.
-                    libro.Numero(hoja, fila, c, campo.GetAsDateTime(),
-                                 tipo == TFieldType::ftDate ? fecha : tipo == TFieldType::ftTime ? hora : fechaHora);
+                    // A date-time is the count of days Excel keeps in its cells; one before 1900 is text.
+                    libro.Fecha(hoja, fila, c, campo.GetAsDateTime(), tipo == TFieldType::ftDate ? fecha : fechaHora,
+                                tipo != TFieldType::ftDate);
                 else
                     libro.Texto(hoja, fila, c, campo.GetAsString());
             }

@@ -34,10 +34,8 @@ QString LineaTextoExportar(const QList<TField *> &campos);
 //! trimmed; each is empty when its keyword is missing.
 void PartesConsultaExportar(const QString &sql, QString &condicion, QString &orden);
 
-//! Text in the Windows ANSI code page (1252) the text export writes.
-QByteArray TextoAnsi(const QString &texto);
-
-//! The text export: every record from the first, one CR LF line each, in the ANSI code page. The current
+//! The text export: every record from the first, one CR LF line each, in the ANSI code page (1252, "?" for
+//! what it lacks); binary fields are left out and tabs or line breaks inside a value become blanks. The current
 //! record is restored and the controls enabled again also on error.
 void ExportarTexto(TDataSet &dataSet, bool auditor, const QString &archivo);
 

@@ -271,9 +271,15 @@ std::unique_ptr<TReportDefinition> DisenoProyeccionNmDipre(const QString &captio
     TReportPage &page = *definition->pages.front();
     resumen(page);
     TReportBand &resumenBand = *page.FindBand(QStringLiteral("ReportSummary1"));
-    resumenBand.height = 14;
+    resumenBand.height = 20;
     celda(resumenBand, QStringLiteral("MemDentroHorizonte"), {0, 8, 120, 5},
           QStringLiteral("DENTRO DEL HORIZONTE : [DentroHorizonte]"), Negrita, 8);
+    // What the dates are: the weeks asked for are those of the regime's table by year where it has one.
+    celda(resumenBand, QStringLiteral("MemReglaProyeccion"), {0, 14, page.PrintableWidth(), 5},
+          QStringLiteral("FECHA CUMPLE: primera fecha con la edad mínima del régimen y las semanas que pide ese año "
+                         "(su tabla de semanas por año, donde la tiene; si no, las semanas requeridas del régimen)."),
+          Cursiva, 7)
+        .allowExpressions = false;
     return definition;
 }
 

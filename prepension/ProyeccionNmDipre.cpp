@@ -137,7 +137,8 @@ TProyeccion ProyectarCumplimiento(const TContadorDias &dias, const TDatosProyecc
         return EdadComercialEn(dias, nacimiento, fecha).has_value() && SemanasCotizadasEn(dias, inicio, fecha).has_value();
     };
     if (!contable(corte)) {
-        p.motivo = QStringLiteral("Las fechas no se pueden contar (más de 89 años entre ellas)");
+        // The calendar counts commercial days in 16 bits: at most 32,767 (91 years and 7 days).
+        p.motivo = QStringLiteral("Las fechas no se pueden contar (más de 32.767 días comerciales, 91 años, entre ellas)");
         return p;
     }
     p.edad = EdadComercialEn(dias, nacimiento, corte);

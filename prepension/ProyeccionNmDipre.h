@@ -1,8 +1,12 @@
 #pragma once
 // When an employee will meet the requirements of his pension regime, assuming he keeps the contract he
-// has: the earliest date on or after a cut-off at which the decision of the pre-pension reports,
-// computed with that date as the cut-off, reads "SI". Beside it the dates on which he reaches the age
-// alone and the weeks alone. The reports' own decision is not changed by any of this.
+// has: the earliest date on or after a cut-off at which he has the regime's minimum age and the weeks
+// the regime asks for in that date's year — the regime's table of weeks by year and sex (NM_SEMRE) where
+// it has a row for that year or an earlier one, else the regime's TOP_SEMA. Where there is no table this
+// is the date at which the decision of the pre-pension reports, computed with that date as the cut-off,
+// reads "SI"; where the table asks for other weeks than TOP_SEMA the two differ (the reports compare with
+// TOP_SEMA only). Beside it the dates on which he reaches the age alone and the weeks alone. The
+// reports' own decision is not changed by any of this.
 
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
@@ -55,7 +59,7 @@ struct TProyeccion
     std::optional<Currency> semanas;         //!< at the cut-off (contract + other employers)
     std::optional<TDateTime> fechaEdad;      //!< reaches the minimum age
     std::optional<TDateTime> fechaSemanas;   //!< reaches the required weeks
-    std::optional<TDateTime> fechaCumple;    //!< meets both: the decision reads "SI"
+    std::optional<TDateTime> fechaCumple;    //!< meets both (the weeks of the table where it applies)
     bool Proyectada() const { return motivo.isEmpty(); }
 };
 

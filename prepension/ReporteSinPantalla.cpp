@@ -84,7 +84,9 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     const QCommandLineOption actualizar(QStringLiteral("actualizar"), QStringLiteral("Registra la consulta de cada empleado a la fecha de corte."));
     const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Criterio CAMPO:operador:valor (se puede repetir)."), QStringLiteral("criterio"));
     const QCommandLineOption salida(QStringLiteral("output"), QStringLiteral("Archivo PDF (o libro de Excel, .xlsx) a escribir."), QStringLiteral("archivo"));
-    parser.addOptions({demo, base, usuario, empresa, reporte, horizonte, corte, actualizar, filtro, salida});
+    const QCommandLineOption excelPaginas(QStringLiteral("excel-paginas"),
+                                          QStringLiteral("El libro de Excel como se imprimen las páginas, en lugar de una hoja de datos con una fila por registro."));
+    parser.addOptions({demo, base, usuario, empresa, reporte, horizonte, corte, actualizar, filtro, salida, excelPaginas});
     TOpcionesReporteSinPantalla o;
     o.ayuda = LeerOpcionesPrograma(parser, argumentos);
     if (!o.ayuda.isEmpty())
@@ -126,6 +128,7 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     for (const QString &criterio : parser.values(filtro))
         o.filtro.append(leerCriterio(criterio));
     o.salida = parser.value(salida).trimmed();
+    o.excelPaginas = parser.isSet(excelPaginas);
     return o;
 }
 
@@ -191,9 +194,16 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     // Each writer puts the file in place only once it is whole (QSaveFile); the old one stays otherwise.
     std::unique_ptr<TPreparedReport> paginas;
     if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
-        paginas = report->Prepare();
-        dtm.SoltarBusquedasReporte();   // the rows are computed: their lookups make room for the workbook
-        TReportSpreadsheet::ToXlsx(*paginas, resumen.archivo);
+        if (o.excelPaginas) {
+            paginas = report->Prepare();
+            dtm.SoltarBusquedasReporte();   // the rows are computed: their lookups make room for the workbook
+            TReportSpreadsheet::ToXlsxPages(*paginas, resumen.archivo);
+        } else {
+            // A data sheet: each page's rows go to the workbook as the page is laid out.
+            TReportDataSheet hoja(resumen.archivo, report->Definition());
+            paginas = report->Prepare([&hoja](const TPreparedReport &r, const TPreparedPage &p) { hoja.Add(r, p); });
+            hoja.Finish(*paginas);
+        }
     } else {
         // Each page goes to the file as it is laid out: memory does not grow with the pages.
         TPdfPageWriter pdf(resumen.archivo);

@@ -33,6 +33,8 @@ struct TOpcionesReporteSinPantalla
     QList<QbeCriterio> filtro;
     //! The PDF, or an Excel workbook when it ends in ".xlsx" (empty: "<Zelto root>/Reportes/prepensionados<report>.pdf")
     QString salida;
+    //! An Excel workbook as the pages print (each text in a cell) instead of a data sheet of the rows.
+    bool excelPaginas = false;
 };
 
 //! Reads the command line (`argumentos` includes the program name) and, for --demo, the demo

@@ -14,6 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev python3-aiosmtpd openssl
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   dpkg-dev file lintian desktop-file-utils
+  python3-openpyxl help2man libgmime-3.0-dev
 )
 
 missing=()

@@ -4,19 +4,16 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/io/Cp1252.h"
+#include "tools/CartasPdf.h"
 #include "tools/ReporteDinamico.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTextBlockFormat>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -34,6 +31,7 @@ const QString kR = QStringLiteral("http://schemas.openxmlformats.org/officeDocum
 const QString kRelsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 const QString kRelDocumento = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
 const QString kRelSettings = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings");
+const QString kRelEstilos = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles");
 const QString kRelOrigenCombinacion = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/mailMergeSource");
 
 // Letter page and margins in twentieths of a point.
@@ -161,6 +159,7 @@ QByteArray TiposDeContenido()
         };
         parte("/word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
         parte("/word/settings.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
+        parte("/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
         w.writeEndElement();
     });
 }
@@ -235,6 +234,44 @@ QByteArray DocumentoPlantilla(const QStringList &campos)
         if (campos.isEmpty())
             w.writeEmptyElement(kW, QStringLiteral("p"));
         SeccionCarta(w);
+        w.writeEndElement();
+        w.writeEndElement();
+    });
+}
+
+//! The type of the template said outright (Times New Roman, 12 points, single lines, no space between
+//! paragraphs), so that every word processor and the letters' PDF show it alike rather than each with
+//! its own defaults.
+QByteArray EstilosPlantilla()
+{
+    return xml([](QXmlStreamWriter &w) {
+        w.writeNamespace(kW, QStringLiteral("w"));
+        w.writeStartElement(kW, QStringLiteral("styles"));
+        w.writeStartElement(kW, QStringLiteral("docDefaults"));
+        w.writeStartElement(kW, QStringLiteral("rPrDefault"));
+        w.writeStartElement(kW, QStringLiteral("rPr"));
+        w.writeEmptyElement(kW, QStringLiteral("rFonts"));
+        for (const char *a : {"ascii", "hAnsi", "cs"})
+            w.writeAttribute(kW, QString::fromLatin1(a), QStringLiteral("Times New Roman"));
+        w.writeEmptyElement(kW, QStringLiteral("sz"));
+        w.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("24"));
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeStartElement(kW, QStringLiteral("pPrDefault"));
+        w.writeStartElement(kW, QStringLiteral("pPr"));
+        w.writeEmptyElement(kW, QStringLiteral("spacing"));
+        w.writeAttribute(kW, QStringLiteral("after"), QStringLiteral("0"));
+        w.writeAttribute(kW, QStringLiteral("line"), QStringLiteral("240"));
+        w.writeAttribute(kW, QStringLiteral("lineRule"), QStringLiteral("auto"));
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeStartElement(kW, QStringLiteral("style"));
+        w.writeAttribute(kW, QStringLiteral("type"), QStringLiteral("paragraph"));
+        w.writeAttribute(kW, QStringLiteral("default"), QStringLiteral("1"));
+        w.writeAttribute(kW, QStringLiteral("styleId"), QStringLiteral("Normal"));
+        w.writeEmptyElement(kW, QStringLiteral("name"));
+        w.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("Normal"));
         w.writeEndElement();
         w.writeEndElement();
     });
@@ -457,58 +494,6 @@ TNodo SaltoDePagina()
     return p;
 }
 
-//! The text of every paragraph of a body, for the PDF.
-void Parrafos(const TNodo &n, QStringList &salida)
-{
-    if (n.Es("w:p")) {
-        QString t;
-        std::function<void(const TNodo &)> juntar = [&](const TNodo &x) {
-            if (x.Es("w:t"))
-                t += x.Texto();
-            else if (x.Es("w:tab"))
-                t += QLatin1Char('\t');
-            else if (!x.texto && !x.Es("w:instrText"))
-                for (const TNodo &y : x.hijos)
-                    juntar(y);
-        };
-        juntar(n);
-        salida << t;
-        return;
-    }
-    for (const TNodo &h : n.hijos)
-        if (!h.texto)
-            Parrafos(h, salida);
-}
-
-QByteArray Pdf(const QVector<QStringList> &cartas)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(30, 25, 30, 25),
-                                      QPageLayout::Millimeter));
-        pdf.setResolution(300);
-        QTextDocument doc;
-        QTextCursor c(&doc);
-        for (int i = 0; i < cartas.size(); ++i) {
-            for (int j = 0; j < cartas[i].size(); ++j) {
-                QTextBlockFormat f;
-                if (i > 0 && j == 0)
-                    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                if (i > 0 || j > 0)
-                    c.insertBlock(f);
-                else
-                    c.setBlockFormat(f);
-                c.insertText(cartas[i][j]);
-            }
-        }
-        doc.print(&pdf);
-    }
-    return bytes;
-}
-
 } // namespace
 
 QList<TField *> CamposCombinacionWord(const TDataSet &dataSet, bool usuarioAuditor)
@@ -573,16 +558,7 @@ QByteArray BytesArchivoPlano(const QString &texto, bool utf8)
 {
     if (utf8)
         return texto.toUtf8();
-    QByteArray bytes;
-    if (EncodeCp1252(texto, bytes))
-        return bytes;
-    bytes.clear();
-    bytes.reserve(texto.size());
-    for (const QChar ch : texto) {
-        QByteArray b;
-        bytes += EncodeCp1252(QString(ch), b) ? b : QByteArray("?");
-    }
-    return bytes;
+    return EncodeCp1252Lossy(texto);
 }
 
 bool ArchivoEnUtf8(const QByteArray &contenido)
@@ -666,8 +642,10 @@ void CrearPlantillaWord(const QString &ruta, const QString &archivoDatos, const 
         {QStringLiteral("_rels/.rels"), Relaciones({{QStringLiteral("rId1"), kRelDocumento, QStringLiteral("word/document.xml"), {}}})},
         {QStringLiteral("word/document.xml"), DocumentoPlantilla(campos)},
         {QStringLiteral("word/_rels/document.xml.rels"),
-         Relaciones({{QStringLiteral("rId1"), kRelSettings, QStringLiteral("settings.xml"), {}}})},
+         Relaciones({{QStringLiteral("rId1"), kRelSettings, QStringLiteral("settings.xml"), {}},
+                     {QStringLiteral("rId2"), kRelEstilos, QStringLiteral("styles.xml"), {}}})},
         {QStringLiteral("word/settings.xml"), AjustesPlantilla(datos)},
+        {QStringLiteral("word/styles.xml"), EstilosPlantilla()},
         {QStringLiteral("word/_rels/settings.xml.rels"),
          Relaciones({{QStringLiteral("rId1"), kRelOrigenCombinacion, QUrl::fromLocalFile(datos).toString(),
                       QStringLiteral("External")}})},
@@ -717,7 +695,6 @@ int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDat
     }
 
     QVector<TNodo> nuevoCuerpo;
-    QVector<QStringList> cartas;
     for (int r = 0; r < datos.registros.size(); ++r) {
         const QStringList &registro = datos.registros[r];
         const TValorCampo valor = [&](const QString &campo) {
@@ -731,9 +708,6 @@ int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDat
         TNodo carta;
         carta.hijos = modelo;
         ReemplazarCampos(carta, valor);
-        QStringList parrafos;
-        Parrafos(carta, parrafos);
-        cartas.push_back(parrafos);
         nuevoCuerpo += carta.hijos;
     }
     if (haySeccion)
@@ -756,8 +730,16 @@ int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDat
         e.datos = EscribirArbol(ajustes);
     }
     EscribirArchivoCompleto(rutaDocx, ZipEnMemoria(entradas));
-    if (!rutaPdf.isEmpty())
-        EscribirArchivoCompleto(rutaPdf, Pdf(cartas));
+    if (!rutaPdf.isEmpty()) {
+        // The PDF of the letters as written, with the template's page, margins and formatting.
+        const TPartesDocx partes = [&entradas](const QString &nombre) {
+            for (const TEntradaZip &e : entradas)
+                if (e.nombre == nombre)
+                    return e.datos;
+            return QByteArray();
+        };
+        EscribirArchivoCompleto(rutaPdf, PdfDeDocx(rutaDocx, partes));
+    }
     return int(datos.registros.size());
 }
 

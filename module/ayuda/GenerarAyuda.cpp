@@ -35,6 +35,10 @@ int main(int argc, char **argv)
         return 1;
     }
     QFont letra(QStringLiteral("Sans Serif"), 10);
+    // No ligatures: a reader who searches or copies "afiliación" must find the letters f and i, not the
+    // one sign "ﬁ". Qt shapes text without them when the letters have a spacing of their own; this one
+    // is far below what shows.
+    letra.setLetterSpacing(QFont::AbsoluteSpacing, 0.05);
     documento.setDefaultFont(letra);
 
     // Whole or absent: the PDF is written aside and put in place only when complete.

@@ -15,6 +15,10 @@ QString DecodeCp1252(const QByteArray &bytes);
 //! Whether every character of `text` has a 1252 byte; when so, `bytes` receives them.
 bool EncodeCp1252(const QString &text, QByteArray &bytes);
 
+//! The text in 1252 with "?" for every character it has no byte for (one "?" per character, a pair of
+//! surrogates included), as Windows writes such text.
+QByteArray EncodeCp1252Lossy(const QString &text);
+
 //! Whether the bytes are valid UTF-8 (a text of plain ASCII is).
 bool IsValidUtf8(const QByteArray &bytes);
 

@@ -1,11 +1,13 @@
 #include "platform/io/LibroExcel.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Formatting.h"
 #include "platform/io/ArchivoSeguro.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <cmath>
 
 namespace zelto {
 
@@ -20,7 +22,7 @@ QString mensajeLibro(const QString &archivo, const QString &motivo)
 
 } // namespace
 
-TLibroExcel::TLibroExcel(const QString &archivo) : m_archivo(archivo)
+TLibroExcel::TLibroExcel(const QString &archivo, bool filaPorFila) : m_archivo(archivo)
 {
     ComprobarDestinoArchivo(archivo);
     // libxlsxwriter writes to a file name only: it builds the workbook in a private folder, and the
@@ -28,7 +30,15 @@ TLibroExcel::TLibroExcel(const QString &archivo) : m_archivo(archivo)
     if (!m_carpeta.isValid())
         throw EInOutError(mensajeLibro(archivo, m_carpeta.errorString()));
     m_temporal = m_carpeta.filePath(QStringLiteral("libro.xlsx"));
-    m_libro = workbook_new(QFile::encodeName(m_temporal).constData());
+    if (filaPorFila) {
+        m_carpetaTemporal = QFile::encodeName(m_carpeta.path());
+        lxw_workbook_options opciones{};
+        opciones.constant_memory = LXW_TRUE;
+        opciones.tmpdir = m_carpetaTemporal.data();
+        m_libro = workbook_new_opt(QFile::encodeName(m_temporal).constData(), &opciones);
+    } else {
+        m_libro = workbook_new(QFile::encodeName(m_temporal).constData());
+    }
     if (!m_libro)
         throw EInOutError(mensajeLibro(archivo, QStringLiteral("no se pudo crear el libro")));
 }
@@ -103,6 +113,20 @@ void TLibroExcel::Numero(lxw_worksheet *hoja, qint64 fila, qint64 columna, doubl
 {
     comprobarCelda(fila, columna);
     comprobar(worksheet_write_number(hoja, lxw_row_t(fila), lxw_col_t(columna), valor, formato), fila, columna);
+}
+
+void TLibroExcel::Fecha(lxw_worksheet *hoja, qint64 fila, qint64 columna, double valor, lxw_format *formato, bool conHora)
+{
+    constexpr double kPrimeroMarzo1900 = 61.0;   // from here on both counts agree
+    constexpr double kPrimeroEnero1900 = 2.0;
+    if (valor >= kPrimeroMarzo1900) {
+        Numero(hoja, fila, columna, valor, formato);
+    } else if (valor >= kPrimeroEnero1900) {
+        Numero(hoja, fila, columna, valor - 1.0, formato);
+    } else {
+        const bool hora = conHora && valor != std::floor(valor);
+        Texto(hoja, fila, columna, FormatDateTime(hora ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : QStringLiteral("dd/mm/yyyy"), valor));
+    }
 }
 
 void TLibroExcel::Logico(lxw_worksheet *hoja, qint64 fila, qint64 columna, bool valor, lxw_format *formato)

@@ -19,7 +19,9 @@ public:
     static constexpr qsizetype kMaxTexto = 32767;          // characters of a cell
 
     //! `archivo` is the target; nothing is written to it before Guardar().
-    explicit TLibroExcel(const QString &archivo);
+    //! `filaPorFila`: the sheets are written row by row as they are filled (libxlsxwriter's constant
+    //! memory), so memory does not grow with the rows; each sheet's rows must then come in order.
+    explicit TLibroExcel(const QString &archivo, bool filaPorFila = false);
     ~TLibroExcel();
     TLibroExcel(const TLibroExcel &) = delete;
     TLibroExcel &operator=(const TLibroExcel &) = delete;
@@ -33,6 +35,11 @@ public:
     lxw_format *AgregarFormato();
     void Texto(lxw_worksheet *hoja, qint64 fila, qint64 columna, const QString &texto, lxw_format *formato = nullptr);
     void Numero(lxw_worksheet *hoja, qint64 fila, qint64 columna, double valor, lxw_format *formato = nullptr);
+    //! A date-time (days from 30/12/1899) as the count of days Excel keeps, in a cell of `formato`. Excel
+    //! counts from 1/1/1900 and knows a 29/2/1900 that never was, so January and February 1900 are one day
+    //! less; an earlier date, which Excel cannot show, goes as the text dd/mm/yyyy (and hh:mm:ss when
+    //! `conHora` and the value has a time).
+    void Fecha(lxw_worksheet *hoja, qint64 fila, qint64 columna, double valor, lxw_format *formato, bool conHora = false);
     void Logico(lxw_worksheet *hoja, qint64 fila, qint64 columna, bool valor, lxw_format *formato = nullptr);
     void AnchoColumna(lxw_worksheet *hoja, qint64 columna, double ancho);
     //! Closes the workbook and puts it in place of the target.
@@ -45,6 +52,7 @@ private:
     QString m_archivo;
     QTemporaryDir m_carpeta;
     QString m_temporal;
+    QByteArray m_carpetaTemporal;  // libxlsxwriter's own temporary files, while the workbook is open
     lxw_workbook *m_libro = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // One positioned thing on a laid-out page, in millimetres from the sheet's top-left corner.
 
+#include "platform/core/Variant.h"
 #include "platform/report/ReportFont.h"
 #include "platform/report/ReportFrame.h"
 #include "platform/report/ReportRichText.h"
@@ -29,6 +30,9 @@ struct TPreparedItem
     // Text
     QString text;          //!< the printed text, lines joined by "\n"
     QStringList lines;     //!< the text as broken into lines for the box's width
+    //! The value when the text is one expression and nothing else ("[Qry.FEC_NACI]"): its type (a date,
+    //! a number, a text) is the field's. Empty otherwise.
+    Variant value;
     //! A rich cell's lines as styled runs, one entry per line of `lines`; empty: all in `font`.
     QVector<TReportTextLine> richLines;
     TReportFont font;

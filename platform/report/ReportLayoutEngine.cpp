@@ -52,6 +52,7 @@ std::unique_ptr<TPreparedReport> TReportLayoutEngine::Run()
 {
     m_result = std::make_unique<TPreparedReport>();
     m_result->name = m_report.Definition().name;
+    m_result->definition = m_report.Definition().Clone();
     m_now = Now();
     compile();
 
@@ -366,7 +367,10 @@ TReportLayoutEngine::RenderedBand TReportLayoutEngine::renderBand(const TReportB
             item.font = memo.font;
             if (bold)
                 item.font.bold = *bold;
-            item.text = m_templates.value(&memo).Evaluate(*this, memo.displayFormat);
+            item.text = m_templates.value(&memo).Evaluate(*this, memo.displayFormat, &item.value);
+            // The page numbers are put in when the page is placed: such a text is a text.
+            if (item.text.contains(kPageMark) || item.text.contains(kTotalPagesMark))
+                item.value = Variant();
             if (memo.richText) {
                 item.richLines = TReportTextMeasure::BreakRichLines(ParseRichText(item.text, item.font), item.font,
                                                                     memo.width - 2 * memo.gapX, memo.wordWrap);

@@ -69,6 +69,8 @@ TReportPreview::TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget 
     toolBar->addAction(addAction(QStringLiteral("ActPrint"), QStringLiteral("Imprimir"), QKeySequence::Print, &TReportPreview::PrintInteractive));
     toolBar->addAction(addAction(QStringLiteral("ActExportPdf"), QStringLiteral("Exportar a PDF"), QKeySequence(), &TReportPreview::ExportToPdfInteractive));
     toolBar->addAction(addAction(QStringLiteral("ActExportXlsx"), QStringLiteral("Exportar a Excel"), QKeySequence(), &TReportPreview::ExportToXlsxInteractive));
+    toolBar->addAction(addAction(QStringLiteral("ActExportXlsxPaginas"), QStringLiteral("Excel como se imprime"), QKeySequence(),
+                                 &TReportPreview::ExportToXlsxPagesInteractive));
 
     m_view = new TReportPageView;
     m_scroll = new QScrollArea(this);
@@ -156,6 +158,7 @@ void TReportPreview::showPage()
     findChild<QAction *>(QStringLiteral("ActPageSetup"))->setEnabled(m_source != nullptr);
     findChild<QAction *>(QStringLiteral("ActExportPdf"))->setEnabled(count > 0);
     findChild<QAction *>(QStringLiteral("ActExportXlsx"))->setEnabled(count > 0);
+    findChild<QAction *>(QStringLiteral("ActExportXlsxPaginas"))->setEnabled(count > 0);
 }
 
 void TReportPreview::GoToPage(int index)
@@ -320,6 +323,19 @@ void TReportPreview::ExportToPdfInteractive()
 void TReportPreview::ExportToXlsx(const QString &fileName)
 {
     TReportSpreadsheet::ToXlsx(*m_report, fileName);
+}
+
+void TReportPreview::ExportToXlsxPages(const QString &fileName)
+{
+    TReportSpreadsheet::ToXlsxPages(*m_report, fileName);
+}
+
+void TReportPreview::ExportToXlsxPagesInteractive()
+{
+    const QString fileName = askExportName(QStringLiteral("Exportar a Excel como las páginas"), QStringLiteral(".xlsx"),
+                                           QStringLiteral("Libros de Excel (*.xlsx)"));
+    if (!fileName.isEmpty())
+        ExportToXlsxPages(fileName);
 }
 
 void TReportPreview::ExportToXlsxInteractive()

@@ -69,9 +69,13 @@ public:
     //! Asks for a file name and exports; errors go to OnError.
     void ExportToPdfInteractive();
     //! Writes the report's texts to an Excel workbook (EInOutError when it cannot).
+    //! The report as a data sheet (one heading row, one row per report row).
     void ExportToXlsx(const QString &fileName);
+    //! The pages as printed, each text in a cell.
+    void ExportToXlsxPages(const QString &fileName);
     //! Asks for a file name and exports; errors go to OnError.
     void ExportToXlsxInteractive();
+    void ExportToXlsxPagesInteractive();
     //! Asks for the printer and prints; errors go to OnError.
     void PrintInteractive();
 

@@ -58,8 +58,17 @@ TReportTextTemplate TReportTextTemplate::Parse(const QString &text, bool allowEx
     return result;
 }
 
-QString TReportTextTemplate::Evaluate(IReportExpressionContext &context, const TReportDisplayFormat &format) const
+QString TReportTextTemplate::Evaluate(IReportExpressionContext &context, const TReportDisplayFormat &format, Variant *sole) const
 {
+    if (sole) {
+        *sole = Variant();
+        if (m_segments.size() == 1 && m_segments.front().literal.isEmpty() && m_segments.front().expression) {
+            *sole = m_segments.front().expression->Evaluate(context);
+            if (sole->IsEmpty())
+                *sole = Variant::Null();
+            return ReportValueText(*sole, format);
+        }
+    }
     QString text;
     for (const Segment &segment : m_segments) {
         text += segment.literal;

@@ -18,7 +18,9 @@ public:
     static TReportTextTemplate Parse(const QString &text, bool allowExpressions = true);
 
     //! The printed text: literals as they are, each expression's value through the display format.
-    QString Evaluate(IReportExpressionContext &context, const TReportDisplayFormat &format) const;
+    //! `sole`, when given, receives the value of the only expression of a text that is that expression
+    //! alone, and is left Empty otherwise.
+    QString Evaluate(IReportExpressionContext &context, const TReportDisplayFormat &format, Variant *sole = nullptr) const;
 
     //! Every expression of the text, in order (aggregates are bound through them).
     QVector<const TReportExpression *> Expressions() const;

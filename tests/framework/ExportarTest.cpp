@@ -2,6 +2,7 @@
 // chooser driven as a user does, and a failed export that leaves the user's file as it was.
 #include "FormaMaestroFixture.h"
 #include "support/EntradaZip.h"
+#include "support/LibroLeido.h"
 
 #include "framework/FormaMaestroExportar.h"
 #include "support/TextosRecortados.h"
@@ -114,8 +115,8 @@ TEST(ExportarReglas, FieldsOfferedByExportAndUserType)
     };
     for (const Caso &c : casos)
         EXPECT_EQ(nombres(CamposOfrecidosExportar(*ds, c.destino, QString::fromLatin1(c.tipo))), c.campos) << c.tipo;
-    // The text export takes every data field, hidden ones and blobs too; the audit fields only for the auditor.
-    const QStringList texto{"NOM_EMPL", "SEM_COTO", "FEC_INGR", "FOT_EMPL", "OBS_EMPL", "COD_OCUL", "CAS_CONT"};
+    // The text export takes every data field, hidden ones too, but no binary one; the audit fields only for the auditor.
+    const QStringList texto{"NOM_EMPL", "SEM_COTO", "FEC_INGR", "OBS_EMPL", "COD_OCUL", "CAS_CONT"};
     EXPECT_EQ(nombres(CamposExportarTexto(*ds, false)), texto);
     EXPECT_EQ(nombres(CamposExportarTexto(*ds, true)), QStringList{"ACT_USUA"} + texto);
 }
@@ -130,11 +131,25 @@ TEST(ExportarReglas, TextFileHoldsEveryRecordInAnsiWithTabsAndCrLf)
     const QString archivo = rutaPrueba(QStringLiteral("reglas.txt"));
     ExportarTexto(*ds, false, archivo);
     // A record whose first value is empty starts its line with a tab; empty values keep their tabs.
-    const QByteArray esperado = QByteArray("Pe\xF1" "a N\xFA\xF1" "ez\t1250,5\t09/03/2001\t\tnota\t\t7\r\n") + "\t80\t31/12/1999\t\tnota\t\t7\r\n";
+    const QByteArray esperado = QByteArray("Pe\xF1" "a N\xFA\xF1" "ez\t1250,5\t09/03/2001\tnota\t\t7\r\n") + "\t80\t31/12/1999\tnota\t\t7\r\n";
     EXPECT_EQ(leer(archivo), esperado);
     EXPECT_EQ(ds->RecNo(), 2);
     EXPECT_FALSE(ds->ControlsDisabled());
     EXPECT_EQ(sobrantes(), QStringList());
+
+    // A picture's bytes, a memo of several lines and characters 1252 lacks: still one line per record,
+    // with "?" where a character has no byte.
+    ds->First();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("FOT_EMPL")).SetAsBytes(QByteArray("\x89PNG\x00\n\r\n\t", 9));
+    ds->FieldByName(QStringLiteral("OBS_EMPL")).SetAsString(QStringLiteral("línea 1\r\nlínea\t2\n€ \u0101 \U0001F600"));
+    ds->Post();
+    ExportarTexto(*ds, false, archivo);
+    const QByteArray bytes = leer(archivo);
+    EXPECT_EQ(bytes.count("\r\n"), 2) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains('\0'));
+    EXPECT_TRUE(bytes.startsWith(QByteArray("Pe\xF1" "a N\xFA\xF1" "ez\t1250,5\t09/03/2001\tl\xEDnea 1  l\xEDnea 2 \x80 ? ?\t\t7\r\n")))
+        << bytes.toStdString();
 }
 
 TEST(ExportarReglas, FailedExportLeavesTheUsersFileAsItWas)
@@ -197,6 +212,39 @@ TEST(ExportarReglas, WorkbookHoldsHeadersNumbersDatesAndTexts)
     EXPECT_FALSE(hoja.contains(QStringLiteral("r=\"B3\"")));
     EXPECT_EQ(ds->RecNo(), 1);
     EXPECT_EQ(sobrantes(), QStringList());
+}
+
+TEST(ExportarReglas, DatesBefore1900AreTextAndLaterOnesDatesAsASpreadsheetReadsThem)
+{
+    FormatSettingsGuard formato;
+    auto ds = datosEnMemoria();
+    // Dates Excel counts differently (January and February 1900) or cannot show at all (before 1900).
+    const TDateTime fechas[] = {EncodeDate(1899, 12, 31), EncodeDate(1850, 7, 20), EncodeDate(1900, 1, 1), EncodeDate(1900, 2, 28),
+                                EncodeDate(1900, 3, 1), EncodeDate(2001, 3, 9)};
+    ds->Last();
+    for (const TDateTime f : fechas) {
+        ds->Append();
+        ds->FieldByName(QStringLiteral("FEC_INGR")).SetAsDateTime(f);
+        ds->Post();
+    }
+    const QString archivo = rutaPrueba(QStringLiteral("fechas.xlsx"));
+    ExportarLibroExcel(*ds, {QStringLiteral("FEC_INGR")}, archivo);
+    QString error;
+    const QJsonObject libro = test::libroLeido(archivo, &error);
+    if (libro.isEmpty())
+        GTEST_SKIP() << error.toStdString();
+    const QJsonArray filas = libro[QStringLiteral("hojas")][0][QStringLiteral("filas")].toArray();
+    ASSERT_EQ(filas.size(), 1 + 2 + 6);
+    struct Esperado { const char *texto; bool fecha; };
+    const Esperado esperados[] = {{"31/12/1899", false}, {"20/07/1850", false}, {"01/01/1900", true},
+                                  {"28/02/1900", true}, {"01/03/1900", true}, {"09/03/2001", true}};
+    for (int i = 0; i < 6; ++i) {
+        const QJsonObject celda = filas[3 + i][0].toObject();
+        SCOPED_TRACE(esperados[i].texto);
+        EXPECT_EQ(celda[QStringLiteral("v")].toString(), QString::fromLatin1(esperados[i].texto));
+        EXPECT_EQ(celda[QStringLiteral("fecha")].toBool(), esperados[i].fecha);
+        EXPECT_EQ(celda[QStringLiteral("t")].toString(), esperados[i].fecha ? "d" : "s");
+    }
 }
 
 TEST(ExportarReglas, AccessDatabaseOfTheChosenFieldsInTheirOrder)

@@ -755,6 +755,10 @@ TEST_F(FormaMaestroTest, HelpOpensADocumentOfThisMachineTheInstallationsOwnFirst
     const QString palabras = QString::fromUtf8(texto.readAllStandardOutput());
     EXPECT_TRUE(palabras.contains(QStringLiteral("Cumple requisitos"))) << palabras.left(300).toStdString();
     EXPECT_TRUE(palabras.contains(QStringLiteral("Fecha Corte")));
+    // Words read back as they were written: no ligature signs (ﬀ ﬁ ﬂ ﬃ ﬄ ﬅ ﬆ) in place of their letters.
+    EXPECT_TRUE(palabras.contains(QStringLiteral("afiliación")));
+    for (char16_t ligadura = 0xFB00; ligadura <= 0xFB06; ++ligadura)
+        EXPECT_FALSE(palabras.contains(QChar(ligadura))) << int(ligadura);
 
     // The installation's own copy under the Zelto root comes first.
     ASSERT_TRUE(QDir().mkpath(QFileInfo(propia).path()));

@@ -132,7 +132,9 @@ TEST_F(Proyeccion, NoProjectionAndTheReason)
         {"sexo X", Datos("X", F(1970, 1, 1), F(2000, 1, 1)), "Sexo no registrado como F o M"},
         {"sin contrato", sinContrato, "Sin fecha de ingreso del contrato"},
         // A contract of 1920: its day count at the cut-off does not fit 16 bits.
-        {"contrato de 1920", Datos("M", F(1960, 1, 1), F(1920, 5, 1)), "Las fechas no se pueden contar"},
+        {"contrato de 1920", Datos("M", F(1960, 1, 1), F(1920, 5, 1)), "Las fechas no se pueden contar (más de 32.767 días comerciales, 91 años"},
+        // 32,768 commercial days to the cut-off: one more than the calendar counts.
+        {"contrato de 91 años y 8 días", Datos("M", F(1960, 1, 1), F(1935, 12, 23)), "Las fechas no se pueden contar"},
         {"nunca alcanza", inalcanzable, "No cumple los requisitos antes del"},
     };
     for (const Caso &c : casos) {
@@ -143,6 +145,15 @@ TEST_F(Proyeccion, NoProjectionAndTheReason)
     }
     // The unreachable weeks still give the age date.
     EXPECT_EQ(Texto(ProyectarCumplimiento(dias, inalcanzable, corte).fechaEdad), QStringLiteral("2052-01-01"));
+}
+
+TEST_F(Proyeccion, SpansUpTo32767CommercialDaysStillCount)
+{
+    // From 24/12/1935 to 31/12/2026: 32,767 commercial days, the most the calendar counts.
+    ASSERT_EQ(dias(F(1935, 12, 24), corte), 32767);
+    const TProyeccion p = ProyectarCumplimiento(dias, Datos("M", F(1960, 1, 1), F(1935, 12, 24)), corte);
+    EXPECT_FALSE(p.motivo.startsWith(QStringLiteral("Las fechas no se pueden contar"))) << qPrintable(p.motivo);
+    EXPECT_TRUE(p.semanas.has_value());
 }
 
 TEST_F(Proyeccion, TheSearchStopsWhereTheCalendarDoes)

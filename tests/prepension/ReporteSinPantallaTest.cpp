@@ -15,6 +15,8 @@
 #include <QSqlDatabase>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include "support/LibroLeido.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -106,13 +108,48 @@ TEST_F(ReporteSinPantalla, WritesThePdfAndSummarisesRowsAndThoseWhoQualify)
     EXPECT_TRUE(PdfText(estandar.archivo).contains("Definición Pre-Pensionados"));
     EXPECT_FALSE(TextoResumen(estandar).contains("Cumplen"));
 
-    // A name ending in .xlsx gives the same pages as a workbook.
+    // A name ending in .xlsx gives a data sheet of the report's rows.
     o.salida = QDir(privateRoot()).filePath("salida/estandar.xlsx");
     const TResumenReporte libro = EjecutarReporteSinPantalla(o);
     EXPECT_EQ(libro.archivo, o.salida);
-    QFile file(o.salida);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.read(2), QByteArray("PK"));
+    QString error;
+    const QJsonObject hojas = libroLeido(o.salida, &error);
+    if (hojas.isEmpty())
+        GTEST_SKIP() << error.toStdString();
+    const QJsonArray filas = hojas["hojas"][0]["filas"].toArray();
+    ASSERT_GE(filas.size(), 1 + estandar.filas);
+    QStringList titulos;
+    for (const QJsonValue &c : filas[0].toArray())
+        titulos << c.toObject()["v"].toString();
+    EXPECT_EQ(titulos.mid(0, 2), (QStringList{QStringLiteral("IDENTIFICACIÓN"), "NRO. CONTRATO"})) << titulos.join('|').toStdString();
+    const int contrato = 1;
+    const int ingreso = static_cast<int>(titulos.indexOf("FECHA INGRESO"));
+    ASSERT_GE(ingreso, 0);
+    int filasTitulo = 0;
+    int fechas = 0;
+    for (qsizetype r = 1; r < filas.size(); ++r) {
+        const QJsonArray fila = filas[r].toArray();
+        filasTitulo += fila[contrato].toObject()["v"].toString() == "NRO. CONTRATO";
+        EXPECT_EQ(fila[0].toObject()["t"].toString(), "n") << r;
+        const QJsonObject c = fila[contrato].toObject();
+        EXPECT_TRUE(c["v"].isNull() || c["t"].toString() == "s") << r;   // a contract number stays a text
+        fechas += fila[ingreso].toObject()["fecha"].toBool();
+    }
+    EXPECT_EQ(filasTitulo, 0);
+    EXPECT_GE(fechas, estandar.filas);
+    const QJsonArray lineasResumen = hojas["hojas"][1]["filas"].toArray();
+    QStringList lineas;
+    for (const QJsonValue &f : lineasResumen)
+        lineas << f.toArray()[0].toObject()["v"].toString();
+    EXPECT_EQ(lineas.filter(QStringLiteral("TOTAL REGISTROS")).size(), 1) << lineas.join('|').toStdString();
+    EXPECT_EQ(lineas.filter(QStringLiteral("Zelto:")).size(), 1);
+
+    // The pages as printed, when asked for.
+    o.excelPaginas = true;
+    EjecutarReporteSinPantalla(o);
+    const QJsonArray paginas = libroLeido(o.salida)["hojas"].toArray();
+    ASSERT_EQ(paginas.size(), 1);
+    EXPECT_GT(paginas[0]["filas"].toArray().size(), filas.size());
 }
 
 //! The lines of a laid-out PDF that are rows of the table (they begin with an identification).

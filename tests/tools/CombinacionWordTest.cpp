@@ -386,6 +386,11 @@ TEST_F(CombinacionWordTest, AMissingTemplateIsCreatedBeforeTheWordProcessorStart
     for (const auto &a : tipos.elementos(QStringLiteral("Override")))
         partes << a.value(QStringLiteral("PartName")).toString();
     EXPECT_TRUE(partes.contains(QStringLiteral("/word/document.xml")));
+    EXPECT_TRUE(partes.contains(QStringLiteral("/word/styles.xml")));
+    // The type said outright: 12 points of Times New Roman.
+    const TXml estilos = parsear(descomprimir(plantilla, QStringLiteral("word/styles.xml")));
+    ASSERT_TRUE(estilos.valido);
+    EXPECT_EQ(estilos.elementos(QStringLiteral("sz")).value(0).value(QStringLiteral("w:val")), QStringLiteral("24"));
     const TXml rels = parsear(descomprimir(plantilla, QStringLiteral("_rels/.rels")));
     ASSERT_EQ(rels.cuantos(QStringLiteral("Relationship")), 1);
     EXPECT_EQ(rels.elementos(QStringLiteral("Relationship"))[0].value(QStringLiteral("Target")), QStringLiteral("word/document.xml"));
@@ -515,7 +520,7 @@ TEST_F(CombinacionWordTest, TheMergedDocumentHasOnePagePerRecordWithItsValues)
     texto.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     if (texto.waitForFinished(10000) && texto.exitCode() == 0) {
         const QString paginas = QString::fromUtf8(texto.readAllStandardOutput());
-        EXPECT_EQ(paginas.count(QLatin1Char('\f')), 3);  // one form feed after each page
+        EXPECT_EQ(paginas.count(QLatin1Char('\f')), 3) << paginas.toStdString();  // one form feed after each page
         EXPECT_TRUE(paginas.contains(QStringLiteral("Año € ñ")));
     }
 

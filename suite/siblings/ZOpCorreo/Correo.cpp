@@ -17,7 +17,13 @@
 #include <QUuid>
 
 #include <curl/curl.h>
+// GLib names struct members "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gmime/gmime.h>
+#pragma pop_macro("signals")
 
+#include <cstring>
 #include <memory>
 
 namespace zelto {
@@ -49,26 +55,33 @@ QString ValorDeCampo(TDataSet &datos, const QString &nombre)
     return campo ? campo->DisplayText().trimmed() : QString();
 }
 
-//! A header value in RFC 2047 form when it is not plain ASCII.
-QByteArray EncabezadoCodificado(const QString &texto)
-{
-    bool ascii = true;
-    for (QChar c : texto)
-        if (c.unicode() > 126 || c.unicode() < 32)
-            ascii = false;
-    if (ascii)
-        return texto.toLatin1();
-    return "=?UTF-8?B?" + texto.toUtf8().toBase64() + "?=";
-}
-
 struct CurlLibre
 {
     void operator()(CURL *c) const { curl_easy_cleanup(c); }
 };
-struct MimeLibre
+//! A GMime object let go with its last reference.
+struct ObjetoLibre
 {
-    void operator()(curl_mime *m) const { curl_mime_free(m); }
+    void operator()(void *o) const { g_object_unref(o); }
 };
+template <class T>
+using Objeto = std::unique_ptr<T, ObjetoLibre>;
+
+//! The message's bytes handed to libcurl as it asks for them.
+struct Lectura
+{
+    const QByteArray *datos = nullptr;
+    qsizetype posicion = 0;
+};
+
+size_t LeerMensaje(char *destino, size_t tamano, size_t cuenta, void *lectura)
+{
+    auto *l = static_cast<Lectura *>(lectura);
+    const qsizetype n = std::min<qsizetype>(qsizetype(tamano * cuenta), l->datos->size() - l->posicion);
+    std::memcpy(destino, l->datos->constData() + l->posicion, size_t(n));
+    l->posicion += n;
+    return size_t(n);
+}
 struct ListaLibre
 {
     void operator()(curl_slist *l) const { curl_slist_free_all(l); }
@@ -248,6 +261,68 @@ QStringList DireccionesDeColumna(TDataSet &datos, const QString &columna)
 
 // ---- SMTP ----------------------------------------------------------------------------------------
 
+QByteArray MensajeInternet(const TMensajeCorreo &mensaje, const QString &remitente)
+{
+    static const bool iniciado = [] {
+        g_mime_init();
+        return true;
+    }();
+    (void)iniciado;
+
+    Objeto<GMimeMessage> carta(g_mime_message_new(TRUE));
+    const auto buzones = [&](GMimeAddressType tipo, const QStringList &direcciones) {
+        for (const QString &d : direcciones)
+            g_mime_message_add_mailbox(carta.get(), tipo, nullptr, d.toUtf8().constData());
+    };
+    buzones(GMIME_ADDRESS_TYPE_FROM, {remitente});
+    buzones(GMIME_ADDRESS_TYPE_TO, mensaje.para);
+    buzones(GMIME_ADDRESS_TYPE_CC, mensaje.copia);
+    g_mime_message_set_subject(carta.get(), mensaje.asunto.toUtf8().constData(), "utf-8");
+    GDateTime *ahora = g_date_time_new_now_local();
+    g_mime_message_set_date(carta.get(), ahora);
+    g_date_time_unref(ahora);
+    const QString dominio = remitente.mid(remitente.indexOf(QLatin1Char('@')) + 1);
+    g_mime_message_set_message_id(carta.get(), (QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('@') + dominio).toUtf8().constData());
+
+    Objeto<GMimeTextPart> texto(g_mime_text_part_new_with_subtype("plain"));
+    g_mime_text_part_set_text(texto.get(), mensaje.cuerpo.toUtf8().constData());
+    g_mime_part_set_content_encoding(GMIME_PART(texto.get()), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+    if (mensaje.adjuntos.isEmpty()) {
+        g_mime_message_set_mime_part(carta.get(), GMIME_OBJECT(texto.get()));
+    } else {
+        Objeto<GMimeMultipart> partes(g_mime_multipart_new_with_subtype("mixed"));
+        g_mime_multipart_add(partes.get(), GMIME_OBJECT(texto.get()));
+        for (const TAdjunto &a : mensaje.adjuntos) {
+            QFile archivo(a.archivo);
+            if (!QFileInfo(a.archivo).isFile())
+                throw ECorreoRechazado(QStringLiteral("No se encuentra el archivo adjunto \"%1\".").arg(a.archivo));
+            if (!archivo.open(QIODevice::ReadOnly))
+                throw ECorreoRechazado(QStringLiteral("No se puede leer el archivo adjunto \"%1\".").arg(a.archivo));
+            const QByteArray datos = archivo.readAll();
+            if (archivo.error() != QFileDevice::NoError)
+                throw ECorreoRechazado(QStringLiteral("No se puede leer el archivo adjunto \"%1\".").arg(a.archivo));
+            Objeto<GMimePart> parte(g_mime_part_new_with_type("application", "octet-stream"));
+            const QString nombre = a.nombre.isEmpty() ? QFileInfo(a.archivo).fileName() : a.nombre;
+            g_mime_part_set_filename(parte.get(), nombre.toUtf8().constData());
+            Objeto<GMimeStream> flujo(g_mime_stream_mem_new_with_buffer(datos.constData(), size_t(datos.size())));
+            Objeto<GMimeDataWrapper> contenido(g_mime_data_wrapper_new_with_stream(flujo.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+            g_mime_part_set_content(parte.get(), contenido.get());
+            g_mime_part_set_content_encoding(parte.get(), GMIME_CONTENT_ENCODING_BASE64);
+            g_mime_multipart_add(partes.get(), GMIME_OBJECT(parte.get()));
+        }
+        g_mime_message_set_mime_part(carta.get(), GMIME_OBJECT(partes.get()));
+    }
+
+    GMimeFormatOptions *formato = g_mime_format_options_new();
+    g_mime_format_options_set_newline_format(formato, GMIME_NEWLINE_FORMAT_DOS);
+    g_mime_format_options_set_param_encoding_method(formato, GMIME_PARAM_ENCODING_METHOD_RFC2231);
+    char *bytes = g_mime_object_to_string(GMIME_OBJECT(carta.get()), formato);
+    g_mime_format_options_free(formato);
+    QByteArray resultado(bytes);
+    g_free(bytes);
+    return resultado;
+}
+
 TEnvioSmtp::TEnvioSmtp(TAjustesSmtp ajustes, QString clave) : m_ajustes(std::move(ajustes)), m_clave(std::move(clave)) {}
 
 void TEnvioSmtp::Enviar(const TMensajeCorreo &mensaje) const
@@ -293,37 +368,13 @@ void TEnvioSmtp::Enviar(const TMensajeCorreo &mensaje) const
     }
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, destinos.get());
 
-    std::unique_ptr<curl_slist, ListaLibre> encabezados;
-    Agregar(encabezados, "From: " + remitente);
-    if (!mensaje.para.isEmpty())
-        Agregar(encabezados, "To: " + mensaje.para.join(QStringLiteral(", ")).toUtf8());
-    if (!mensaje.copia.isEmpty())
-        Agregar(encabezados, "Cc: " + mensaje.copia.join(QStringLiteral(", ")).toUtf8());
-    Agregar(encabezados, "Subject: " + EncabezadoCodificado(mensaje.asunto));
-    Agregar(encabezados, "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
-    const QString dominio = m_ajustes.remitente.mid(m_ajustes.remitente.indexOf(QLatin1Char('@')) + 1);
-    Agregar(encabezados, "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@" + dominio.toUtf8() + ">");
-    Agregar(encabezados, "MIME-Version: 1.0");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, encabezados.get());
-
-    std::unique_ptr<curl_mime, MimeLibre> mime(curl_mime_init(c));
-    curl_mimepart *texto = curl_mime_addpart(mime.get());
-    const QByteArray cuerpo = mensaje.cuerpo.toUtf8();
-    curl_mime_data(texto, cuerpo.constData(), size_t(cuerpo.size()));
-    curl_mime_type(texto, "text/plain; charset=UTF-8");
-    curl_mime_encoder(texto, "quoted-printable");
-    for (const TAdjunto &a : mensaje.adjuntos) {
-        if (!QFileInfo(a.archivo).isFile())
-            throw ECorreoRechazado(QStringLiteral("No se encuentra el archivo adjunto \"%1\".").arg(a.archivo));
-        curl_mimepart *parte = curl_mime_addpart(mime.get());
-        if (curl_mime_filedata(parte, QFile::encodeName(a.archivo).constData()) != CURLE_OK)
-            throw ECorreoRechazado(QStringLiteral("No se puede leer el archivo adjunto \"%1\".").arg(a.archivo));
-        const QString nombre = a.nombre.isEmpty() ? QFileInfo(a.archivo).fileName() : a.nombre;
-        curl_mime_filename(parte, nombre.toUtf8().constData());
-        curl_mime_type(parte, "application/octet-stream");
-        curl_mime_encoder(parte, "base64");
-    }
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    // The message whole, as GMime writes it; libcurl sends it as it stands (and escapes its dots).
+    const QByteArray carta = MensajeInternet(mensaje, m_ajustes.remitente);
+    Lectura lectura{&carta, 0};
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, &LeerMensaje);
+    curl_easy_setopt(c, CURLOPT_READDATA, &lectura);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(carta.size()));
 
     QStringList respuestas;
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &AnotarRespuesta);

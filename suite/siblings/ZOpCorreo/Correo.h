@@ -81,6 +81,12 @@ public:
     using Exception::Exception;
 };
 
+//! The message as it goes over the wire (Internet message format, CRLF lines), built by GMime: From, To,
+//! Cc (never Bcc), a Subject encoded and folded by RFC 2047, Date, Message-ID; the body as UTF-8
+//! quoted-printable text and each attachment in base64 with its name by RFC 2231. Fails with
+//! ECorreoRechazado when an attached file cannot be read.
+QByteArray MensajeInternet(const TMensajeCorreo &mensaje, const QString &remitente);
+
 //! One SMTP session per message, always encrypted (implicit TLS or STARTTLS required), the server's
 //! certificate and name checked.
 class TEnvioSmtp

@@ -1,4 +1,5 @@
 #include "suite/siblings/grafica/FrmGrafica.h"
+#include "suite/siblings/grafica/TextosGrafica.h"
 
 #include "platform/core/Exceptions.h"
 #include "suite/siblings/grafica/ModeloCubo.h"
@@ -378,6 +379,7 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
                 if (const auto v = datos.series[0].valores.value(i); v && *v > 0)
                     torta->append(datos.categorias[i] + QStringLiteral(": ") + FormatoNumero(*v), *v);
         chart->addSeries(torta);
+        new TextosGrafica(chart, nullptr, d.leyenda);
         return;
     }
 
@@ -440,6 +442,7 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
     ejeY->setLabelFormat(maximo - minimo >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
     chart->setLocale(QLocale(QLocale::Spanish));
     chart->setLocalizeNumbers(true);
+    new TextosGrafica(chart, ejeX, d.leyenda);
 }
 
 void FrmGrafica::dibujarCubo(const DefinicionGrafica &d)

@@ -276,7 +276,7 @@ TEST(ReportOutput, PreviewOpensAtPageWidthWithPrintAndExportInSight)
 
     auto *bar = preview.findChild<QToolBar *>("ToolBar");
     ASSERT_NE(bar, nullptr);
-    for (const char *name : {"ActPrint", "ActExportPdf", "ActExportXlsx", "ActZoomWidth"}) {
+    for (const char *name : {"ActPrint", "ActExportPdf", "ActExportXlsx", "ActExportXlsxPaginas", "ActZoomWidth"}) {
         QWidget *button = bar->widgetForAction(preview.findChild<QAction *>(name));
         ASSERT_NE(button, nullptr) << name;
         EXPECT_TRUE(button->isVisible()) << name;
@@ -294,6 +294,7 @@ TEST(ReportOutput, PreviewOfNoPagesDisablesOutput)
     EXPECT_FALSE(preview.findChild<QAction *>("ActPrint")->isEnabled());
     EXPECT_FALSE(preview.findChild<QAction *>("ActExportPdf")->isEnabled());
     EXPECT_FALSE(preview.findChild<QAction *>("ActExportXlsx")->isEnabled());
+    EXPECT_FALSE(preview.findChild<QAction *>("ActExportXlsxPaginas")->isEnabled());
 }
 
 } // namespace

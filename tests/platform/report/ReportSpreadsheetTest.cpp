@@ -9,6 +9,8 @@
 #include "platform/io/LibroExcel.h"
 #include "platform/report/ReportSpreadsheet.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/LibroLeido.h"
+#include "platform/core/DateTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +126,7 @@ QByteArray zipEntry(const QString &fileName, const char *entry)
 TEST(ReportSpreadsheet, WorkbookHoldsTheTextsAndTheNumbers)
 {
     const QString fileName = QDir(privateRoot()).filePath("listado.xlsx");
-    TReportSpreadsheet::ToXlsx(*listing(), fileName);
+    TReportSpreadsheet::ToXlsxPages(*listing(), fileName);
     const QString strings = QString::fromUtf8(zipEntry(fileName, "xl/sharedStrings.xml"));
     EXPECT_TRUE(strings.contains(QStringLiteral("Señora 40"))) << strings.left(200).toStdString();
     EXPECT_TRUE(strings.contains(QStringLiteral("CÓDIGO")));
@@ -132,7 +134,7 @@ TEST(ReportSpreadsheet, WorkbookHoldsTheTextsAndTheNumbers)
     EXPECT_TRUE(sheet.contains("<v>1000.1</v>")) << sheet.left(400).toStdString();
     EXPECT_TRUE(QString::fromUtf8(zipEntry(fileName, "xl/workbook.xml")).contains("Listado semanas"));
 
-    EXPECT_THROW(TReportSpreadsheet::ToXlsx(*listing(), QDir(privateRoot()).filePath("no/existe/x.xlsx")), EInOutError);
+    EXPECT_THROW(TReportSpreadsheet::ToXlsxPages(*listing(), QDir(privateRoot()).filePath("no/existe/x.xlsx")), EInOutError);
 }
 
 TEST(ReportSpreadsheet, WhatASheetCannotHoldIsRefusedBeforeAnythingIsWritten)
@@ -184,7 +186,7 @@ TEST(ReportSpreadsheet, WhatASheetCannotHoldIsRefusedBeforeAnythingIsWritten)
         caso.llenar(page);
         report.pages.append(page);
         try {
-            TReportSpreadsheet::ToXlsx(report, file);
+            TReportSpreadsheet::ToXlsxPages(report, file);
             ADD_FAILURE() << "written";
         } catch (const EInOutError &e) {
             EXPECT_EQ(e.Message().toStdString(),
@@ -206,3 +208,163 @@ TEST(ReportSpreadsheet, WhatASheetCannotHoldIsRefusedBeforeAnythingIsWritten)
 }
 
 } // namespace
+
+namespace {
+
+//! Employees (master) with their consultations (detail) over two pages, page header and footer, a title,
+//! the headings in a column header and in the band itself, and a summary line.
+std::unique_ptr<TReport> employees()
+{
+    auto report = std::make_unique<TReport>();
+    report->Definition().name = "Empleados";
+    TReportPage &page = report->Definition().AddPage();
+    AddMemo(page.AddBand(TBandKind::PageHeader, "PageHeader1", 10), "Titulo", {0, 0, 100, 6}, "EMPLEADOS página [PAGE#]");
+    AddMemo(page.AddBand(TBandKind::PageFooter, "PageFooter1", 6), "Pie", {0, 0, 100, 5}, "Usuario: DEMO");
+    TReportBand &master = page.AddBand(TBandKind::MasterData, "MasterData1", 14);
+    master.dataSetName = "Emp";
+    // Headings inside the band, above the values.
+    AddMemo(master, "TCodigo", {0, 0, 25, 5}, "CÓDIGO").allowExpressions = false;
+    AddMemo(master, "TContrato", {25, 0, 25, 5}, "CONTRATO");
+    AddMemo(master, "TNombre", {50, 0, 50, 5}, "NOMBRE");
+    AddMemo(master, "TIngreso", {100, 0, 25, 5}, "INGRESO");
+    AddMemo(master, "Codigo", {0, 6, 25, 5}, "[Emp.\"COD_EMPL\"]").displayFormat = {TDisplayFormatKind::Number, "0"};
+    AddMemo(master, "Contrato", {25, 6, 25, 5}, "[Emp.\"NRO_CONT\"]");
+    AddMemo(master, "Nombre", {50, 6, 50, 5}, "Sr(a). [Emp.\"NOMBRE\"]");
+    AddMemo(master, "Ingreso", {100, 6, 25, 5}, "[Emp.\"FEC_INGR\"]").displayFormat = {TDisplayFormatKind::DateTime, "dd/mm/yyyy"};
+    TReportBand &heading = page.AddBand(TBandKind::ColumnHeader, "HeaderDetalle", 5);
+    heading.masterBandName = "DetailData1";
+    AddMemo(heading, "Fondo", {0, 0, 200, 5}, "").fill = Qt::lightGray;   // a shaded strip behind the heading
+    AddMemo(heading, "TSemanas", {130, 0, 30, 5}, "SEMANAS");
+    TReportBand &detail = page.AddBand(TBandKind::DetailData, "DetailData1", 5);
+    detail.dataSetName = "Hist";
+    detail.masterBandName = "MasterData1";
+    detail.masterFields = QStringList{"COD_EMPL"};
+    AddMemo(detail, "Semanas", {130, 0, 30, 5}, "[Hist.\"SEMANAS\"]").displayFormat = {TDisplayFormatKind::Number, "#,##0.00"};
+    AddMemo(page.AddBand(TBandKind::ReportSummary, "ReportSummary1", 6), "Total", {0, 0, 80, 5}, "TOTAL REGISTROS : [COUNT(MasterData1)]");
+    QVector<QVector<Variant>> emp;
+    QVector<QVector<Variant>> hist;
+    for (int i = 1; i <= 30; ++i) {
+        emp.append({Variant(1000 + i), Variant(QStringLiteral("%1").arg(12340 + i, 7, 10, QLatin1Char('0'))), Variant(QStringLiteral("Persona %1").arg(i)),
+                    Variant::FromDate(i == 3 ? EncodeDate(1899, 5, 1) : EncodeDate(1990, 1 + i % 12, 1 + i))});
+        // Every other employee has two consultations.
+        if (i % 2 == 0)
+            for (int k = 1; k <= 2; ++k)
+                hist.append({Variant(1000 + i), Variant(100.5 * k)});
+    }
+    report->SetDataSource("Emp", Rows({"COD_EMPL", "NRO_CONT", "NOMBRE", "FEC_INGR"}, emp));
+    report->SetDataSource("Hist", Rows({"COD_EMPL", "SEMANAS"}, hist));
+    return report;
+}
+
+} // namespace
+
+TEST(ReportSpreadsheet, TheDataSheetIsOneHeadingRowAndOneTypedRowPerReportRowAsASpreadsheetReadsIt)
+{
+    auto report = employees();
+    const QString fileName = QDir(privateRoot()).filePath("empleados.xlsx");
+    // Written as the pages are laid out.
+    TReportDataSheet sheet(fileName, report->Definition());
+    EXPECT_EQ(sheet.Headings(), (QStringList{QStringLiteral("CÓDIGO"), "CONTRATO", "NOMBRE", "INGRESO", "SEMANAS"}));
+    int handed = 0;
+    const auto prepared = report->Prepare([&](const TPreparedReport &r, const TPreparedPage &p) {
+        ++handed;
+        sheet.Add(r, p);
+    });
+    sheet.Finish(*prepared);
+    ASSERT_GT(prepared->PageCount(), 1);
+    EXPECT_GT(handed, 0);
+
+    QString error;
+    const QJsonObject book = libroLeido(fileName, &error);
+    if (book.isEmpty())
+        GTEST_SKIP() << error.toStdString();
+    const QJsonArray sheets = book["hojas"].toArray();
+    ASSERT_EQ(sheets.size(), 2);
+    const QJsonObject data = sheets[0].toObject();
+    EXPECT_EQ(data["nombre"].toString(), "Empleados");
+    EXPECT_EQ(data["congelada"].toString(), "A2");
+    const QJsonArray rows = data["filas"].toArray();
+    // 15 employees without consultations and 15 with two each: 45 rows under one heading row.
+    ASSERT_EQ(rows.size(), 1 + 15 + 30);
+    EXPECT_EQ(data["filtro"].toString(), "A1:E46");
+    const auto cell = [&](int row, int column) { return rows[row].toArray()[column].toObject(); };
+    QStringList headings;
+    for (const QJsonValue &c : rows[0].toArray())
+        headings << c.toObject()["v"].toString();
+    EXPECT_EQ(headings, (QStringList{QStringLiteral("CÓDIGO"), "CONTRATO", "NOMBRE", "INGRESO", "SEMANAS"}));
+    int headingRows = 0;
+    for (const QJsonValue &row : rows)
+        headingRows += row.toArray()[1].toObject()["v"].toString() == "CONTRATO";
+    EXPECT_EQ(headingRows, 1);
+
+    // The first employee: no consultations, a row of its own.
+    EXPECT_EQ(cell(1, 0)["t"].toString(), "n");
+    EXPECT_EQ(cell(1, 0)["v"].toDouble(), 1001);
+    EXPECT_EQ(cell(1, 1)["t"].toString(), "s");
+    EXPECT_EQ(cell(1, 1)["v"].toString(), "0012341");   // a code stays a text
+    EXPECT_EQ(cell(1, 2)["v"].toString(), "Sr(a). Persona 1");
+    EXPECT_TRUE(cell(1, 3)["fecha"].toBool());
+    EXPECT_EQ(cell(1, 3)["v"].toString(), "02/02/1990");
+    EXPECT_EQ(cell(1, 3)["formato"].toString(), "dd/mm/yyyy");
+    EXPECT_TRUE(cell(1, 4)["v"].isNull());
+    // The second: two consultations, each a row with the employee's values.
+    for (int r : {2, 3}) {
+        EXPECT_EQ(cell(r, 0)["v"].toDouble(), 1002);
+        EXPECT_EQ(cell(r, 1)["v"].toString(), "0012342");
+        EXPECT_EQ(cell(r, 4)["t"].toString(), "n");
+        EXPECT_EQ(cell(r, 4)["formato"].toString(), "#,##0.00");
+    }
+    EXPECT_EQ(cell(2, 4)["v"].toDouble(), 100.5);
+    EXPECT_EQ(cell(3, 4)["v"].toDouble(), 201.0);
+    EXPECT_EQ(cell(45, 0)["v"].toDouble(), 1030);
+    bool codigo = false;
+    for (int r = 1; r < rows.size(); ++r)
+        if (cell(r, 0)["v"].toDouble() == 1005) {
+            codigo = true;
+            EXPECT_EQ(cell(r, 1)["v"].toString(), "0012345");
+            EXPECT_EQ(cell(r, 1)["t"].toString(), "s");
+        }
+    EXPECT_TRUE(codigo);
+    // A date before 1900, which a sheet cannot show as a date, is its text.
+    for (int r = 1; r < rows.size(); ++r)
+        if (cell(r, 0)["v"].toDouble() == 1003) {
+            EXPECT_EQ(cell(r, 3)["v"].toString(), "01/05/1899");
+            EXPECT_EQ(cell(r, 3)["t"].toString(), "s");
+        }
+    // Columns as wide as their content.
+    const QJsonObject widths = data["anchos"].toObject();
+    EXPECT_GT(widths["C"].toDouble(), widths["A"].toDouble());
+
+    // The title once, the footer once, the total: on the summary sheet.
+    QStringList summary;
+    for (const QJsonValue &row : sheets[1].toObject()["filas"].toArray())
+        summary << row.toArray()[0].toObject()["v"].toString();
+    EXPECT_EQ(summary, (QStringList{QStringLiteral("EMPLEADOS página 1"), "Usuario: DEMO", "TOTAL REGISTROS : 30"}));
+
+    // The same report laid out whole and written at once gives the same sheet.
+    const QString again = QDir(privateRoot()).filePath("empleados2.xlsx");
+    TReportSpreadsheet::ToXlsx(*report->Prepare(), again);
+    EXPECT_EQ(libroLeido(again)["hojas"].toArray()[0].toObject()["filas"].toArray().size(), rows.size());
+}
+
+TEST(ReportSpreadsheet, AFailedDataSheetLeavesTheFileAsItWas)
+{
+    auto report = employees();
+    const QString fileName = QDir(privateRoot()).filePath("fallido.xlsx");
+    {
+        QFile f(fileName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("libro anterior");
+    }
+    // A row's value too long for a cell stops the sheet.
+    report->OnGetValue = nullptr;
+    auto prepared = report->Prepare();
+    for (TPreparedPage &page : prepared->pages)
+        for (TPreparedItem &item : page.items)
+            if (item.objectName == "Contrato")
+                item.value = Variant(QString(40000, QLatin1Char('x')));
+    EXPECT_THROW(TReportSpreadsheet::ToXlsx(*prepared, fileName), EInOutError);
+    QFile f(fileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("libro anterior"));
+}

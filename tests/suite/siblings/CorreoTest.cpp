@@ -205,6 +205,65 @@ TEST_F(CorreoSmtpTest, CadaRegistroRecibeSuCartaConElAdjuntoYUnRechazoSeInformaS
     EXPECT_FALSE(QString::fromUtf8(Leer(TBitacoraCorreo::Archivo())).contains(QStringLiteral("s3creta")));
 }
 
+TEST_F(CorreoSmtpTest, TheMessageFollowsTheMailStandardsAsAStandardParserReadsIt)
+{
+    ServidorSmtp servidor(carpeta.path(), QStringLiteral("ssl"));
+    ASSERT_GT(servidor.Puerto(), 0);
+    const TEnvioSmtp smtp(servidor.Ajustes(TAjustesSmtp::TSeguridad::Ssl), QStringLiteral("s3creta"));
+    const QString adjunto = carpeta.filePath(QStringLiteral("a.pdf"));
+    {
+        QFile f(adjunto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 prueba");
+    }
+    TMensajeCorreo m;
+    m.para = {QStringLiteral("ana@empresa.example")};
+    m.copia = {QStringLiteral("jefe@empresa.example")};
+    m.oculta = {QStringLiteral("archivo@empresa.example")};
+    // A subject far longer than one encoded word may be, in several scripts.
+    m.asunto = QStringLiteral("Notificación de pre-pensión: señora Ángela Núñez Ibáñez, régimen de prima media, "
+                              "semanas cotizadas 1.300, edad 57 años — revisión año 2027 «urgente» ✓");
+    ASSERT_GE(m.asunto.size(), 150);
+    m.cuerpo = QStringLiteral("Línea uno\n.\n.punto al comienzo\nFin");
+    m.adjuntos = {{adjunto, QStringLiteral("Notificación pensión — Ángela Núñez.pdf")}};
+    smtp.Enviar(m);
+
+    const QVector<QJsonObject> recibidos = servidor.Recibidos();
+    ASSERT_EQ(recibidos.size(), 1);
+    const QJsonObject r = recibidos[0];
+    EXPECT_EQ(r["defectos"].toArray(), QJsonArray());
+    EXPECT_EQ(r["asunto"].toString(), m.asunto);
+    EXPECT_EQ(r["copia"].toString(), "jefe@empresa.example");
+    EXPECT_EQ(r["para"].toArray().size(), 3);   // the hidden copy goes in the envelope only
+    EXPECT_EQ(r["cuerpo"].toString().remove(QLatin1Char('\r')).trimmed(), m.cuerpo);
+    const QJsonArray adjuntos = r["adjuntos"].toArray();
+    ASSERT_EQ(adjuntos.size(), 1);
+    EXPECT_EQ(adjuntos[0].toObject()["nombre"].toString(), m.adjuntos[0].nombre);
+    EXPECT_EQ(QByteArray::fromHex(adjuntos[0].toObject()["datos"].toString().toLatin1()), QByteArray("%PDF-1.4 prueba"));
+
+    const QString crudo = r["crudo"].toString();
+    EXPECT_FALSE(crudo.contains("archivo@empresa.example"));
+    // The name of the attachment by RFC 2231, never raw bytes; every line of the headers within 78
+    // characters and every encoded word within 75.
+    EXPECT_TRUE(crudo.contains(QRegularExpression(QStringLiteral("filename\\*(0\\*)?=UTF-8''")))) << crudo.toStdString();
+    for (const QChar c : crudo)
+        ASSERT_LT(c.unicode(), 128);
+    const QString cabecera = crudo.left(crudo.indexOf(QStringLiteral("\r\n\r\n")));
+    int lineasAsunto = 0;
+    bool enAsunto = false;
+    for (const QString &linea : cabecera.split(QStringLiteral("\r\n"))) {
+        EXPECT_LE(linea.size(), 78) << linea.toStdString();
+        enAsunto = linea.startsWith(QStringLiteral("Subject:")) || (enAsunto && linea.startsWith(QLatin1Char(' ')));
+        lineasAsunto += enAsunto;
+    }
+    EXPECT_GE(lineasAsunto, 3);
+    static const QRegularExpression palabra(QStringLiteral("=\\?[^?]+\\?[BbQq]\\?[^?]*\\?="));
+    int palabras = 0;
+    for (auto it = palabra.globalMatch(cabecera); it.hasNext(); ++palabras)
+        EXPECT_LE(it.next().capturedLength(), 75);
+    EXPECT_GE(palabras, 3);
+}
+
 TEST_F(CorreoSmtpTest, SinTlsOConCertificadoNoConfiableNadaSeEnvia)
 {
     ServidorSmtp plano(carpeta.path(), QStringLiteral("plano"));

@@ -22,6 +22,8 @@
 #include <QPieSeries>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QTableView>
 #include <QXYSeries>
 #include <gtest/gtest.h>
@@ -396,6 +398,59 @@ TEST(FrmGrafica, ShowsTheColumnsTitlesAndKeepsTheirNames)
               QStringLiteral("Suma de Semanas Cotizadas"));
     w.MostrarCubo(true);
     EXPECT_EQ(w.Cubo()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Régimen de Afiliación"));
+}
+
+//! The texts a picture of the chart shows (its SVG's text elements), as one reads them.
+QStringList textosSvg(const QByteArray &svg)
+{
+    QStringList textos;
+    static const QRegularExpression texto(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    for (auto it = texto.globalMatch(QString::fromUtf8(svg)); it.hasNext();) {
+        QTextDocument decodificado;
+        decodificado.setHtml(it.next().captured(1));
+        textos << decodificado.toPlainText().simplified();
+    }
+    return textos;
+}
+
+TEST(FrmGrafica, LegendsAndCategoryLabelsAreShownWhole)
+{
+    const QStringList fondos{"Capital Solidario Fondo de Pensiones", "Protección Futura Administradora", "Ahorro Andino",
+                             "Porvenir del Sur Pensiones y Cesantías", "Colfondos Obligatorio", "Skandia Fondo Alternativo"};
+    FuenteMemoria f({{"NOM_FOND", TipoColumna::Texto, "Fondo de Pensiones"},
+                     {"REG_AFIL", TipoColumna::Texto, "Régimen de Afiliación"},
+                     {"SEM_COTO", TipoColumna::Numero, "Semanas Cotizadas en Otras Empresas"},
+                     {"COD_EMPR", TipoColumna::Numero, "Empresa"}});
+    for (int i = 0; i < 24; ++i)
+        f.Agregar({Variant(fondos[i % fondos.size()]), Variant(i % 3 ? "Ley 100" : "Transición"), Variant(100.0 + i * 37.5), Variant(1 + i % 2)});
+    FrmGrafica w(f);
+    w.resize(800, 600);
+    w.show();
+    w.CmbCategoria->setCurrentText(QStringLiteral("Fondo de Pensiones"));
+    w.CmbValorColumna->setCurrentText(QStringLiteral("Semanas Cotizadas en Otras Empresas"));
+    w.CmbValorFuncion->setCurrentIndex(w.CmbValorFuncion->findText("Suma"));
+    w.BtnAgregarValor->click();
+    w.CmbSerie->setCurrentText(QStringLiteral("Empresa"));
+    ASSERT_EQ(barras(w.Grafica()), 4);
+    QStringList series;
+    for (QBarSet *set : qobject_cast<QAbstractBarSeries *>(w.Grafica()->series()[0])->barSets())
+        series << set->label();
+    ASSERT_EQ(series.size(), 4);
+    for (TipoGrafica t : {TipoGrafica::Barras, TipoGrafica::Lineas}) {
+        SCOPED_TRACE(NombreTipoGrafica(t).toStdString());
+        w.CmbTipo->setCurrentIndex(w.CmbTipo->findData(int(t)));
+        w.GuardarImagen(ruta("leyenda.svg"));
+        const QStringList textos = textosSvg(leer(ruta("leyenda.svg")));
+        ASSERT_FALSE(textos.isEmpty());
+        const QString todo = textos.join(QLatin1Char('\n'));
+        EXPECT_FALSE(todo.contains(QChar(0x2026)) || todo.contains(QStringLiteral("..."))) << todo.toStdString();   // nothing cut
+        for (const QString &nombre : series)
+            EXPECT_TRUE(textos.contains(nombre)) << nombre.toStdString() << "\n" << todo.toStdString();
+        // A category label may take two lines, but all of its words show, in order.
+        const QString seguido = textos.join(QLatin1Char(' ')).simplified();
+        for (const QString &fondo : fondos)
+            EXPECT_TRUE(seguido.contains(fondo)) << fondo.toStdString() << "\n" << todo.toStdString();
+    }
 }
 
 TEST(FrmGrafica, EmptySelectionDrawsAnEmptyChartWithAMessage)

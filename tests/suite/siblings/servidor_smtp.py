@@ -18,13 +18,20 @@ class Manejador:
     async def handle_DATA(self, server, session, envelope):
         msg = email.message_from_bytes(envelope.content, policy=email.policy.default)
         adjuntos = []
+        defectos = []
+        for parte in msg.walk():
+            defectos += [type(d).__name__ for d in parte.defects]
         for parte in msg.iter_attachments():
             adjuntos.append({"nombre": parte.get_filename(), "datos": parte.get_content().hex()
                              if isinstance(parte.get_content(), bytes) else parte.get_content().encode().hex()})
+        # The header lines as they came (folded lines, encoded words).
+        crudo = envelope.original_content or envelope.content
+        crudo = crudo.decode("ascii", "replace")
         cuerpo = msg.get_body(preferencelist=("plain",))
         datos = {"de": envelope.mail_from, "para": envelope.rcpt_tos, "asunto": str(msg["Subject"]),
                  "cabecera_para": str(msg["To"] or ""), "cuerpo": cuerpo.get_content() if cuerpo else "",
-                 "adjuntos": adjuntos, "tls": session.ssl is not None}
+                 "adjuntos": adjuntos, "tls": session.ssl is not None, "crudo": crudo,
+                 "copia": str(msg["Cc"] or ""), "defectos": defectos}
         nombre = os.path.join(salida, "%f-%d.json" % (time.time(), len(os.listdir(salida))))
         with open(nombre + ".tmp", "w", encoding="utf-8") as f:
             json.dump(datos, f)

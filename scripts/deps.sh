@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils postgresql sqlite3 unzip zip mdbtools
+  libreoffice-writer-nogui
   clang libclang-rt-14-dev
   xvfb qt6-translations-l10n
   libcurl4-openssl-dev python3-aiosmtpd openssl

@@ -56,6 +56,36 @@ double percentile(std::vector<double> v, double p)
 
 int countConsultations(const ServerDatabase &d) { return test::CountOf(d, QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR")); }
 
+//! The statements the server ran on the database since the last reset (pg_stat_statements, every
+//! role, the bench's own counting queries left out); -1 when the statistics are not there.
+long long statementsRun(const ServerDatabase &d, bool reset)
+{
+    if (d.engine != SqlEngine::PostgreSQL)
+        return -1;
+    long long n = -1;
+    {
+        QSqlDatabase db = test::PostgresTestServer::instance().connect(QStringLiteral("estadisticas"), d.databaseName);
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"));
+        if (reset)
+            q.exec(QStringLiteral("SELECT pg_stat_statements_reset()"));
+        else if (q.exec(QStringLiteral("SELECT COALESCE(SUM(calls), 0) FROM pg_stat_statements s JOIN pg_database b ON b.oid = s.dbid "
+                                          "WHERE b.datname = current_database() AND s.query NOT LIKE '%pg_stat_statements%' "
+                                          "AND s.query NOT ILIKE 'SELECT COUNT(*) FROM NM_DDIPR'"))
+                 && q.next()) {
+            n = q.value(0).toLongLong();
+            // Which statements they were, most run first.
+            if (qEnvironmentVariableIsSet("ZELTO_BENCH_DETALLE")
+                && q.exec(QStringLiteral("SELECT calls, left(regexp_replace(query, '\\s+', ' ', 'g'), 110) FROM pg_stat_statements "
+                                          "ORDER BY calls DESC LIMIT 20")))
+                while (q.next())
+                    std::printf("    %9lld  %s\n", q.value(0).toLongLong(), qUtf8Printable(q.value(1).toString()));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("estadisticas"));
+    return n;
+}
+
 //! One run: `clients` threads, each with the connection `connect` gives, for `seconds`.
 void run(const char *name, const ServerDatabase &database, int clients, int seconds,
          const std::function<void(SDCOMConnection &)> &connect)
@@ -65,6 +95,7 @@ void run(const char *name, const ServerDatabase &database, int clients, int seco
     std::atomic<int> refused{0};
     std::atomic<int> errors{0};
     const int before = countConsultations(database);
+    statementsRun(database, true);
     QElapsedTimer wall;
     wall.start();
     std::vector<std::thread> threads;
@@ -113,6 +144,7 @@ void run(const char *name, const ServerDatabase &database, int clients, int seco
     for (std::thread &t : threads)
         t.join();
     const double elapsed = wall.elapsed() / 1000.0;
+    const long long statements = statementsRun(database, false);
     const int stored = countConsultations(database) - before;
     std::printf("\n%s: %d clients, %.1f s\n", name, clients, elapsed);
     const auto line = [&](const char *kind, const std::vector<double> &v) {
@@ -124,6 +156,10 @@ void run(const char *name, const ServerDatabase &database, int clients, int seco
     line("apply", lat.apply);
     std::printf("  rows acknowledged %d, refused %d, errors %d; rows in the database %d\n", acknowledged.load(), refused.load(),
                 errors.load(), stored);
+    // Two opens per entry of the open latencies; logins count as calls too.
+    const size_t calls = lat.login.size() + 2 * lat.open.size() + lat.apply.size();
+    if (statements >= 0 && calls > 0)
+        std::printf("  database statements %lld: %.2f per call (%zu calls)\n", statements, double(statements) / calls, calls);
 }
 
 //! A session of the in-process floor, each call run on a connection of the shared pool.
@@ -170,6 +206,9 @@ int main(int argc, char **argv)
     const QString root = test::privateRoot();
     QDir(root).mkpath(QStringLiteral("Zelto"));
     qputenv("ZELTO_ROOT", (root + QStringLiteral("/Zelto")).toUtf8());
+    // The statements per call are read from the server's statement statistics.
+    if (!qEnvironmentVariableIsSet("ZELTO_TEST_PG_HOST"))
+        qputenv("ZELTO_TEST_PG_PRELOAD", "pg_stat_statements");
     QCoreApplication app(argc, argv);
     const int clients = qEnvironmentVariableIsSet("ZELTO_BENCH_CLIENTES") ? qEnvironmentVariableIntValue("ZELTO_BENCH_CLIENTES") : 200;
     const int seconds = qEnvironmentVariableIsSet("ZELTO_BENCH_SEGUNDOS") ? qEnvironmentVariableIntValue("ZELTO_BENCH_SEGUNDOS") : 10;
@@ -185,10 +224,7 @@ int main(int argc, char **argv)
     if (pg.available()) {
         database.engine = SqlEngine::PostgreSQL;
         database.databaseName = pg.createDemoDatabase(db::FixtureOptions(kPassword, 200));
-        database.host = pg.host();
-        database.port = pg.port();
-        database.userName = pg.user();
-        database.password = pg.password();
+        pg.fillSettings(database, database.databaseName);
         if (!pg.available()) {
             std::fprintf(stderr, "the demo database could not be loaded on PostgreSQL: %s\n", qUtf8Printable(pg.skipReason()));
             return 1;

@@ -3,6 +3,7 @@
 #include "library/GnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/io/ArranquePrograma.h"
@@ -239,11 +240,11 @@ TOpcionesAvisos LeerOpcionesAvisos(const QStringList &argumentos)
         o.usuario = d.Usuario;
         o.clave = d.Clave;
     }
-    if (parser.isSet(base))
-        o.baseDatos = parser.value(base).trimmed();
     o.equipo = LeerEquipo(parser, equipo, base);
     if (!o.equipo.isEmpty())
         o.baseDatos.clear();
+    else if (parser.isSet(base))
+        o.baseDatos = LeerBase(parser.value(base));
     if (parser.isSet(usuario)) {
         o.usuario = parser.value(usuario).trimmed().toUpper();
         o.clave = claveDe(QStringLiteral("ZELTO_CLAVE"), QStringLiteral("zelto-clave"));
@@ -251,13 +252,13 @@ TOpcionesAvisos LeerOpcionesAvisos(const QStringList &argumentos)
     if (o.usuario.isEmpty())
         throw Exception(QStringLiteral("Indique --demo o --usuario."));
     if (o.clave.isEmpty())
-        throw Exception(QStringLiteral("Falta la clave del usuario %1 (variable ZELTO_CLAVE o credencial zelto-clave).").arg(o.usuario));
+        throw Exception(QStringLiteral("Falta la clave del usuario %1 (variable ZELTO_CLAVE o credencial zelto-clave).").arg(ValorParaMensaje(o.usuario)));
     o.claveCorreo = claveDe(QStringLiteral("ZELTO_CLAVE_CORREO"), QStringLiteral("zelto-correo"));
     if (parser.isSet(empresa)) {
         bool ok = false;
         o.empresa = parser.value(empresa).trimmed().toInt(&ok);
         if (!ok || o.empresa < 0 || o.empresa > 32767)
-            throw Exception(QStringLiteral("La empresa \"%1\" no es un número válido.").arg(parser.value(empresa)));
+            throw Exception(QStringLiteral("La empresa \"%1\" no es un número válido.").arg(ValorParaMensaje(parser.value(empresa))));
     }
     o.corte = Date();
     if (parser.isSet(corte))

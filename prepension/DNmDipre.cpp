@@ -8,9 +8,11 @@
 #include "library/GnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/remote/RemoteServer.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -420,7 +422,7 @@ int TDtmNmDipre::CodigoEmpresa() const
     if (!ok || codigo < -32768 || codigo > 32767)
         throw EConvertError(texto.isEmpty()
                                 ? QStringLiteral("No se ha seleccionado una empresa")
-                                : QStringLiteral("El código de empresa '%1' no es válido").arg(texto));
+                                : QStringLiteral("El código de empresa '%1' no es válido").arg(ValorParaMensaje(texto)));
     return codigo;
 }
 
@@ -475,6 +477,11 @@ Currency TDtmNmDipre::SemanasCotizadas(TDateTime inicioContrato, TDateTime fecha
     return *semanas;
 }
 
+Currency TDtmNmDipre::SemanasAlCorte(TDateTime inicioContrato, TDateTime corte) const
+{
+    return std::max(Currency(), SemanasCotizadas(inicioContrato, corte));
+}
+
 QString TDtmNmDipre::TextoRegimen(const QString &regAfil)
 {
     if (regAfil == u"C")
@@ -489,6 +496,17 @@ QString NumeroSql(double valor)
     if (!std::isfinite(valor))
         throw EConvertError(QStringLiteral("La identificación del empleado no es un número válido"));
     return QString::number(valor, 'f', QLocale::FloatingPointShortest);
+}
+
+std::optional<TDateTime> FechaDeCampo(const TField &campo)
+{
+    if (campo.IsNull() || campo.AsString().trimmed().isEmpty())
+        return std::nullopt;
+    try {
+        return campo.AsDateTime();
+    } catch (const EConvertError &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace zelto

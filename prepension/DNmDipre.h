@@ -24,6 +24,7 @@
 #include <QVector>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zelto {
@@ -149,6 +150,8 @@ public:
     //! Weeks from the contract start to `fecha`, truncated to tenths, exactly (currency); fails with a
     //! clear message when the span does not fit the 16-bit day count.
     Currency SemanasCotizadas(TDateTime inicioContrato, TDateTime fecha) const;
+    //! The weeks up to a report's cut-off (SemanasAlCorteEn); fails as SemanasCotizadas does.
+    Currency SemanasAlCorte(TDateTime inicioContrato, TDateTime corte) const;
     //! The general library's commercial day count, for the rules that take one.
     TContadorDias ContadorDiasComerciales() const;
     //! The regime's requirements and weeks-per-year schedule into `datos` (none when the company has no
@@ -182,5 +185,9 @@ private:
 //! The text of an identification for SQL: a plain decimal number ("12345678", "1.5"); EConvertError
 //! when it is not a finite number.
 QString NumeroSql(double valor);
+
+//! The date a field holds; nothing when it is empty or its text is no date (a stored row written by
+//! hand, a column of another program): such a row is one the rules cannot count, not a failure.
+std::optional<TDateTime> FechaDeCampo(const TField &campo);
 
 } // namespace zelto

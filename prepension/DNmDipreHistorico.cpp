@@ -91,8 +91,11 @@ void TDtmNmDipre::calcularSemanas(TField *fecCons)
     if (QryNmContr->IsEmpty())
         throw Exception(QStringLiteral("No existe el contrato %1 del empleado %2; no se pueden calcular las semanas cotizadas")
                             .arg(nroCont.AsString().trimmed(), codEmpl.AsString()));
-    const TDateTime inicio = QryNmContr->FieldByName(QStringLiteral("fec_ingr")).AsDateTime();
-    ds->FieldByName(QStringLiteral("SEM_COZE")).AsCurrency = SemanasCotizadas(inicio, fecCons->AsDateTime());
+    const std::optional<TDateTime> inicio = FechaDeCampo(QryNmContr->FieldByName(QStringLiteral("fec_ingr")));
+    if (!inicio)
+        throw Exception(QStringLiteral("El contrato %1 del empleado %2 no tiene una fecha de ingreso válida; no se pueden calcular las semanas cotizadas")
+                            .arg(nroCont.AsString().trimmed(), codEmpl.AsString()));
+    ds->FieldByName(QStringLiteral("SEM_COZE")).AsCurrency = SemanasCotizadas(*inicio, fecCons->AsDateTime());
 }
 
 void TDtmNmDipre::QryNmDdiprFEC_CONSValidate(TField *Sender)
@@ -124,6 +127,11 @@ void TDtmNmDipre::Actualizarhistorico()
         QryNmDdiprIns->Insert();
         grabarOCancelar(QryNmDdiprIns, [&] {
             QryNmDdiprIns->FieldByName(QStringLiteral("FEC_CONS")).AsDateTime = corte;
+            // A contract that starts after the cut-off has contributed nothing by then: the report
+            // records no weeks for it, never a negative number (a date typed by hand keeps the sign).
+            TField &semanas = QryNmDdiprIns->FieldByName(QStringLiteral("SEM_COZE"));
+            if (!semanas.IsNull() && semanas.AsCurrency() < Currency())
+                semanas.AsCurrency = Currency();
             QryNmDdiprIns->FieldByName(QStringLiteral("SEM_COTO")).AsCurrency =
                 QryNmDipreRpt->FieldByName(QStringLiteral("SEM_COTO")).AsCurrency();
         });

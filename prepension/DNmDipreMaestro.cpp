@@ -120,15 +120,15 @@ void TDtmNmDipre::QryNmDipreCalcFields(TDataSet *DataSet)
                 QryBiEmple->FieldByName(QStringLiteral("nom_empl")).AsString;
             DataSet->FieldByName(QStringLiteral("DtfApellidos")).AsString =
                 QryBiEmple->FieldByName(QStringLiteral("ape_empl")).AsString;
-            TField &nacimiento = QryBiEmple->FieldByName(QStringLiteral("fec_naci"));
-            if (nacimiento.IsNull())
+            // A birth date that is no date gives no age, as an empty one does.
+            const std::optional<TDateTime> nacimiento = FechaDeCampo(QryBiEmple->FieldByName(QStringLiteral("fec_naci")));
+            if (!nacimiento)
                 DataSet->FieldByName(QStringLiteral("DtfEdad")).Clear();
             else
-                DataSet->FieldByName(QStringLiteral("DtfEdad")).Value =
-                    EdadComercial(nacimiento.AsDateTime(), hoy());
+                DataSet->FieldByName(QStringLiteral("DtfEdad")).Value = EdadComercial(*nacimiento, hoy());
             proyeccion.sexo = QryBiEmple->FieldByName(QStringLiteral("sex_empl")).AsString().trimmed();
-            if (!nacimiento.IsNull())
-                proyeccion.nacimiento = nacimiento.AsDateTime();
+            if (nacimiento)
+                proyeccion.nacimiento = *nacimiento;
         }
 
         TField &nroCont = DataSet->FieldByName(QStringLiteral("NRO_CONT"));
@@ -140,9 +140,15 @@ void TDtmNmDipre::QryNmDipreCalcFields(TDataSet *DataSet)
         if (!conContrato) {
             limpiar(DataSet, {"DtfFec_Ingr", "DtfNmbFondoAFP", "DtfNmbCargo"});
         } else {
-            DataSet->FieldByName(QStringLiteral("DtfFec_Ingr")).Value = QryNmContr->FieldByName(QStringLiteral("fec_ingr")).Value();
-            if (!QryNmContr->FieldByName(QStringLiteral("fec_ingr")).IsNull())
-                proyeccion.inicioContrato = QryNmContr->FieldByName(QStringLiteral("fec_ingr")).AsDateTime();
+            // A start that is no date shows empty, and the row is not projected (as one without a start).
+            TField &ingreso = QryNmContr->FieldByName(QStringLiteral("fec_ingr"));
+            const std::optional<TDateTime> inicio = FechaDeCampo(ingreso);
+            if (inicio) {
+                DataSet->FieldByName(QStringLiteral("DtfFec_Ingr")).Value = ingreso.Value();
+                proyeccion.inicioContrato = *inicio;
+            } else {
+                DataSet->FieldByName(QStringLiteral("DtfFec_Ingr")).Clear();
+            }
 
             TField &codCarg = QryNmContr->FieldByName(QStringLiteral("cod_carg"));
             TField &cargo = DataSet->FieldByName(QStringLiteral("DtfNmbCargo"));

@@ -1,6 +1,7 @@
 #include "prepension/ProyeccionNmDipre.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/MotivosSistema.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,14 @@ std::optional<Currency> SemanasCotizadasEn(const TContadorDias &dias, TDateTime 
     return Currency::FromScaled(decimas * (Currency::Scale / 10));
 }
 
+std::optional<Currency> SemanasAlCorteEn(const TContadorDias &dias, TDateTime inicioContrato, TDateTime corte)
+{
+    const std::optional<Currency> semanas = SemanasCotizadasEn(dias, inicioContrato, corte);
+    if (semanas && *semanas < Currency())
+        return Currency();
+    return semanas;
+}
+
 int SemanasRequeridasEn(const TDatosProyeccion &datos, TDateTime fecha)
 {
     // A row stands from its year until the next row of the same sex ("1,000 weeks from 2036").
@@ -142,7 +151,7 @@ TProyeccion ProyectarCumplimiento(const TContadorDias &dias, const TDatosProyecc
         return p;
     }
     p.edad = EdadComercialEn(dias, nacimiento, corte);
-    p.semanas = datos.semanasOtras + *SemanasCotizadasEn(dias, inicio, corte);
+    p.semanas = datos.semanasOtras + *SemanasAlCorteEn(dias, inicio, corte);
 
     // The last day both counts still hold: past it the 16-bit day counts wrap around.
     TDateTime limite = corte + kDiasDeBusqueda;
@@ -182,7 +191,7 @@ int LeerHorizonte(const QString &texto)
     bool ok = false;
     const int anos = texto.trimmed().toInt(&ok);
     if (!ok || anos < 1 || anos > 10)
-        throw EConvertError(QStringLiteral("El horizonte \"%1\" no es válido: escriba un número entero de años de 1 a 10.").arg(texto.trimmed()));
+        throw EConvertError(QStringLiteral("El horizonte \"%1\" no es válido: escriba un número entero de años de 1 a 10.").arg(ValorParaMensaje(texto.trimmed())));
     return anos;
 }
 

@@ -24,12 +24,16 @@ namespace zelto {
 using TContadorDias = std::function<std::int16_t(TDateTime desde, TDateTime hasta)>;
 
 //! The age in whole commercial years at `fecha` (days from the day after birth / 360); nothing when the
-//! 16-bit day count cannot hold the span.
+//! 16-bit day count cannot hold the span; no weeks (0) when the contract starts after `fecha`.
 std::optional<int> EdadComercialEn(const TContadorDias &dias, TDateTime nacimiento, TDateTime fecha);
 
 //! The weeks of a contract up to `fecha`, in tenths truncated toward zero (days / 7); nothing when the
-//! 16-bit day count cannot hold the span.
+//! 16-bit day count cannot hold the span. Signed: a date before the start gives negative weeks (the
+//! consultation typed in the history keeps that rule).
 std::optional<Currency> SemanasCotizadasEn(const TContadorDias &dias, TDateTime inicioContrato, TDateTime fecha);
+//! The weeks a report counts up to its cut-off: as SemanasCotizadasEn, but a contract that starts after
+//! the cut-off has contributed nothing by then and counts 0, never fewer.
+std::optional<Currency> SemanasAlCorteEn(const TContadorDias &dias, TDateTime inicioContrato, TDateTime corte);
 
 //! One row of the optional schedule of weeks a regime requires per year and sex (`NM_SEMRE`).
 struct TSemanasPorAno

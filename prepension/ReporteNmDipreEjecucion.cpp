@@ -5,6 +5,8 @@
 #include "library/ConsultaEnMemoria.h"
 #include "library/GnLibre.h"
 #include "platform/core/Exceptions.h"
+
+#include <optional>
 #include "platform/report/DataSetReportSource.h"
 #include "platform/report/ReportPreview.h"
 #include "framework/Ugnnorma.h"
@@ -193,11 +195,12 @@ void TDtmNmDipre::QryNmDipreRptCalcFields(TDataSet *DataSet)
             ds.FieldByName(QStringLiteral("DtfNombrePen")).AsString = empleado->FieldByName(QStringLiteral("nom_empl")).AsString;
             ds.FieldByName(QStringLiteral("DtfApellidos")).AsString = empleado->FieldByName(QStringLiteral("ape_empl")).AsString;
             ds.FieldByName(QStringLiteral("DtfSEX_EMPL")).AsString = empleado->FieldByName(QStringLiteral("sex_empl")).AsString;
-            TField &nacimiento = empleado->FieldByName(QStringLiteral("fec_naci"));
-            if (nacimiento.IsNull())
+            // A birth date that is no date gives no age, as an empty one does.
+            const std::optional<TDateTime> nacimiento = FechaDeCampo(empleado->FieldByName(QStringLiteral("fec_naci")));
+            if (!nacimiento)
                 ds.FieldByName(QStringLiteral("DtfEdad")).Clear();
             else
-                ds.FieldByName(QStringLiteral("DtfEdad")).Value = EdadComercial(nacimiento.AsDateTime(), corte);
+                ds.FieldByName(QStringLiteral("DtfEdad")).Value = EdadComercial(*nacimiento, corte);
         }
 
         TField &nroCont = ds.FieldByName(QStringLiteral("NRO_CONT"));
@@ -211,11 +214,19 @@ void TDtmNmDipre::QryNmDipreRptCalcFields(TDataSet *DataSet)
                 limpiar(ds, {"DtfFec_ingr", "DtfNmbFondoAFP", "DtfNmbCargo"});
             } else {
                 TField &ingreso = contrato->FieldByName(QStringLiteral("fec_ingr"));
-                ds.FieldByName(QStringLiteral("DtfFec_ingr")).Value = ingreso.Value();
+                // A start that is empty or no date at all is a row the calendar cannot count, as one
+                // too far back is: the row shows no start date and is marked below.
+                const std::optional<TDateTime> inicio = FechaDeCampo(ingreso);
+                if (inicio)
+                    ds.FieldByName(QStringLiteral("DtfFec_ingr")).Value = ingreso.Value();
+                else
+                    ds.FieldByName(QStringLiteral("DtfFec_ingr")).Clear();
                 CargoYFondoNmDipre(*this, ds, *contrato, codEmpl.Value(), nroCont.Value());
                 try {
+                    if (!inicio)
+                        throw EConvertError(QStringLiteral("El contrato no tiene una fecha de ingreso válida"));
                     // Weeks are added in tenths (currency), so that exactly the required weeks meet them.
-                    total = ds.FieldByName(QStringLiteral("SEM_COTO")).AsCurrency() + SemanasCotizadas(ingreso.AsDateTime(), corte);
+                    total = ds.FieldByName(QStringLiteral("SEM_COTO")).AsCurrency() + SemanasAlCorte(*inicio, corte);
                 } catch (const EConvertError &) {
                     // Dates the calendar cannot count: this row prints without weeks or decision, is
                     // listed in the summary, records no consultation, and the run goes on.

@@ -13,13 +13,6 @@ namespace zelto {
 
 namespace {
 
-std::optional<TDateTime> fecha(const TField &campo)
-{
-    if (campo.IsNull())
-        return std::nullopt;
-    return campo.AsDateTime();
-}
-
 Variant valorFecha(const std::optional<TDateTime> &f) { return f ? Variant::FromDate(*f) : Variant::Null(); }
 
 } // namespace
@@ -69,14 +62,14 @@ TProyeccionNmDipre CalcularProyeccionNmDipre(TDtmNmDipre &dtm, TDateTime corte, 
         fila.nroCont = rpt.FieldByName(QStringLiteral("NRO_CONT")).AsString().trimmed();
         TDatosProyeccion datos;
         datos.semanasOtras = rpt.FieldByName(QStringLiteral("SEM_COTO")).AsCurrency();
-        datos.inicioContrato = fecha(rpt.FieldByName(QStringLiteral("fec_ingr")));
+        datos.inicioContrato = FechaDeCampo(rpt.FieldByName(QStringLiteral("fec_ingr")));
 
         dtm.ReConsultar(dtm.QryBiEmple, {empresa, fila.codEmpl});
         if (!dtm.QryBiEmple->IsEmpty()) {
             fila.apellidos = dtm.QryBiEmple->FieldByName(QStringLiteral("ape_empl")).AsString().trimmed();
             fila.nombres = dtm.QryBiEmple->FieldByName(QStringLiteral("nom_empl")).AsString().trimmed();
             fila.sexo = dtm.QryBiEmple->FieldByName(QStringLiteral("sex_empl")).AsString().trimmed();
-            datos.nacimiento = fecha(dtm.QryBiEmple->FieldByName(QStringLiteral("fec_naci")));
+            datos.nacimiento = FechaDeCampo(dtm.QryBiEmple->FieldByName(QStringLiteral("fec_naci")));
         }
         datos.sexo = fila.sexo;
 

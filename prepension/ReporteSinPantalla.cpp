@@ -4,6 +4,7 @@
 #include "library/GnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/io/ArranquePrograma.h"
 #include "platform/io/ZeltoPaths.h"
@@ -46,7 +47,7 @@ QbeCriterio leerCriterio(const QString &texto)
     const qsizetype a = texto.indexOf(QLatin1Char(':'));
     const qsizetype b = a < 0 ? -1 : texto.indexOf(QLatin1Char(':'), a + 1);
     if (a <= 0 || b < 0)
-        throw Exception(QStringLiteral("El filtro \"%1\" no tiene la forma CAMPO:operador:valor.").arg(texto));
+        throw Exception(QStringLiteral("El filtro \"%1\" no tiene la forma CAMPO:operador:valor.").arg(ValorParaMensaje(texto)));
     QbeCriterio c;
     c.campo = texto.left(a).trimmed().toUpper();
     c.etiqueta = c.campo;
@@ -101,7 +102,7 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
         o.empresa = d.Empresa;
     }
     if (parser.isSet(base))
-        o.baseDatos = parser.value(base).trimmed();
+        o.baseDatos = LeerBase(parser.value(base));
     if (parser.isSet(usuario)) {
         o.usuario = parser.value(usuario).trimmed().toUpper();
         o.clave = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZELTO_CLAVE"));
@@ -109,16 +110,16 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     if (o.usuario.isEmpty())
         throw Exception(QStringLiteral("Indique --demo o --usuario."));
     if (o.clave.isEmpty())
-        throw Exception(QStringLiteral("Falta la clave del usuario %1 (variable ZELTO_CLAVE).").arg(o.usuario));
+        throw Exception(QStringLiteral("Falta la clave del usuario %1 (variable ZELTO_CLAVE).").arg(ValorParaMensaje(o.usuario)));
     if (parser.isSet(empresa)) {
         bool ok = false;
         o.empresa = parser.value(empresa).trimmed().toInt(&ok);
         if (!ok || o.empresa < 0 || o.empresa > 32767)
-            throw Exception(QStringLiteral("La empresa \"%1\" no es un número válido.").arg(parser.value(empresa)));
+            throw Exception(QStringLiteral("La empresa \"%1\" no es un número válido.").arg(ValorParaMensaje(parser.value(empresa))));
     }
     const QString n = parser.value(reporte).trimmed();
     if (n != QLatin1String("0") && n != QLatin1String("1") && n != QLatin1String("2") && n != QLatin1String("3"))
-        throw Exception(QStringLiteral("El informe \"%1\" no existe: use 0, 1, 2 o 3.").arg(n));
+        throw Exception(QStringLiteral("El informe \"%1\" no existe: use 0, 1, 2 o 3.").arg(ValorParaMensaje(n)));
     o.reporte = static_cast<TTipoReporteNmDipre>(n.toInt());
     o.horizonte = LeerHorizonte(parser.value(horizonte));
     o.corte = Date();
@@ -166,7 +167,7 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     for (QbeCriterio &c : filtro) {
         const TField *campo = dtm.QryNmDipre->FindField(c.campo);
         if (!campo || campo->FieldKind() != fkData)
-            throw Exception(QStringLiteral("\"%1\" no es una columna del registro de pre-pensionados.").arg(c.campo));
+            throw Exception(QStringLiteral("\"%1\" no es una columna del registro de pre-pensionados.").arg(ValorParaMensaje(c.campo)));
         c.tipo = campo->DataType();
     }
     const QString condicion = CondicionFiltroReporte(filtro, resultado[13].DisplayText());

@@ -2,15 +2,31 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "suite/appserver/InProcessServer.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace zelto {
 
 QString ProgramaSinPantalla() { return QStringLiteral("ZNmDipre"); }
+
+namespace {
+
+//! The database's own reason (SQLite's, in Spanish, begins in small letters) inside a sentence that
+//! names the file; the server's own sentences as they are.
+QString conLaBase(const QString &baseDatos, const QString &mensaje)
+{
+    if (mensaje.isEmpty() || !mensaje.at(0).isLower())
+        return mensaje;
+    const QString base = baseDatos.isEmpty() ? QStringLiteral("(la de omisión)") : ValorParaMensaje(baseDatos);
+    return QStringLiteral("No se pudo usar la base de datos \"%1\": %2.").arg(base, mensaje);
+}
+
+} // namespace
 
 Variant IngresarSinPantalla(SDCOMConnection &conexion, const QString &baseDatos, const QString &equipo,
                             const QString &usuario, const QString &clave, int empresa)
@@ -18,14 +34,20 @@ Variant IngresarSinPantalla(SDCOMConnection &conexion, const QString &baseDatos,
     appserver::RegisterInProcessTransport();
     conexion.ComputerName = equipo.trimmed();
     conexion.Open();
-    // The in-process server is told its file; the network server works on the database of its own settings.
-    if (conexion.ComputerName.isEmpty())
-        conexion.AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), baseDatos});
-    // A session text issued for the user stands in for the menu's hand-off.
+    const bool local = conexion.ComputerName.isEmpty();
     QVector<Variant> sesion = {usuario, clave, QString(), QString()};
-    if (conexion.AppServer().Call(QStringLiteral("EmitirSesion"), sesion).ToInt() != 0)
-        throw Exception(sesion[3].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")
-                                                                    : sesion[3].DisplayText().trimmed());
+    try {
+        // The in-process server is told its file; the network server works on the database of its own settings.
+        if (local)
+            conexion.AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), baseDatos});
+        // A session text issued for the user stands in for the menu's hand-off.
+        if (conexion.AppServer().Call(QStringLiteral("EmitirSesion"), sesion).ToInt() != 0)
+            throw Exception(sesion[3].DisplayText().trimmed().isEmpty()
+                                ? QStringLiteral("El servidor rechazó el ingreso.")
+                                : (local ? conLaBase(baseDatos, sesion[3].DisplayText().trimmed()) : sesion[3].DisplayText().trimmed()));
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(local ? conLaBase(baseDatos, e.Message()) : e.Message());
+    }
     const QVector<Variant> solicitud = {sesion[2], usuario, clave, QStringLiteral("D"), Variant(std::max(empresa, 0)),
                                         ProgramaSinPantalla(), QStringLiteral("127.0.0.1"),
                                         conexion.ComputerName.isEmpty() ? QStringLiteral("LOCAL") : QStringLiteral("DCOM")};
@@ -79,6 +101,21 @@ TModuloSinPantalla::TModuloSinPantalla(SDCOMConnection &conexion, int empresa, c
     dtm.SetConexion(&conexion);
     dtm.SetContexto(&contexto);
     dtm.SetReporteContexto(&contexto);
+}
+
+QString LeerBase(const QString &valor)
+{
+    const QString texto = valor.trimmed();
+    if (texto.isEmpty())
+        throw Exception(QStringLiteral("Indique el archivo de la base de datos después de --base."));
+    const QFileInfo info(texto);
+    const QString archivo = info.absoluteFilePath();
+    if (info.isDir())
+        throw Exception(QStringLiteral("\"%1\" es una carpeta: --base espera el archivo SQLite de la base de datos.")
+                            .arg(ValorParaMensaje(archivo)));
+    if (!info.exists())
+        throw Exception(QStringLiteral("La base de datos \"%1\" no existe.").arg(ValorParaMensaje(archivo)));
+    return archivo;
 }
 
 QString LeerEquipo(const QCommandLineParser &parser, const QCommandLineOption &equipo, const QCommandLineOption &base)

@@ -26,7 +26,8 @@ QString ProgramaSinPantalla();
 //! Logs the connection in for the module's program as `usuario`: the in-process server on `baseDatos`
 //! (empty: the server's default file) when `equipo` is empty, else the network server at `equipo`
 //! ("host" or "host:port", with the registration settings of Version/Servidores.ini). Returns the
-//! login result; the server's refusal passes as Exception with its message.
+//! login result; the server's refusal passes as Exception with its message, the database's own reason
+//! (SQLite's, in Spanish, beginning in small letters) inside a sentence that names the file.
 Variant IngresarSinPantalla(SDCOMConnection &conexion, const QString &baseDatos, const QString &equipo,
                             const QString &usuario, const QString &clave, int empresa);
 
@@ -64,6 +65,10 @@ struct TModuloSinPantalla
     TDtmGnLibre gnLibre;
     TDtmNmDipre dtm;
 };
+
+//! The SQLite file of --base: taken from the folder the command runs in, as a shell user expects; an
+//! empty value, a folder or a missing file is refused with Exception. Returns the absolute path.
+QString LeerBase(const QString &valor);
 
 //! The network server of --equipo (the option's value; empty when it is not given): an empty value,
 //! or --base beside it, is refused with Exception (the database is then the server's).

@@ -12,7 +12,7 @@ PACKAGES=(
   libreoffice-writer-nogui
   clang libclang-rt-14-dev
   xvfb qt6-translations-l10n
-  libcurl4-openssl-dev python3-aiosmtpd openssl
+  libcurl4-openssl-dev python3-aiosmtpd openssl libpq-dev libpg-query-dev
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   dpkg-dev file lintian desktop-file-utils
   python3-openpyxl help2man libgmime-3.0-dev

@@ -37,26 +37,35 @@ if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$srv"; then
   echo "server: the user postgres cannot reach $srv; choose a Zelto root it can traverse (ZELTO_ROOT=/srv/zelto)" >&2
   exit 1
 fi
+# The cluster's superuser (postgres) is reached only through the cluster's private socket folder;
+# the server logs in as the schema owner, the clerks' statements as two logins without powers.
+pgsock="$srv/pgsock"
 if [ ! -f "$srv/pg.clave" ]; then
   openssl rand -hex 24 > "$srv/pg.clave"
 fi
 if [ ! -d "$pgdata" ]; then
   echo "server: initialising a PostgreSQL cluster in $pgdata"
-  mkdir -p "$pgdata"
+  mkdir -p "$pgdata" "$pgsock"
   pwfile=$(mktemp)
   cp "$srv/pg.clave" "$pwfile"
-  if [ "$(id -u)" -eq 0 ]; then chown postgres "$pgdata" "$pwfile"; chmod 700 "$pgdata"; fi
-  as_pg "$pgbin/initdb" -D "$pgdata" -U zelto -A scram-sha-256 --pwfile="$pwfile" -E UTF8 --locale=C >/dev/null
+  if [ "$(id -u)" -eq 0 ]; then chown postgres "$pgdata" "$pgsock" "$pwfile"; chmod 700 "$pgdata" "$pgsock"; fi
+  as_pg "$pgbin/initdb" -D "$pgdata" -U postgres --auth-local=trust --auth-host=scram-sha-256 --pwfile="$pwfile" \
+    -E UTF8 --locale=C >/dev/null
   rm -f "$pwfile"
+  # Local connections: only the cluster's own folder reaches the socket. Over the network the
+  # superuser is refused; the owner and the logins of the programs use their passwords.
+  as_pg tee "$pgdata/pg_hba.conf" >/dev/null <<HBA
+local all all trust
+host all postgres all reject
+host zelto zelto_propietario,zelto_oficina,zelto_auditoria 127.0.0.1/32 scram-sha-256
+host all all all reject
+HBA
 fi
+mkdir -p "$pgsock"
+if [ "$(id -u)" -eq 0 ]; then chown postgres "$pgsock"; chmod 700 "$pgsock"; fi
 if ! as_pg "$pgbin/pg_ctl" -D "$pgdata" status >/dev/null 2>&1; then
-  # The application server's pool (Conexiones in its settings) holds two connections per entry.
-  as_pg "$pgbin/pg_ctl" -D "$pgdata" -o "-h 127.0.0.1 -p $pgport -k /tmp" -l "$pgdata/servidor.log" -w start >/dev/null
-fi
-export PGPASSWORD
-PGPASSWORD=$(cat "$srv/pg.clave")
-if ! psql -h 127.0.0.1 -p "$pgport" -U zelto -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname='zelto'" | grep -q 1; then
-  psql -h 127.0.0.1 -p "$pgport" -U zelto -d postgres -qc "CREATE DATABASE zelto" >/dev/null
+  # The application server's pool (Conexiones in its settings) holds up to three connections per entry.
+  as_pg "$pgbin/pg_ctl" -D "$pgdata" -o "-h 127.0.0.1 -p $pgport -k $pgsock" -l "$pgdata/servidor.log" -w start >/dev/null
 fi
 
 # The certificate: a self-signed one for this machine when the settings name none.
@@ -68,6 +77,16 @@ if [ ! -f "$srv/servidor.crt" ]; then
 fi
 
 ini="$srv/zelto-appserver.ini"
+clave() { openssl rand -hex 24; }
+# A settings file of the earlier layout logged the server in as the cluster's superuser: it is
+# rewritten with the owner and the two logins, and the roles are made by that superuser below.
+if [ -f "$ini" ] && ! grep -q '^UsuarioCliente=' "$ini"; then
+  echo "server: bringing $ini to the schema owner and the client logins"
+  tmp=$(mktemp "$srv/.ini.XXXXXX")
+  sed -e '/^\[BaseDatos\]/,/^\[/{/^Usuario=/d;/^Clave=/d}' "$ini" > "$tmp"
+  sed -i "/^\[BaseDatos\]/a Usuario=zelto_propietario\nClave=$(clave)\nUsuarioCliente=zelto_oficina\nClaveCliente=$(clave)\nUsuarioAuditor=zelto_auditoria\nClaveAuditor=$(clave)" "$tmp"
+  mv "$tmp" "$ini"
+fi
 if [ ! -f "$ini" ]; then
   cat > "$ini" <<INI
 [Servidor]
@@ -81,11 +100,27 @@ Motor=PostgreSQL
 Servidor=127.0.0.1
 Puerto=$pgport
 Base=zelto
-Usuario=zelto
-Clave=$PGPASSWORD
+Usuario=zelto_propietario
+Clave=$(clave)
+UsuarioCliente=zelto_oficina
+ClaveCliente=$(clave)
+UsuarioAuditor=zelto_auditoria
+ClaveAuditor=$(clave)
+SegundosSentencia=30
+SegundosTransaccionInactiva=60
 Conexiones=20
 SegundosEsperaConexion=20
 INI
+fi
+
+# The roles and the database, by the cluster's superuser (the same script a site runs by hand:
+# zelto-appserver --config ARCHIVO --roles-sql | psql ...). It may run again: it changes nothing then.
+if grep -q '^host all postgres all reject' "$pgdata/pg_hba.conf" 2>/dev/null; then
+  "$bin/zelto-appserver" --config "$ini" --roles-sql | psql -X -q -h "$pgsock" -p "$pgport" -U postgres -d postgres >/dev/null
+else
+  # A cluster made by the earlier layout: its superuser is zelto, with the password in pg.clave.
+  "$bin/zelto-appserver" --config "$ini" --roles-sql |
+    PGPASSWORD=$(cat "$srv/pg.clave") psql -X -q -h 127.0.0.1 -p "$pgport" -U zelto -d postgres >/dev/null
 fi
 
 # The schema and the demo data, once; the demo users' password is made here and shown once.

@@ -1,18 +1,21 @@
 #include "tools/CombinacionWord.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "platform/io/Cp1252.h"
 #include "tools/CartasPdf.h"
 #include "tools/ReporteDinamico.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextBlockFormat>
 #include <QUrl>
@@ -20,6 +23,7 @@
 #include <QXmlStreamWriter>
 #include <zip.h>
 
+#include <list>
 #include <memory>
 
 namespace zelto {
@@ -97,37 +101,201 @@ QByteArray ZipEnMemoria(const QVector<TEntradaZip> &entradas)
     return bytes;
 }
 
-QVector<TEntradaZip> LeerZip(const QString &ruta)
+// ---- Reading a package someone else may have made ------------------------------------------------
+//
+// A template comes from the user's disk and may be anything: the directory's claimed sizes are checked
+// against limits before a byte is inflated and against what is actually read, the parts the merge
+// changes are read in pieces and never past their limit, and every other entry is copied as it is
+// stored (compressed), never inflated nor held whole.
+
+constexpr qint64 kMb = 1024 * 1024;
+constexpr qint64 kMaxParteDocumento = 64 * kMb;  // word/document.xml and any part read
+constexpr qint64 kMaxPaquete = 256 * kMb;        // the file, and the sum of its entries inflated
+constexpr qint64 kMaxEntradas = 10000;
+// Inflating more than this many times its stored size, past kMinBomba, is taken for a zip bomb.
+constexpr qint64 kRazonBomba = 100;
+constexpr qint64 kMinBomba = 16 * kMb;
+
+QString mb(qint64 bytes) { return QString::number(bytes / kMb); }
+
+[[noreturn]] void PlantillaInvalida(const QString &nombre, const QString &motivo)
 {
-    int codigo = 0;
-    zip_t *zip = zip_open(QFile::encodeName(ruta).constData(), ZIP_RDONLY, &codigo);
-    if (!zip) {
+    throw EInOutError(QStringLiteral("La plantilla de Word \"%1\" no se puede usar: %2.").arg(nombre, motivo));
+}
+
+//! A package open on its bytes (in memory), changed in place and read back whole.
+class TPaqueteLeido
+{
+public:
+    //! A template comes from anywhere; the letters' own package (read back for their PDF) is ours, and
+    //! its repeated letters may compress far better than a bomb's threshold.
+    enum class Origen { Ajeno, Propio };
+
+    TPaqueteLeido(const QByteArray &bytes, const QString &nombre, Origen origen = Origen::Ajeno)
+        : m_bytes(bytes), m_nombre(nombre), m_origenPaquete(origen)
+    {
+        if (m_bytes.size() > kMaxPaquete)
+            PlantillaInvalida(nombre, QStringLiteral("el archivo pasa de %1 MB").arg(mb(kMaxPaquete)));
         zip_error_t error;
-        zip_error_init_with_code(&error, codigo);
-        const QString motivo = errorZip(&error);
-        zip_error_fini(&error);
-        throw EInOutError(ruta + QStringLiteral(": ") + motivo);
-    }
-    QVector<TEntradaZip> entradas;
-    const zip_int64_t n = zip_get_num_entries(zip, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0)
-            continue;
-        zip_file_t *f = zip_fopen_index(zip, zip_uint64_t(i), 0);
-        if (!f)
-            continue;
-        QByteArray datos(qsizetype(st.size), Qt::Uninitialized);
-        const zip_int64_t leidos = zip_fread(f, datos.data(), st.size);
-        zip_fclose(f);
-        if (leidos != zip_int64_t(st.size)) {
-            zip_close(zip);
-            throw EInOutError(ruta + QStringLiteral(": entrada dañada ") + QString::fromUtf8(st.name));
+        zip_error_init(&error);
+        m_origen = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
+        if (!m_origen) {
+            const QString motivo = errorZip(&error);
+            zip_error_fini(&error);
+            PlantillaInvalida(nombre, motivo);
         }
-        entradas.push_back({QString::fromUtf8(st.name), datos});
+        m_zip = zip_open_from_source(m_origen, ZIP_CHECKCONS, &error);
+        if (!m_zip) {
+            const QString motivo = errorZip(&error);
+            zip_error_fini(&error);
+            zip_source_free(m_origen);
+            m_origen = nullptr;
+            PlantillaInvalida(nombre, QStringLiteral("no es un paquete zip válido (%1)").arg(motivo));
+        }
+        zip_error_fini(&error);
+        zip_source_keep(m_origen);  // kept past zip_close: it then holds the new package
+        try {
+            revisarDirectorio();
+        } catch (...) {
+            zip_discard(m_zip);
+            zip_source_free(m_origen);
+            throw;
+        }
     }
-    zip_close(zip);
-    return entradas;
+    ~TPaqueteLeido()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+        if (m_origen)
+            zip_source_free(m_origen);
+    }
+    TPaqueteLeido(const TPaqueteLeido &) = delete;
+    TPaqueteLeido &operator=(const TPaqueteLeido &) = delete;
+
+    bool Tiene(const QString &entrada) const { return m_indices.contains(entrada); }
+    qint64 TamanoDeclarado(const QString &entrada) const { return m_tamanos.value(entrada).first; }
+
+    //! An entry inflated, read in pieces: never past `limite` nor past what its directory claims.
+    QByteArray Leer(const QString &entrada, qint64 limite = kMaxParteDocumento) const
+    {
+        const auto [declarado, comprimido] = m_tamanos.value(entrada);
+        if (declarado > limite)
+            PlantillaInvalida(m_nombre, QStringLiteral("la parte \"%1\" pasa de %2 MB").arg(ValorParaMensaje(entrada, 80), mb(limite)));
+        zip_file_t *f = zip_fopen_index(m_zip, m_indices.value(entrada), 0);
+        if (!f)
+            PlantillaInvalida(m_nombre, QStringLiteral("no se pudo abrir la parte \"%1\" (%2)")
+                                            .arg(ValorParaMensaje(entrada, 80), QString::fromUtf8(zip_strerror(m_zip))));
+        QByteArray datos;
+        char pedazo[64 * 1024];
+        bool danada = false;
+        for (;;) {
+            const zip_int64_t leidos = zip_fread(f, pedazo, sizeof pedazo);
+            if (leidos < 0) {
+                danada = true;
+                break;
+            }
+            if (leidos == 0)
+                break;
+            if (datos.size() + leidos > declarado) {  // more than it claims: stop here
+                danada = true;
+                break;
+            }
+            datos.append(pedazo, qsizetype(leidos));
+        }
+        zip_fclose(f);
+        if (danada || datos.size() != declarado)
+            PlantillaInvalida(m_nombre, QStringLiteral("la parte \"%1\" está dañada").arg(ValorParaMensaje(entrada, 80)));
+        return datos;
+    }
+
+    //! Puts `datos` in place of an entry (kept alive by the package until Bytes()).
+    void Reemplazar(const QString &entrada, const QByteArray &datos)
+    {
+        m_nuevos.push_back(datos);
+        const QByteArray &guardado = m_nuevos.back();
+        zip_source_t *s = zip_source_buffer(m_zip, guardado.constData(), zip_uint64_t(guardado.size()), 0);
+        if (!s || zip_file_replace(m_zip, m_indices.value(entrada), s, 0) < 0) {
+            if (s)
+                zip_source_free(s);
+            throw EInOutError(QStringLiteral("No se pudo armar el documento: %1").arg(QString::fromUtf8(zip_strerror(m_zip))));
+        }
+    }
+
+    //! The package with the changes; the entries not replaced are copied as stored.
+    QByteArray Bytes()
+    {
+        if (zip_close(m_zip) < 0)
+            throw EInOutError(QStringLiteral("No se pudo armar el documento: %1").arg(QString::fromUtf8(zip_strerror(m_zip))));
+        m_zip = nullptr;
+        QByteArray bytes;
+        if (zip_source_open(m_origen) == 0) {
+            zip_source_seek(m_origen, 0, SEEK_END);
+            const zip_int64_t largo = zip_source_tell(m_origen);
+            zip_source_seek(m_origen, 0, SEEK_SET);
+            if (largo > 0 && largo <= 2 * kMaxPaquete) {
+                bytes.resize(qsizetype(largo));
+                if (zip_source_read(m_origen, bytes.data(), zip_uint64_t(largo)) != largo)
+                    bytes.clear();
+            }
+            zip_source_close(m_origen);
+        }
+        if (bytes.isEmpty())
+            throw EInOutError(QStringLiteral("No se pudo armar el documento."));
+        return bytes;
+    }
+
+private:
+    //! The directory's claims, before anything is inflated.
+    void revisarDirectorio()
+    {
+        const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+        if (n < 0 || n > kMaxEntradas)
+            PlantillaInvalida(m_nombre, QStringLiteral("tiene más de %1 entradas").arg(kMaxEntradas));
+        qint64 total = 0;
+        for (zip_int64_t i = 0; i < n; ++i) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)
+                || !(st.valid & ZIP_STAT_COMP_SIZE))
+                PlantillaInvalida(m_nombre, QStringLiteral("la entrada %1 de su directorio está dañada").arg(i + 1));
+            // Copied now: libzip's names live only while the archive is open.
+            const QString entrada = QString::fromUtf8(st.name);
+            if (st.size > zip_uint64_t(kMaxPaquete) || (total += qint64(st.size)) > kMaxPaquete)
+                PlantillaInvalida(m_nombre, QStringLiteral("sus partes descomprimidas pasan de %1 MB").arg(mb(kMaxPaquete)));
+            if (m_origenPaquete == Origen::Ajeno && qint64(st.size) > kMinBomba
+                && qint64(st.size) / qMax<qint64>(1, qint64(st.comp_size)) > kRazonBomba)
+                PlantillaInvalida(m_nombre, QStringLiteral("la entrada \"%1\" se descomprime a más de %2 veces su tamaño")
+                                              .arg(ValorParaMensaje(entrada, 80))
+                                              .arg(kRazonBomba));
+            m_indices.insert(entrada, zip_uint64_t(i));
+            m_tamanos.insert(entrada, {qint64(st.size), qint64(st.comp_size)});
+        }
+    }
+
+    QByteArray m_bytes;
+    QString m_nombre;
+    Origen m_origenPaquete = Origen::Ajeno;
+    zip_source_t *m_origen = nullptr;
+    zip_t *m_zip = nullptr;
+    QHash<QString, zip_uint64_t> m_indices;
+    QHash<QString, std::pair<qint64, qint64>> m_tamanos;
+    std::list<QByteArray> m_nuevos;  // stable addresses
+};
+
+//! A file read whole, refused past `limite` before a byte is read.
+QByteArray LeerArchivoAcotado(const QString &ruta, qint64 limite, const QString &que)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(ruta + QStringLiteral(": ") + MotivoEnEspanol(f.errorString()));
+    if (f.size() > limite)
+        throw EInOutError(QStringLiteral("%1 \"%2\" pasa de %3 MB.").arg(que, ruta, mb(limite)));
+    QByteArray bytes = f.read(limite + 1);
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(ruta + QStringLiteral(": ") + MotivoEnEspanol(f.errorString()));
+    if (bytes.size() > limite)
+        throw EInOutError(QStringLiteral("%1 \"%2\" pasa de %3 MB.").arg(que, ruta, mb(limite)));
+    return bytes;
 }
 
 QByteArray xml(const std::function<void(QXmlStreamWriter &)> &cuerpo)
@@ -330,15 +498,29 @@ struct TNodo
     }
 };
 
-TNodo LeerArbol(const QByteArray &bytes)
+// The tree is walked by recursion (copy, write, replace, free): its depth is capped where it is read.
+// Word's own documents nest a few dozen levels (tables in tables); 256 leaves room and keeps the stack
+// small. The number of elements is capped too, so that a part within its size cannot take gigabytes.
+constexpr int kMaxProfundidad = 256;
+constexpr qint64 kMaxElementos = 2'000'000;
+
+//! `parte` read as a tree; fails with EInOutError naming `nombre` (the template) when it is not XML,
+//! nests deeper than kMaxProfundidad or holds more than kMaxElementos elements.
+TNodo LeerArbol(const QByteArray &bytes, const QString &nombre, const QString &parte)
 {
     QXmlStreamReader r(bytes);
     r.setNamespaceProcessing(false);
     TNodo raiz;
     QVector<TNodo *> pila{&raiz};
+    qint64 elementos = 0;
     while (!r.atEnd()) {
         r.readNext();
         if (r.isStartElement()) {
+            if (pila.size() > kMaxProfundidad)
+                PlantillaInvalida(nombre, QStringLiteral("la parte \"%1\" anida sus elementos más de %2 niveles").arg(parte).arg(kMaxProfundidad));
+            if (++elementos > kMaxElementos)
+                PlantillaInvalida(nombre, QStringLiteral("la parte \"%1\" tiene más de %2 elementos")
+                                              .arg(parte, QLocale(QLocale::Spanish, QLocale::Colombia).toString(kMaxElementos)));
             TNodo n;
             n.nombre = r.qualifiedName().toString();
             n.atributos = r.attributes();
@@ -359,7 +541,10 @@ TNodo LeerArbol(const QByteArray &bytes)
         }
     }
     if (r.hasError())
-        throw EInOutError(QStringLiteral("El documento de la plantilla no es válido: ") + r.errorString());
+        PlantillaInvalida(nombre, QStringLiteral("la parte \"%1\" no es XML válido (línea %2: %3)")
+                                      .arg(parte)
+                                      .arg(r.lineNumber())
+                                      .arg(ValorParaMensaje(r.errorString(), 120)));
     return raiz;
 }
 
@@ -617,23 +802,6 @@ void VerificarArchivosCombinacion(const QString &plantilla, const QString &datos
         throw Exception(QStringLiteral("Archivo de Datos para Combinación ") + datos + QStringLiteral(" no Encontrato."));
 }
 
-void EscribirArchivoCompleto(const QString &ruta, const QByteArray &contenido)
-{
-    const QFileInfo info(ruta);
-    if (info.exists() && (!info.isFile() || info.isSymLink()))
-        throw EInOutError(ruta + QStringLiteral(" no es un archivo."));
-    QSaveFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly))
-        throw EInOutError(archivo.errorString());
-    if (archivo.write(contenido) != contenido.size()) {
-        const QString motivo = archivo.errorString();
-        archivo.cancelWriting();
-        throw EInOutError(motivo);
-    }
-    if (!archivo.commit())
-        throw EInOutError(archivo.errorString());
-}
-
 void CrearPlantillaWord(const QString &ruta, const QString &archivoDatos, const QStringList &campos)
 {
     const QString datos = QFileInfo(archivoDatos).absoluteFilePath();
@@ -661,82 +829,93 @@ QString RutaCombinada(const QString &rutaPlantilla, const QString &extension)
     return base + QStringLiteral("_Combinada") + extension;
 }
 
+QByteArray CombinarPaqueteWord(const QByteArray &plantilla, const TDatosCombinacion &datos, const QString &nombre)
+{
+    TPaqueteLeido paquete(plantilla, nombre);
+    const QString parteDocumento = QStringLiteral("word/document.xml");
+    if (!paquete.Tiene(parteDocumento))
+        throw EInOutError(nombre + QStringLiteral(" no es un documento de Word."));
+
+    QByteArray documentoNuevo;
+    {
+        TNodo raiz = LeerArbol(paquete.Leer(parteDocumento), nombre, parteDocumento);
+        TNodo *documento = Buscar(raiz, "w:document");
+        TNodo *cuerpo = documento ? Buscar(*documento, "w:body") : nullptr;
+        if (!cuerpo)
+            throw EInOutError(nombre + QStringLiteral(" no es un documento de Word."));
+        QVector<TNodo> modelo;
+        TNodo seccion;
+        bool haySeccion = false;
+        for (TNodo &h : cuerpo->hijos) {
+            if (h.Es("w:sectPr")) {
+                seccion = std::move(h);
+                haySeccion = true;
+            } else {
+                modelo.push_back(std::move(h));
+            }
+        }
+        cuerpo->hijos.clear();
+
+        // Each letter is a copy of the body: their sum is held at once, so it is bounded as a part is.
+        const qint64 porCarta = qMax<qint64>(1, paquete.TamanoDeclarado(parteDocumento));
+        if (porCarta * qint64(datos.registros.size()) > kMaxPaquete)
+            throw EInOutError(QStringLiteral("Las %1 cartas de la plantilla \"%2\" pasarían de %3 MB; combine menos registros a la vez.")
+                                  .arg(datos.registros.size())
+                                  .arg(nombre, mb(kMaxPaquete)));
+        QVector<TNodo> nuevoCuerpo;
+        for (int r = 0; r < datos.registros.size(); ++r) {
+            const QStringList &registro = datos.registros[r];
+            const TValorCampo valor = [&](const QString &campo) {
+                for (int c = 0; c < datos.titulos.size(); ++c)
+                    if (datos.titulos[c].compare(campo, Qt::CaseInsensitive) == 0)
+                        return c < registro.size() ? registro[c] : QString();
+                return QString();
+            };
+            if (r > 0)
+                nuevoCuerpo.push_back(SaltoDePagina());
+            TNodo carta;
+            carta.hijos = modelo;
+            ReemplazarCampos(carta, valor);
+            for (TNodo &h : carta.hijos)
+                nuevoCuerpo.push_back(std::move(h));
+        }
+        if (haySeccion)
+            nuevoCuerpo.push_back(std::move(seccion));
+        cuerpo->hijos = std::move(nuevoCuerpo);
+        documentoNuevo = EscribirArbol(raiz);
+    }
+    paquete.Reemplazar(parteDocumento, documentoNuevo);
+    documentoNuevo.clear();
+
+    // The letters are a document of their own, no longer a main document of a merge.
+    const QString parteAjustes = QStringLiteral("word/settings.xml");
+    if (paquete.Tiene(parteAjustes)) {
+        TNodo ajustes = LeerArbol(paquete.Leer(parteAjustes), nombre, parteAjustes);
+        if (TNodo *s = Buscar(ajustes, "w:settings")) {
+            QVector<TNodo> quedan;
+            for (TNodo &h : s->hijos)
+                if (!h.Es("w:mailMerge"))
+                    quedan.push_back(std::move(h));
+            s->hijos = std::move(quedan);
+        }
+        paquete.Reemplazar(parteAjustes, EscribirArbol(ajustes));
+    }
+    return paquete.Bytes();
+}
+
 int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDatos, const QString &rutaDocx,
                             const QString &rutaPdf)
 {
-    QFile archivoDatos(rutaDatos);
-    if (!archivoDatos.open(QIODevice::ReadOnly))
-        throw EInOutError(rutaDatos + QStringLiteral(": ") + archivoDatos.errorString());
-    const TDatosCombinacion datos = LeerArchivoPlano(archivoDatos.readAll());
-    QVector<TEntradaZip> entradas = LeerZip(rutaPlantilla);
-
-    int indiceDocumento = -1;
-    for (int i = 0; i < entradas.size(); ++i)
-        if (entradas[i].nombre == QLatin1String("word/document.xml"))
-            indiceDocumento = i;
-    if (indiceDocumento < 0)
-        throw EInOutError(rutaPlantilla + QStringLiteral(" no es un documento de Word."));
-
-    TNodo raiz = LeerArbol(entradas[indiceDocumento].datos);
-    TNodo *documento = Buscar(raiz, "w:document");
-    TNodo *cuerpo = documento ? Buscar(*documento, "w:body") : nullptr;
-    if (!cuerpo)
-        throw EInOutError(rutaPlantilla + QStringLiteral(" no es un documento de Word."));
-    QVector<TNodo> modelo;
-    TNodo seccion;
-    bool haySeccion = false;
-    for (const TNodo &h : cuerpo->hijos) {
-        if (h.Es("w:sectPr")) {
-            seccion = h;
-            haySeccion = true;
-        } else {
-            modelo.push_back(h);
-        }
-    }
-
-    QVector<TNodo> nuevoCuerpo;
-    for (int r = 0; r < datos.registros.size(); ++r) {
-        const QStringList &registro = datos.registros[r];
-        const TValorCampo valor = [&](const QString &campo) {
-            for (int c = 0; c < datos.titulos.size(); ++c)
-                if (datos.titulos[c].compare(campo, Qt::CaseInsensitive) == 0)
-                    return c < registro.size() ? registro[c] : QString();
-            return QString();
-        };
-        if (r > 0)
-            nuevoCuerpo.push_back(SaltoDePagina());
-        TNodo carta;
-        carta.hijos = modelo;
-        ReemplazarCampos(carta, valor);
-        nuevoCuerpo += carta.hijos;
-    }
-    if (haySeccion)
-        nuevoCuerpo.push_back(seccion);
-    cuerpo->hijos = nuevoCuerpo;
-    entradas[indiceDocumento].datos = EscribirArbol(raiz);
-
-    // The letters are a document of their own, no longer a main document of a merge.
-    for (TEntradaZip &e : entradas) {
-        if (e.nombre != QLatin1String("word/settings.xml"))
-            continue;
-        TNodo ajustes = LeerArbol(e.datos);
-        if (TNodo *s = Buscar(ajustes, "w:settings")) {
-            QVector<TNodo> quedan;
-            for (const TNodo &h : s->hijos)
-                if (!h.Es("w:mailMerge"))
-                    quedan.push_back(h);
-            s->hijos = quedan;
-        }
-        e.datos = EscribirArbol(ajustes);
-    }
-    EscribirArchivoCompleto(rutaDocx, ZipEnMemoria(entradas));
+    const TDatosCombinacion datos = LeerArchivoPlano(LeerArchivoAcotado(rutaDatos, kMaxPaquete, QStringLiteral("El archivo de datos")));
+    const QByteArray plantilla = LeerArchivoAcotado(rutaPlantilla, kMaxPaquete, QStringLiteral("La plantilla de Word"));
+    const QByteArray combinado = CombinarPaqueteWord(plantilla, datos, rutaPlantilla);
+    EscribirArchivoCompleto(rutaDocx, combinado);
     if (!rutaPdf.isEmpty()) {
-        // The PDF of the letters as written, with the template's page, margins and formatting.
-        const TPartesDocx partes = [&entradas](const QString &nombre) {
-            for (const TEntradaZip &e : entradas)
-                if (e.nombre == nombre)
-                    return e.datos;
-            return QByteArray();
+        // The PDF of the letters as written, with the template's page, margins and formatting: its
+        // parts are read back from the letters' package, bounded as a template's are.
+        const TPaqueteLeido cartas(combinado, rutaDocx, TPaqueteLeido::Origen::Propio);
+        const TPartesDocx partes = [&cartas](const QString &nombre) {
+            return cartas.Tiene(nombre) ? cartas.Leer(nombre, kMaxPaquete) : QByteArray();
         };
         EscribirArchivoCompleto(rutaPdf, PdfDeDocx(rutaDocx, partes));
     }
@@ -751,10 +930,8 @@ bool ArchivoBorrable(const QString &ruta, const QString &extension)
 
 QByteArray LeerEntradaZip(const QString &rutaZip, const QString &entrada)
 {
-    for (const TEntradaZip &e : LeerZip(rutaZip))
-        if (e.nombre == entrada)
-            return e.datos;
-    return QByteArray();
+    const TPaqueteLeido paquete(LeerArchivoAcotado(rutaZip, kMaxPaquete, QStringLiteral("El paquete")), rutaZip);
+    return paquete.Tiene(entrada) ? paquete.Leer(entrada, kMaxPaquete) : QByteArray();
 }
 
 } // namespace zelto

@@ -54,10 +54,6 @@ void VerificarLargosCombinacion(const QString &nombre, const QString &rutaPlanti
 //! A saved merge's two files must be there; the message names the one that is not.
 void VerificarArchivosCombinacion(const QString &plantilla, const QString &datos);
 
-//! Writes the whole file or nothing (QSaveFile); fails with EInOutError and the system's reason. An
-//! existing path that is not a regular file is refused.
-void EscribirArchivoCompleto(const QString &ruta, const QByteArray &contenido);
-
 //! The template: a letter page (215.9 x 279.4 mm, margins 30 mm left and right, 25 mm top and bottom),
 //! a form-letter main document whose data source is the tab-separated `archivoDatos`, and one
 //! paragraph per column with its merge field. Written whole or not at all.
@@ -68,6 +64,11 @@ void CrearPlantillaWord(const QString &ruta, const QString &archivoDatos, const 
 //! Returns the number of letters written. Fails with EInOutError when a file cannot be read or written.
 int CombinarCorrespondencia(const QString &rutaPlantilla, const QString &rutaDatos, const QString &rutaDocx,
                             const QString &rutaPdf);
+//! The merge in memory: the template package's bytes and the records give the letters' package, the
+//! entries it does not change copied as they are stored. `nombre` names the template in messages. A
+//! template past the limits (64 MB for a part read, 256 MB for the file or its entries inflated,
+//! elements nested 256 deep) or damaged fails with EInOutError saying which.
+QByteArray CombinarPaqueteWord(const QByteArray &plantilla, const TDatosCombinacion &datos, const QString &nombre);
 //! "<template without .docx>_Combinada" + extension, beside the template.
 QString RutaCombinada(const QString &rutaPlantilla, const QString &extension);
 

@@ -12,6 +12,7 @@
 #include "platform/ui/maker/LlaveRegistro.h"
 #include "platform/ui/maker/TZsListCodigo.h"
 #include "tools/CombinacionWord.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "tools/ReporteDinamico.h"
 
 #include <QDir>

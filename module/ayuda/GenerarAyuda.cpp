@@ -1,13 +1,15 @@
 // zelto-ayuda: turns a help text written in Markdown into the PDF the help command opens. It runs at
 // build time, so a fresh build carries the help document beside the module.
 // Usage: zelto-ayuda <entrada.md> <salida.pdf> [título]
+#include "platform/core/Exceptions.h"
+#include "platform/io/ArchivoSeguro.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <cstdio>
 
@@ -42,23 +44,19 @@ int main(int argc, char **argv)
     documento.setDefaultFont(letra);
 
     // Whole or absent: the PDF is written aside and put in place only when complete.
-    QSaveFile salida(args.at(2));
-    if (!salida.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "zelto-ayuda: no se pudo escribir %s: %s\n", qUtf8Printable(args.at(2)),
-                     qUtf8Printable(salida.errorString()));
-        return 1;
-    }
-    {
-        QPdfWriter pdf(&salida);
-        pdf.setTitle(args.size() > 3 ? args.at(3) : QStringLiteral("Ayuda"));
-        pdf.setCreator(QStringLiteral("Zelto HCM"));
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
-                                      QPageLayout::Millimeter));
-        documento.print(&pdf);
-    }
-    if (!salida.commit()) {
-        std::fprintf(stderr, "zelto-ayuda: no se pudo escribir %s: %s\n", qUtf8Printable(args.at(2)),
-                     qUtf8Printable(salida.errorString()));
+    try {
+        zelto::TArchivoCompleto salida(args.at(2));
+        {
+            QPdfWriter pdf(&salida.Dispositivo());
+            pdf.setTitle(args.size() > 3 ? args.at(3) : QStringLiteral("Ayuda"));
+            pdf.setCreator(QStringLiteral("Zelto HCM"));
+            pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
+                                          QPageLayout::Millimeter));
+            documento.print(&pdf);
+        }
+        salida.Confirmar();
+    } catch (const zelto::Exception &e) {
+        std::fprintf(stderr, "zelto-ayuda: %s\n", qUtf8Printable(e.Message()));
         return 1;
     }
     return 0;

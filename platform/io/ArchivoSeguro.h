@@ -15,8 +15,16 @@ class QSaveFile;
 
 namespace zelto {
 
-//! Throws EInOutError when `archivo` exists (or is a link) and is not a regular file.
+//! Throws EInOutError when `archivo` exists (or is a link) and is not a regular file, or is a link
+//! not to follow (MotivoEnlaceAjeno).
 void ComprobarDestinoArchivo(const QString &archivo);
+
+//! Why the link `enlace` must not be followed to write through it; empty when it may be (or is no
+//! link). Refused: a link whose owner is neither the user nor root (another user may have planted it
+//! where the user writes), and, in a sticky folder anyone may write (/tmp), a link whose owner is
+//! neither the user nor the folder's owner — the kernel's protected_symlinks rule, applied here on
+//! every machine whatever its setting.
+QString MotivoEnlaceAjeno(const QString &enlace);
 
 //! Writes `archivo` whole through `escribir`; an exception from `escribir`, a write error or a full disk
 //! leave the old file as it was and throw EInOutError naming the file and the system's reason.
@@ -43,7 +51,8 @@ private:
     std::unique_ptr<QSaveFile> m_file;
 };
 
-//! The message of a failed write: "No se pudo escribir el archivo "<archivo>": <motivo>."
+//! The message of a failed write: "No se pudo escribir el archivo "<archivo>": <motivo>.", the
+//! system's English reasons put in Spanish (MotivoEnEspanol).
 QString MensajeEscrituraFallida(const QString &archivo, const QString &motivo);
 
 } // namespace zelto

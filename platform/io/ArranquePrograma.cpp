@@ -1,6 +1,7 @@
 #include "platform/io/ArranquePrograma.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/MotivosSistema.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -102,7 +103,7 @@ QString LeerOpcionesPrograma(QCommandLineParser &parser, const QStringList &argu
     if (!parser.parse(argumentos)) {
         if (!parser.unknownOptionNames().isEmpty())
             throw Exception(QStringLiteral("La opción \"%1\" no existe; use --help para ver las opciones.")
-                                .arg(parser.unknownOptionNames().first()));
+                                .arg(ValorParaMensaje(parser.unknownOptionNames().first())));
         throw Exception(parser.errorText());
     }
     if (parser.isSet(ayuda)) {
@@ -118,7 +119,7 @@ QString LeerOpcionesPrograma(QCommandLineParser &parser, const QStringList &argu
         return VersionPrograma() + QLatin1Char('\n');
     if (!posicionales && !parser.positionalArguments().isEmpty())
         throw Exception(QStringLiteral("Argumento no reconocido: \"%1\"; use --help para ver las opciones.")
-                            .arg(parser.positionalArguments().first()));
+                            .arg(ValorParaMensaje(parser.positionalArguments().first())));
     return QString();
 }
 

@@ -2,11 +2,13 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/io/ArchivoSeguro.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <cerrno>
 #include <cmath>
 
 namespace zelto {
@@ -14,6 +16,29 @@ namespace zelto {
 namespace {
 
 QString miles(qint64 n) { return QLocale(QLocale::Spanish, QLocale::Colombia).toString(n); }
+
+//! libxlsxwriter's reasons in Spanish (it words them in English only); the rare others as it words them.
+QString motivoLibro(lxw_error resultado)
+{
+    switch (resultado) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return QStringLiteral("no hay memoria suficiente");
+    case LXW_ERROR_CREATING_XLSX_FILE: return QStringLiteral("no se pudo crear el archivo temporal del libro");
+    case LXW_ERROR_CREATING_TMPFILE: return QStringLiteral("no se pudo crear un archivo temporal mientras se armaba el libro");
+    case LXW_ERROR_READING_TMPFILE: return QStringLiteral("no se pudo leer un archivo temporal mientras se armaba el libro");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        // Almost always the temporary folder's disk: the system's reason when there is one.
+        return errno != 0 ? QStringLiteral("no se pudo escribir el paquete del libro (%1)").arg(MotivoDeErrno(errno))
+                          : QStringLiteral("no se pudo escribir el paquete del libro");
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED: return QStringLiteral("el nombre de la hoja pasa de 31 caracteres");
+    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER: return QStringLiteral("el nombre de la hoja tiene un carácter no permitido");
+    case LXW_ERROR_SHEETNAME_ALREADY_USED: return QStringLiteral("el nombre de la hoja ya está en uso");
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED: return QStringLiteral("un texto pasa de 32.767 caracteres");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE: return QStringLiteral("una celda está fuera de la hoja");
+    default: return QString::fromUtf8(lxw_strerror(resultado));
+    }
+}
 
 QString mensajeLibro(const QString &archivo, const QString &motivo)
 {
@@ -28,7 +53,7 @@ TLibroExcel::TLibroExcel(const QString &archivo, bool filaPorFila) : m_archivo(a
     // libxlsxwriter writes to a file name only: it builds the workbook in a private folder, and the
     // bytes go to the target through QSaveFile.
     if (!m_carpeta.isValid())
-        throw EInOutError(mensajeLibro(archivo, m_carpeta.errorString()));
+        throw EInOutError(mensajeLibro(archivo, MotivoDentroDeFrase(m_carpeta.errorString())));
     m_temporal = m_carpeta.filePath(QStringLiteral("libro.xlsx"));
     if (filaPorFila) {
         m_carpetaTemporal = QFile::encodeName(m_carpeta.path());
@@ -78,7 +103,7 @@ void TLibroExcel::comprobar(lxw_error resultado, qint64 fila, qint64 columna) co
 {
     if (resultado == LXW_NO_ERROR)
         return;
-    QString motivo = QString::fromUtf8(lxw_strerror(resultado));
+    QString motivo = motivoLibro(resultado);
     if (fila >= 0)
         motivo = QStringLiteral("celda %1: %2").arg(NombreCelda(fila, columna), motivo);
     throw EInOutError(mensajeLibro(m_archivo, motivo));
@@ -145,6 +170,7 @@ void TLibroExcel::Guardar()
 {
     lxw_workbook *libro = m_libro;
     m_libro = nullptr;
+    errno = 0;
     comprobar(workbook_close(libro));
     QFile hecho(m_temporal);
     if (!hecho.open(QIODevice::ReadOnly))

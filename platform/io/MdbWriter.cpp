@@ -8,9 +8,9 @@
 #include "platform/io/MdbWriter.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ArchivoSeguro.h"
 
 #include <QDateTime>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <array>
@@ -718,13 +718,10 @@ void MdbWriter::Save(const QString &fileName) const
     fixedPages << Impl::definitionPageList(cat);
     const QList<QByteArray> tdef = Impl::definitionPageList(t);
 
-    QSaveFile file(fileName);
-    const QString failure = QStringLiteral("No se pudo escribir la base de datos de MS Access \"%1\"").arg(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(failure + QStringLiteral(": ") + file.errorString());
+    TArchivoCompleto file(fileName);
     const auto write = [&](const QByteArray &page) {
-        if (file.write(page) != PageSize)
-            throw EInOutError(failure + QStringLiteral(": ") + file.errorString());
+        if (file.Dispositivo().write(page) != PageSize)
+            throw EInOutError(MensajeEscrituraFallida(fileName, file.Dispositivo().errorString()));
     };
     for (int p = 0; p < nextPage; ++p) {
         if (p < CatalogDataPage)
@@ -736,8 +733,7 @@ void MdbWriter::Save(const QString &fileName) const
     }
     for (const QByteArray &p : extra)
         write(p);
-    if (!file.commit())
-        throw EInOutError(failure + QStringLiteral(": ") + file.errorString());
+    file.Confirmar();
 }
 
 } // namespace zelto

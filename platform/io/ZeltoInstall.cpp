@@ -2,13 +2,13 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/io/ZeltoPaths.h"
+#include "platform/io/ArchivoSeguro.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace zelto {
 
@@ -33,9 +33,11 @@ void copyWhole(const QString &from, const QString &to)
     if (!source.open(QIODevice::ReadOnly))
         fail(from, source.errorString());
     const QByteArray bytes = source.readAll();
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
-        fail(to, target.errorString());
+    try {
+        EscribirArchivoCompleto(to, bytes);
+    } catch (const EInOutError &e) {
+        throw EInOutError(QStringLiteral("No fue posible preparar la carpeta de Zelto: ") + e.Message());
+    }
 }
 
 } // namespace
@@ -72,8 +74,11 @@ QStringList ZeltoInstall::InstallShippedSettings(const QString &shippedRoot, con
     for (const QString &relative : files) {
         const QString target = QDir(root).filePath(relative);
         const QFileInfo info(target);
-        if (info.exists() || info.isSymLink())
-            continue;  // the user's own file (or whatever stands there) is never replaced
+        // The user's own file (or whatever stands there) is never replaced; an empty regular file is
+        // what an interrupted install on a full disk used to leave, and is installed again.
+        const bool vacio = info.isFile() && !info.isSymLink() && info.size() == 0;
+        if ((info.exists() || info.isSymLink()) && !vacio)
+            continue;
         const QString folder = info.absolutePath();
         if (!QDir().mkpath(folder))
             fail(folder, QStringLiteral("no se pudo crear la carpeta"));

@@ -116,4 +116,10 @@ std::unique_ptr<TPreparedReport> TReport::Prepare(const TPageSink &sink)
     return engine.Run();
 }
 
+void TReport::Check()
+{
+    TReportLayoutEngine engine(*this);
+    engine.Compile();
+}
+
 } // namespace zelto

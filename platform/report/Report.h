@@ -75,6 +75,9 @@ public:
     //! it is known and handed over at the end. The result keeps the name and the count.
     using TPageSink = std::function<void(const TPreparedReport &report, const TPreparedPage &page)>;
     std::unique_ptr<TPreparedReport> Prepare(const TPageSink &sink);
+    //! The checks Prepare makes before it reads a row: every group condition and memo text parsed, every
+    //! aggregate bound to its band. Fails with EConvertError as Prepare would; reads no data.
+    void Check();
 
 private:
     std::unique_ptr<TReportDefinition> m_definition;

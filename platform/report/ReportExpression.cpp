@@ -2,8 +2,11 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/core/MotivosSistema.h"
 
+#include <QLocale>
 #include <QVector>
+#include <algorithm>
 #include <cmath>
 
 namespace zelto {
@@ -16,6 +19,7 @@ struct TReportExpression::Node
     QString name;      // identifier, function, operator, or the data set of a field
     QString field;     // field name
     QVector<std::shared_ptr<Node>> children;
+    int depth = 1;  // levels of the tree below and including this node
     mutable int aggregateId = -1;
 };
 
@@ -35,10 +39,24 @@ struct Token
 bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool isNamePart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('#'); }
 
+// The parser, the evaluation and the aggregate binding walk the expression by recursion: its nesting
+// and the depth of its tree are capped (a long chain "a + b + c ..." is as deep as it has terms), and so
+// is its length, so that no text can exhaust the stack.
+constexpr int kMaxAnidamiento = 100;
+constexpr int kMaxProfundidad = 200;
+constexpr qsizetype kMaxLargo = 32 * 1024;
+
 class Parser
 {
 public:
-    explicit Parser(const QString &text) : m_text(text) { advance(); }
+    explicit Parser(const QString &text) : m_text(text)
+    {
+        if (m_text.size() > kMaxLargo)
+            fail(QStringLiteral("tiene %1 caracteres y el máximo es %2")
+                     .arg(QLocale(QLocale::Spanish, QLocale::Colombia).toString(qlonglong(m_text.size())),
+                          QLocale(QLocale::Spanish, QLocale::Colombia).toString(qlonglong(kMaxLargo))));
+        advance();
+    }
 
     NodePtr parseAll()
     {
@@ -52,7 +70,7 @@ private:
     [[noreturn]] void fail(const QString &detail) const
     {
         throw EConvertError(QStringLiteral("Expresión no válida en el informe: \"%1\" (%2, posición %3)")
-                                .arg(m_text, detail)
+                                .arg(ValorParaMensaje(m_text, 120), detail)
                                 .arg(m_token.position + 1));
     }
 
@@ -113,13 +131,23 @@ private:
         advance();
     }
 
-    static NodePtr binary(const QString &op, NodePtr left, NodePtr right)
+    //! Sets the node's depth from its children; too deep a tree fails.
+    NodePtr deep(NodePtr node) const
+    {
+        for (const NodePtr &child : node->children)
+            node->depth = std::max(node->depth, child->depth + 1);
+        if (node->depth > kMaxProfundidad)
+            fail(QStringLiteral("anida más de %1 operaciones").arg(kMaxProfundidad));
+        return node;
+    }
+
+    NodePtr binary(const QString &op, NodePtr left, NodePtr right) const
     {
         auto node = std::make_shared<Node>();
         node->kind = Node::Kind::Binary;
         node->name = op;
         node->children = {std::move(left), std::move(right)};
-        return node;
+        return deep(std::move(node));
     }
 
     NodePtr parseComparison()
@@ -157,12 +185,21 @@ private:
 
     NodePtr parseUnary()
     {
+        // Every nesting (a bracket, a call's argument, a sign) passes here.
+        struct Nivel
+        {
+            int &n;
+            explicit Nivel(int &contador) : n(++contador) {}
+            ~Nivel() { --n; }
+        } nivel(m_nivel);
+        if (m_nivel > kMaxAnidamiento)
+            fail(QStringLiteral("anida más de %1 niveles de paréntesis, funciones o signos").arg(kMaxAnidamiento));
         if (isSymbol("-")) {
             advance();
             auto node = std::make_shared<Node>();
             node->kind = Node::Kind::Negate;
             node->children = {parseUnary()};
-            return node;
+            return deep(std::move(node));
         }
         return parsePrimary();
     }
@@ -225,7 +262,7 @@ private:
                 }
             }
             expect(")");
-            return node;
+            return deep(std::move(node));
         }
         node->kind = Node::Kind::Identifier;
         return node;
@@ -234,6 +271,7 @@ private:
     const QString &m_text;
     qsizetype m_pos = 0;
     Token m_token;
+    int m_nivel = 0;
 };
 
 bool isBuiltIn(const QString &name, const char *builtIn) { return name.compare(QLatin1String(builtIn), Qt::CaseInsensitive) == 0; }

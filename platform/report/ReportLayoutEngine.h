@@ -30,6 +30,8 @@ public:
     ~TReportLayoutEngine() override;
 
     std::unique_ptr<TPreparedReport> Run();
+    //! Only the preparation of Run (expressions parsed, aggregates bound), for a check without data.
+    void Compile() { compile(); }
 
     Variant FieldValue(const QString &dataSetName, const QString &fieldName) override;
     Variant IdentifierValue(const QString &name) override;

@@ -1,6 +1,7 @@
 #include "platform/report/ReportSerializer.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/io/ArchivoSeguro.h"
 #include "platform/report/ReportLine.h"
 #include "platform/report/ReportMemo.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 namespace zelto {
 
@@ -411,6 +413,8 @@ std::unique_ptr<TReportDefinition> TReportSerializer::FromBytes(const QByteArray
 {
     if (bytes.trimmed().isEmpty())
         throw EConvertError(QStringLiteral("La definición del informe está vacía"));
+    if (bytes.size() > MaxBytes)
+        invalid(QStringLiteral("tiene %1 MB y el máximo es %2 MB").arg(bytes.size() / (1024 * 1024)).arg(MaxBytes / (1024 * 1024)));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
@@ -421,7 +425,8 @@ std::unique_ptr<TReportDefinition> TReportSerializer::FromBytes(const QByteArray
     if (root.text("format") != kFormat)
         invalid(QStringLiteral("no es un documento de informe"));
     const double version = root.number("version", -1);
-    if (version < 1 || version != static_cast<int>(version))
+    // Compared before it is made an integer: a number beyond int (1e127) has no integer to become.
+    if (!(version >= 1 && version <= 1'000'000) || version != std::floor(version))
         root.wrong("version", QStringLiteral("un número de versión"));
     if (version > CurrentVersion)
         throw EConvertError(QStringLiteral("La definición del informe es de la versión %1 y este programa lee hasta la versión %2")
@@ -453,8 +458,9 @@ std::unique_ptr<TReportDefinition> TReportSerializer::LoadFromFile(const QString
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("No se pudo abrir el informe \"%1\": %2").arg(fileName, file.errorString()));
-    return FromBytes(file.readAll());
+        throw EInOutError(QStringLiteral("No se pudo abrir el informe \"%1\": %2").arg(fileName, MotivoEnEspanol(file.errorString())));
+    // One byte past the limit is enough to know it is too large.
+    return FromBytes(file.read(MaxBytes + 1));
 }
 
 } // namespace zelto

@@ -13,6 +13,8 @@ class TReportSerializer
 {
 public:
     static constexpr int CurrentVersion = 1;
+    //! The largest definition read (pictures included): larger bytes are refused before parsing.
+    static constexpr qsizetype MaxBytes = 32 * 1024 * 1024;
 
     static QByteArray ToBytes(const TReportDefinition &definition);
     //! Fails with EConvertError ("La definición del informe no es válida: ...") on bytes that are not a

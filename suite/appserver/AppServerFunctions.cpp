@@ -59,10 +59,10 @@ QHash<QString, Variant> namedValuesOf(const Variant &argument)
 class TransactionScope
 {
 public:
-    explicit TransactionScope(QSqlDatabase *db) : m_db(db)
+    TransactionScope(QSqlDatabase *db, SqlEngine engine) : m_db(db)
     {
-        if (m_db && !m_db->transaction())
-            throw EDatabaseError(SqlErrorText(m_db->lastError()));
+        if (m_db)
+            BeginWriteTransaction(*m_db, engine);
     }
     ~TransactionScope()
     {
@@ -129,12 +129,18 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
         return fail(QStringLiteral("No se indicó la sentencia SQL a ejecutar."));
     const QString text = items[0].DisplayText();
     try {
-        const PreparedText prepared = PrepareCommandText(text);
-        const QString keyword = FirstKeyword(prepared.text);
+        const PreparedText prepared = PrepareCommandText(text, textCheck());
+        QString keyword = FirstKeyword(prepared.text);
         if (!isDataStatement(keyword))
             return fail(QStringLiteral("La sentencia \"%1\" no está permitida: solo se ejecutan consultas y cambios de registros "
                                        "(SELECT, INSERT, UPDATE, DELETE).").arg(keyword));
-        const bool writes = ChangesData(prepared.text);
+        bool writes = ChangesData(prepared.text);
+        // On PostgreSQL its own parser says what the statement does.
+        if (m_settings.engine == SqlEngine::PostgreSQL) {
+            const PostgresStatementInfo info = CheckPostgresStatement(prepared.numberedText, PostgresStatementKind::DataChange);
+            keyword = info.keyword;
+            writes = info.writes;
+        }
         if (writes && m_type == QLatin1String("A"))
             return fail(QStringLiteral("El usuario %1 es auditor: solo puede consultar.").arg(m_user));
         checkTableAccess(text, writes);
@@ -168,27 +174,24 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
                 throw EDatabaseError(QStringLiteral("No se ha asignado el parámetro %1 de la sentencia.").arg(name));
             return items[position + 1];
         };
-        // On PostgreSQL the client connection writes only inside this window, opened before the
-        // transaction starts. A change of many rows is all or nothing: one transaction, rolled back on
-        // any error.
-        WriteWindow writing(*this);
-        TransactionScope transaction(writes ? &database() : nullptr);
-        QSqlQuery q = runStatement(text, valueOf);
-        if (q.isSelect()) {
+        // A change of many rows is all or nothing: one transaction, rolled back on any error. On
+        // PostgreSQL the client connection writes only inside it (it reads only by default).
+        TransactionScope transaction(writes ? &database() : nullptr, m_settings.engine);
+        const StatementRows result = runStatement(text, writes, valueOf);
+        if (result.tuples) {
             QVector<Variant> rows;
-            const int columns = q.record().count();
-            while (q.next()) {
-                QVector<Variant> row(columns);
-                for (int i = 0; i < columns; ++i)
-                    row[i] = VariantFromSql(q.value(i), TFieldType::ftUnknown);
+            for (const QVector<QVariant> &values : result.rows) {
+                QVector<Variant> row(values.size());
+                for (int i = 0; i < values.size(); ++i)
+                    row[i] = VariantFromSql(values.at(i), TFieldType::ftUnknown);
                 rows << Variant(row);
             }
             args[1] = Variant(rows);
         } else {
-            args[1] = Variant(q.numRowsAffected());
-            q.finish();
-            transaction.commit();
+            args[1] = Variant(result.affected);
         }
+        // A change that returns rows (RETURNING) is kept like any other.
+        transaction.commit();
         args[2] = QString();
         return Variant(0);
     } catch (const Exception &e) {

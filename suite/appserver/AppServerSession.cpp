@@ -2,6 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "suite/appserver/PostgresStatement.h"
 #include "suite/appserver/Providers.h"
 #include "suite/appserver/Resolver.h"
 #include "suite/appserver/SqlText.h"
@@ -128,6 +129,8 @@ SessionConnection &AppServerSession::connection()
 QSqlDatabase &AppServerSession::database()
 {
     SessionConnection &c = connection();
+    // Auditors' statements (and any before a log-in) run under the login that only reads.
+    c.selectClient(m_grant == 0 || m_type == QLatin1String("A"));
     QSqlDatabase &db = c.client();
     // A connection lent by the pool may hold another session's rights, or a previous log-in's.
     if (c.tenant() != m_grant)
@@ -142,9 +145,14 @@ QSqlDatabase &AppServerSession::serverDatabase()
 
 QString AppServerSession::explain(const QString &engineText) const
 {
-    const SqliteAuthorizer *authorizer = m_connection ? m_connection->authorizer() : nullptr;
-    return ExplainEngineRefusal(m_settings.engine, engineText, m_user, m_type == QLatin1String("A"),
-                                authorizer ? authorizer->lastRefusal() : QString());
+    // The refusal of whichever connection refused last (a statement runs on one of them; each is
+    // cleared before a statement runs on it).
+    QString reason;
+    if (m_connection)
+        for (const SqliteAuthorizer *a : {m_connection->readerAuthorizer(), m_connection->authorizer()})
+            if (a && !a->lastRefusal().isEmpty())
+                reason = a->lastRefusal();
+    return ExplainEngineRefusal(m_settings.engine, engineText, m_user, m_type == QLatin1String("A"), reason);
 }
 
 void AppServerSession::prepareClientSession()
@@ -155,6 +163,7 @@ void AppServerSession::prepareClientSession()
 
 void AppServerSession::grantOn(SessionConnection &c)
 {
+    c.selectClient(m_grant == 0 || m_type == QLatin1String("A"));
     QSqlDatabase &db = c.client();
     SessionRights rights;
     rights.user = m_user;
@@ -173,49 +182,57 @@ void AppServerSession::grantOn(SessionConnection &c)
     };
     RevokeSessionRights(db, m_settings.engine, c.authorizer());
     // The user's own rows of his companies and permissions, which the company selector and the menu
-    // read: a copy on the client connection; the security tables themselves stay out of its reach.
-    static const QStringList ownRows = {QStringLiteral("GN_UEMPR"), QStringLiteral("GN_PERMI")};
+    // read: on SQLite a copy on the client connection, the security tables themselves out of its
+    // reach; on PostgreSQL a row policy shows each session its own.
     if (m_settings.engine == SqlEngine::SQLite) {
+        // The queries' connection starts bare: none of the previous session's views or copies.
+        QSqlDatabase &reader = c.reader();
+        DropSqliteReaderViews(reader, *c.readerAuthorizer());
+        static const QStringList ownRows = {QStringLiteral("GN_UEMPR"), QStringLiteral("GN_PERMI")};
         SqliteAuthorizer::Trusted trusted(*c.authorizer());
+        SqliteAuthorizer::Trusted trustedReader(*c.readerAuthorizer());
         for (const QString &table : ownRows) {
             run(db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
             QStringList columns;
             for (QSqlQuery q = run(c.server(), QStringLiteral("PRAGMA %1.table_info(%2)").arg(SecuritySchemaName(), table)); q.next();)
                 columns << q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
-            run(db, QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
             QSqlQuery rows = run(c.server(), QStringLiteral("SELECT * FROM %1.%2 WHERE UPPER(COD_USUA) = ?").arg(SecuritySchemaName(), table), {m_user});
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i)
                 marks << QStringLiteral("?");
+            QVector<QVariantList> own;
             while (rows.next()) {
                 QVariantList values;
                 for (int i = 0; i < columns.size(); ++i)
                     values << rows.value(i);
-                run(db, QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(table, marks.join(QStringLiteral(", "))), values);
+                own << values;
+            }
+            for (QSqlDatabase *on : {&db, &reader}) {
+                run(*on, QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
+                for (const QVariantList &values : std::as_const(own))
+                    run(*on, QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(table, marks.join(QStringLiteral(", "))), values);
             }
         }
-    } else {
-        for (const QString &table : ownRows) {
-            run(db, QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(table));
-            run(db, QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM public.%1 WITH NO DATA").arg(table));
-            run(db, QStringLiteral("INSERT INTO pg_temp.%1 SELECT * FROM public.%1 WHERE UPPER(COD_USUA) = ?").arg(table), {m_user});
-            run(db, QStringLiteral("GRANT SELECT ON pg_temp.%1 TO %2, %3").arg(table, PostgresClientRole(), PostgresAuditorRole()));
-        }
+        for (const QString &view : SqliteReaderViews(rights, c.readerViewPrefix()))
+            run(reader, view);
+        c.readerAuthorizer()->setSession(rights.user, true);
     }
-    GrantSessionRights(db, m_settings.engine, rights, c.authorizer());
+    GrantSessionRights(db, c.server(), m_settings.engine, rights, c.authorizer());
     c.setTenant(m_grant);
 }
 
-AppServerSession::WriteWindow::WriteWindow(AppServerSession &session) : m_session(session)
+void AppServerSession::clearRefusals(SessionConnection &c)
 {
-    if (m_session.m_settings.engine == SqlEngine::PostgreSQL)
-        QSqlQuery(m_session.database()).exec(QStringLiteral("SET default_transaction_read_only = off"));
+    for (SqliteAuthorizer *a : {c.readerAuthorizer(), c.authorizer()})
+        if (a)
+            a->clearRefusal();
 }
 
-AppServerSession::WriteWindow::~WriteWindow()
+TextCheck AppServerSession::textCheck() const
 {
-    if (m_session.m_settings.engine == SqlEngine::PostgreSQL && m_session.m_connection && m_session.m_connection->isOpen())
-        QSqlQuery(m_session.m_connection->client()).exec(QStringLiteral("SET default_transaction_read_only = on"));
+    // PostgreSQL's parser decides what a text is (its quoting has forms no reading by hand follows);
+    // on SQLite the reading gives a clearer message before SQLite's parser refuses a second statement.
+    return m_settings.engine == SqlEngine::PostgreSQL ? TextCheck::EngineDecides : TextCheck::OneStatement;
 }
 
 QString AppServerSession::sqlitePath() const
@@ -260,31 +277,62 @@ void AppServerSession::logout()
     m_grant = 0;
 }
 
-void AppServerSession::bindParameters(QSqlQuery &q, const PreparedText &prepared,
-                                      const std::function<Variant(const QString &, TFieldType &)> &valueOf)
+QVariantList AppServerSession::parameterValues(const PreparedText &prepared,
+                                               const std::function<Variant(const QString &, TFieldType &)> &valueOf)
 {
+    QVariantList values;
+    values.reserve(prepared.parameters.size());
     for (int i = 0; i < prepared.parameters.size(); ++i) {
         TFieldType hint = TFieldType::ftUnknown;
         const Variant value = valueOf(prepared.parameters.at(i), hint);
-        q.bindValue(i, SqlFromVariant(m_settings.engine, value, hint));
+        values << SqlFromVariant(m_settings.engine, value, hint);
     }
+    return values;
 }
 
-QSqlQuery AppServerSession::runStatement(const QString &commandText,
-                                         const std::function<Variant(const QString &, TFieldType &)> &valueOf)
+StatementRows AppServerSession::runStatement(const QString &commandText, bool writes,
+                                             const std::function<Variant(const QString &, TFieldType &)> &valueOf)
 {
-    const PreparedText prepared = PrepareCommandText(commandText);
-    QSqlDatabase &db = database();
+    const PreparedText prepared = PrepareCommandText(commandText, textCheck());
+    database();
+    SessionConnection &c = connection();
+    clearRefusals(c);
+    // SQLite's parser tells a query from a change: a query runs on the reading connection.
+    const bool reading = m_settings.engine == SqlEngine::SQLite ? SqliteReadsOnly(c.reader(), *c.readerAuthorizer(), prepared.text) : !writes;
+    QSqlDatabase &db = reading ? c.reader() : c.client();
+    const QVariantList values = parameterValues(prepared, valueOf);
+    // PostgreSQL's parser and the extended protocol decide what runs: one statement, a query or a
+    // change of rows, with exact decimals.
+    if (m_settings.engine == SqlEngine::PostgreSQL)
+        return RunPostgresStatement(db, prepared.numberedText, values, PostgresStatementKind::DataChange, true);
+    // SQLite's parser refuses what follows the first statement (the driver prepares the text and
+    // fails on an unparsed tail). A query runs on the reading connection, which sees the user's
+    // companies only.
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    // Exact decimals from PostgreSQL; SQLite keeps its own number types.
-    q.setNumericalPrecisionPolicy(m_settings.engine == SqlEngine::PostgreSQL ? QSql::HighPrecision : QSql::LowPrecisionDouble);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!q.prepare(prepared.text))
         throw EDatabaseError(SqlErrorText(q.lastError()));
-    bindParameters(q, prepared, valueOf);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
     if (!q.exec())
         throw EDatabaseError(SqlErrorText(q.lastError()));
-    return q;
+    StatementRows out;
+    out.tuples = q.isSelect();
+    if (out.tuples) {
+        out.record = q.record();
+        while (q.next()) {
+            QVector<QVariant> row(out.record.count());
+            for (int i = 0; i < out.record.count(); ++i)
+                row[i] = q.value(i);
+            out.rows << row;
+        }
+        if (q.lastError().isValid())
+            throw EDatabaseError(SqlErrorText(q.lastError()));
+    } else {
+        out.affected = q.numRowsAffected();
+    }
+    return out;
 }
 
 const AppServerSession::CommandTextInfo &AppServerSession::commandTextInfo(const QString &commandText)
@@ -292,7 +340,7 @@ const AppServerSession::CommandTextInfo &AppServerSession::commandTextInfo(const
     if (const auto it = m_commandTexts.constFind(commandText); it != m_commandTexts.cend())
         return *it;
     CommandTextInfo info;
-    info.prepared = PrepareCommandText(commandText);
+    info.prepared = PrepareCommandText(commandText, textCheck());
     info.keyword = FirstKeyword(info.prepared.text);
     info.changesData = ChangesData(commandText);
     for (const QString &name : IdentifiersOf(commandText))
@@ -318,7 +366,7 @@ QSqlQuery AppServerSession::execInternal(const QString &sql, const QVariantList 
 QDateTime AppServerSession::serverNow()
 {
     if (m_settings.engine == SqlEngine::PostgreSQL) {
-        QSqlQuery q(database());
+        QSqlQuery q(serverDatabase());
         if (q.exec(QStringLiteral("SELECT LOCALTIMESTAMP")) && q.next())
             return q.value(0).toDateTime();
         throw EDatabaseError(QStringLiteral("No se pudo leer la fecha del servidor: %1").arg(SqlErrorText(q.lastError())));
@@ -354,39 +402,50 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
     // Prepared (and, when the schema changed, prepared again at its run) for reading only.
     database();
     SessionConnection &c = connection();
-    SqliteAuthorizer::ReadOnly readOnly(c.authorizer());
-    QSqlQuery &q = c.preparedQuery(text.prepared.text);
+    const auto valueOf = [&](const QString &name, TFieldType &hint) -> Variant {
+        for (const ParamValue &p : params) {
+            QString pname = p.name.trimmed();
+            if (pname.startsWith(QLatin1Char(':')))
+                pname.remove(0, 1);
+            if (pname.compare(name, Qt::CaseInsensitive) == 0) {
+                hint = p.type;
+                return p.value;
+            }
+        }
+        throw EDatabaseError(QStringLiteral("No se ha asignado el parámetro %1 de la consulta del proveedor %2.").arg(name, provider->name));
+    };
     QSqlRecord record;
     QVector<QVector<QVariant>> raw;
-    try {
-        bindParameters(q, text.prepared, [&](const QString &name, TFieldType &hint) -> Variant {
-            for (const ParamValue &p : params) {
-                QString pname = p.name.trimmed();
-                if (pname.startsWith(QLatin1Char(':')))
-                    pname.remove(0, 1);
-                if (pname.compare(name, Qt::CaseInsensitive) == 0) {
-                    hint = p.type;
-                    return p.value;
-                }
+    if (m_settings.engine == SqlEngine::PostgreSQL) {
+        // PostgreSQL's parser and the extended protocol: one query, nothing else.
+        StatementRows rows = RunPostgresStatement(c.client(), text.prepared.numberedText, parameterValues(text.prepared, valueOf),
+                                                  PostgresStatementKind::Query, true);
+        record = rows.record;
+        raw = std::move(rows.rows);
+    } else {
+        clearRefusals(c);
+        QSqlQuery &q = c.preparedQuery(text.prepared.text, true);
+        try {
+            const QVariantList values = parameterValues(text.prepared, valueOf);
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values.at(i));
+            if (!q.exec())
+                throw EDatabaseError(SqlErrorText(q.lastError()));
+            record = q.record();
+            while (q.next()) {
+                QVector<QVariant> row(record.count());
+                for (int i = 0; i < record.count(); ++i)
+                    row[i] = q.value(i);
+                raw << row;
             }
-            throw EDatabaseError(QStringLiteral("No se ha asignado el parámetro %1 de la consulta del proveedor %2.").arg(name, provider->name));
-        });
-        if (!q.exec())
-            throw EDatabaseError(SqlErrorText(q.lastError()));
-        record = q.record();
-        while (q.next()) {
-            QVector<QVariant> row(record.count());
-            for (int i = 0; i < record.count(); ++i)
-                row[i] = q.value(i);
-            raw << row;
+            if (q.lastError().isValid())
+                throw EDatabaseError(SqlErrorText(q.lastError()));
+            // Done with the rows: the statement lets go of the database until its next run.
+            q.finish();
+        } catch (...) {
+            q.finish();
+            throw;
         }
-        if (q.lastError().isValid())
-            throw EDatabaseError(SqlErrorText(q.lastError()));
-        // Done with the rows: the statement lets go of the database until its next run.
-        q.finish();
-    } catch (...) {
-        q.finish();
-        throw;
     }
 
     // Rows are stored to the provider's table; a free query stores to the first table it reads.
@@ -509,7 +568,6 @@ QVector<ApplyError> AppServerSession::apply(const QString &providerName, const D
     const int attempts = target.numberColumn.isEmpty() ? 1 : 8;
     for (int attempt = 1;; ++attempt) {
         try {
-            WriteWindow writing(*this);
             QVector<ApplyError> errors = ApplyDelta(database(), m_settings.engine, target, delta, maxErrors);
             if (attempt < attempts && LostWriteRace(errors))
                 continue;

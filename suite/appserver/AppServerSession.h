@@ -7,6 +7,7 @@
 #include "platform/remote/IAppServer.h"
 #include "suite/appserver/DatabaseCatalog.h"
 #include "suite/appserver/EngineRights.h"
+#include "suite/appserver/PostgresStatement.h"
 #include "suite/appserver/SessionConnection.h"
 #include "suite/appserver/SqlText.h"
 #include "suite/db/Schema.h"
@@ -80,8 +81,8 @@ private:
     };
     const CommandTextInfo &commandTextInfo(const QString &commandText);
     DataPacket openChecked(const ProviderDef &provider, const QString &commandText, const CommandTextInfo &text, const ParamValues &params);
-    void bindParameters(QSqlQuery &q, const PreparedText &prepared,
-                        const std::function<Variant(const QString &, TFieldType &)> &valueOf);
+    //! The values of the text's parameters, in the order of its markers.
+    QVariantList parameterValues(const PreparedText &prepared, const std::function<Variant(const QString &, TFieldType &)> &valueOf);
     //! The connection of the session's calls; fails when a lent session has none.
     SessionConnection &connection();
     //! The connection that runs client statements (providers, EjecutarSQL, the resolver): on SQLite
@@ -96,24 +97,16 @@ private:
     //! Gives the client connection the session's rights: the temporary triggers or settings and role,
     //! and the session's own rows of the user's companies and permissions; with no log-in, none.
     void grantOn(SessionConnection &connection);
-    //! On PostgreSQL the client connection reads only, but while one of these lives.
-    class WriteWindow
-    {
-    public:
-        explicit WriteWindow(AppServerSession &session);
-        ~WriteWindow();
-        WriteWindow(const WriteWindow &) = delete;
-        WriteWindow &operator=(const WriteWindow &) = delete;
-
-    private:
-        AppServerSession &m_session;
-    };
     //! The user's reading of an engine refusal.
     QString explain(const QString &engineText) const;
     void logout();
     QString engineServerName() const;
     //! The SQLite file the session opens (the default file when none was named).
     QString sqlitePath() const;
+    //! How client texts are read before the engine's parser sees them.
+    TextCheck textCheck() const;
+    //! Forgets the SQLite authorizers' last refusals before a client statement.
+    static void clearRefusals(SessionConnection &c);
 
     // Log-in (AppServerLogin.cpp).
     Variant ProgramLogin(QVector<Variant> &args);
@@ -140,7 +133,7 @@ private:
 
     //! Runs one statement with its ":NAME" parameters bound from `valueOf`; the prepared query is
     //! returned positioned before its first row.
-    QSqlQuery runStatement(const QString &commandText, const std::function<Variant(const QString &, TFieldType &)> &valueOf);
+    StatementRows runStatement(const QString &commandText, bool writes, const std::function<Variant(const QString &, TFieldType &)> &valueOf);
     //! Runs an internal statement with positional values (the server's own texts).
     QSqlQuery execInternal(const QString &sql, const QVariantList &values);
     //! The current server date-time.

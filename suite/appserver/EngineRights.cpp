@@ -1,8 +1,10 @@
 #include "suite/appserver/EngineRights.h"
 
 #include "platform/core/Exceptions.h"
+#include "suite/appserver/PostgresStatement.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <sqlite3.h>
 
@@ -10,9 +12,20 @@ namespace zelto {
 
 namespace {
 
-int authorize(void *context, int action, const char *a1, const char *a2, const char *database, const char *)
+int authorize(void *context, int action, const char *a1, const char *a2, const char *database, const char *view)
 {
-    return static_cast<SqliteAuthorizer *>(context)->decide(action, a1, a2, database);
+    return static_cast<SqliteAuthorizer *>(context)->decide(action, a1, a2, database, view);
+}
+
+bool isCompanyTable(const QString &upperName)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        for (const CompanyTable &t : CompanyScopedTables())
+            out.insert(t.name);
+        return out;
+    }();
+    return names.contains(upperName);
 }
 
 QString text(const char *s)
@@ -64,7 +77,7 @@ void SqliteAuthorizer::setSession(const QString &user, bool auditor)
     m_lastRefusal.clear();
 }
 
-int SqliteAuthorizer::decide(int action, const char *a1, const char *a2, const char *database)
+int SqliteAuthorizer::decide(int action, const char *a1, const char *a2, const char *database, const char *view)
 {
     if (m_trusted)
         return SQLITE_OK;
@@ -82,6 +95,14 @@ int SqliteAuthorizer::decide(int action, const char *a1, const char *a2, const c
     case SQLITE_READ:
         if (IsSecurityTable(table) && text(database) != QLatin1String("temp"))
             return refuse(QStringLiteral("La tabla %1 es de seguridad del sistema: no se puede consultar desde un programa.").arg(table));
+        // A reading connection sees the company tables only through the session's views.
+        if (!m_readerPrefix.isEmpty() && table.startsWith(QLatin1String("SQLITE_")))
+            return refuse(QStringLiteral("Los programas no consultan la estructura de la base de datos."));
+        if (!m_readerPrefix.isEmpty() && text(database) == QLatin1String("main") && isCompanyTable(table)
+            && text(view).toUpper() != m_readerPrefix + table)
+            return refuse(QStringLiteral("El usuario %1 consulta la tabla %2 por las empresas que tiene asignadas: "
+                                         "se nombra sin prefijo de base de datos.")
+                              .arg(m_user, table));
         return SQLITE_OK;
     case SQLITE_FUNCTION:
         // Loading code into the engine, or handing it a tokenizer by its address.
@@ -98,6 +119,8 @@ int SqliteAuthorizer::decide(int action, const char *a1, const char *a2, const c
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
+        if (!m_readerPrefix.isEmpty())
+            return refuse(QStringLiteral("Las consultas no cambian registros: la sentencia cambia registros de %1.").arg(table));
         if (m_auditor)
             return refuse(QStringLiteral("El usuario %1 es auditor: solo puede consultar.").arg(m_user));
         if (m_readOnly)
@@ -129,12 +152,30 @@ QSqlQuery RunServerStatement(QSqlDatabase &db, const QString &sql, const QVarian
     return q;
 }
 
+void BeginWriteTransaction(QSqlDatabase &db, SqlEngine engine)
+{
+    QSqlQuery begin(db);
+    if (!begin.exec(engine == SqlEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN READ WRITE")))
+        throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(SqlErrorText(begin.lastError())));
+}
+
+bool TransactionAlive(QSqlDatabase &db, SqlEngine engine)
+{
+    if (engine == SqlEngine::PostgreSQL)
+        return PostgresInTransaction(db) && PostgresBackendPid(db) != 0 && PostgresConnectionOk(db);
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return false;
+    return sqlite3_get_autocommit(*static_cast<sqlite3 *const *>(v.constData())) == 0;
+}
+
 void RevokeSessionRights(QSqlDatabase &db, SqlEngine engine, SqliteAuthorizer *authorizer)
 {
     if (engine == SqlEngine::PostgreSQL) {
-        RunServerStatement(db, QStringLiteral("RESET ROLE"));
-        // The previous session read only outside its writes; the server's own statements write.
-        RunServerStatement(db, QStringLiteral("RESET default_transaction_read_only"));
+        // DISCARD ALL does not run inside a transaction block.
+        if (PostgresInTransaction(db))
+            RunPostgresServerText(db, QStringLiteral("ROLLBACK"));
+        RunPostgresServerText(db, QStringLiteral("DISCARD ALL"));
         return;
     }
     SqliteAuthorizer::Trusted trusted(*authorizer);
@@ -147,7 +188,8 @@ void RevokeSessionRights(QSqlDatabase &db, SqlEngine engine, SqliteAuthorizer *a
         RunServerStatement(db, QStringLiteral("DROP TRIGGER temp.%1").arg(name));
 }
 
-void GrantSessionRights(QSqlDatabase &db, SqlEngine engine, const SessionRights &rights, SqliteAuthorizer *authorizer)
+void GrantSessionRights(QSqlDatabase &db, QSqlDatabase &server, SqlEngine engine, const SessionRights &rights,
+                        SqliteAuthorizer *authorizer)
 {
     if (engine == SqlEngine::SQLite) {
         {
@@ -158,24 +200,54 @@ void GrantSessionRights(QSqlDatabase &db, SqlEngine engine, const SessionRights 
         authorizer->setSession(rights.user, rights.auditor);
         return;
     }
-    const SessionCompanySettings settings = PostgresSessionSettings(rights);
-    const QList<QPair<QString, QString>> values = {
-        {QStringLiteral("zelto.usuario"), rights.user},        {QStringLiteral("zelto.empresas"), settings.read},
-        {QStringLiteral("zelto.adicionar"), settings.insert}, {QStringLiteral("zelto.modificar"), settings.update},
-        {QStringLiteral("zelto.eliminar"), settings.remove},  {QStringLiteral("zelto.escribir"), settings.write},
-    };
-    // One statement for all of them: a pooled connection takes a session's rights at many calls.
-    QStringList calls;
-    QVariantList bound;
-    for (const auto &[name, value] : values) {
-        calls << QStringLiteral("set_config(?, ?, false)");
-        bound << name << value;
+    const int pid = PostgresBackendPid(db);
+    if (pid == 0)
+        throw EDatabaseError(QStringLiteral("La conexión de los programas a la base de datos no está abierta."));
+    const SessionCompanySettings s = PostgresSessionSettings(rights);
+    RunPostgresStatement(server,
+                         QStringLiteral("INSERT INTO %1 (pid, usuario, empresas, adicionar, modificar, eliminar, escribir) "
+                                        "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (pid) DO UPDATE SET usuario = EXCLUDED.usuario, "
+                                        "empresas = EXCLUDED.empresas, adicionar = EXCLUDED.adicionar, modificar = EXCLUDED.modificar, "
+                                        "eliminar = EXCLUDED.eliminar, escribir = EXCLUDED.escribir")
+                             .arg(PostgresSessionTable()),
+                         {pid, rights.user, s.read, s.insert, s.update, s.remove, s.write}, PostgresStatementKind::DataChange, false);
+}
+
+QStringList SqliteReaderViews(const SessionRights &rights, const QString &innerPrefix)
+{
+    QStringList out;
+    const QString in = QStringLiteral("COD_EMPR IN (%1)").arg(rights.companies.isEmpty() ? QStringLiteral("NULL") : codes(rights.companies));
+    for (const CompanyTable &t : CompanyScopedTables()) {
+        out << QStringLiteral("CREATE TEMP VIEW %1%2 AS SELECT * FROM main.%2 WHERE %3")
+                   .arg(innerPrefix, t.name, t.nullable ? QStringLiteral("(COD_EMPR IS NULL OR %1)").arg(in) : in);
+        out << QStringLiteral("CREATE TEMP VIEW %2 AS SELECT * FROM temp.%1%2").arg(innerPrefix, t.name);
     }
-    RunServerStatement(db, QStringLiteral("SELECT ") + calls.join(QStringLiteral(", ")), bound);
-    // Statements read only, unless the server opens a write (EjecutarSQL, an apply): a provider's
-    // query cannot change rows through a function or a common table expression.
-    RunServerStatement(db, QStringLiteral("SET default_transaction_read_only = on"));
-    RunServerStatement(db, QStringLiteral("SET ROLE %1").arg(rights.auditor ? PostgresAuditorRole() : PostgresClientRole()));
+    return out;
+}
+
+bool SqliteReadsOnly(QSqlDatabase &reader, SqliteAuthorizer &authorizer, const QString &text)
+{
+    const QVariant v = reader.driver() ? reader.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.constData());
+    SqliteAuthorizer::Trusted trusted(authorizer);
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(handle, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    const bool reads = rc == SQLITE_OK && stmt && sqlite3_stmt_readonly(stmt) != 0;
+    sqlite3_finalize(stmt);
+    return reads;
+}
+
+void DropSqliteReaderViews(QSqlDatabase &db, SqliteAuthorizer &authorizer)
+{
+    SqliteAuthorizer::Trusted trusted(authorizer);
+    QStringList old;
+    for (QSqlQuery q = RunServerStatement(db, QStringLiteral("SELECT type, name FROM sqlite_temp_master WHERE type IN ('view', 'table')")); q.next();)
+        old << QStringLiteral("DROP %1 temp.%2").arg(q.value(0).toString().toUpper(), q.value(1).toString());
+    for (const QString &drop : std::as_const(old))
+        RunServerStatement(db, drop);
 }
 
 QStringList SqliteSessionTriggers(const SessionRights &rights)
@@ -248,11 +320,12 @@ SessionCompanySettings PostgresSessionSettings(const SessionRights &rights)
         if (r.remove)
             remove << company;
     }
-    s.read = codes(rights.companies);
-    s.insert = codes(insert);
-    s.update = codes(update);
-    s.remove = codes(remove);
-    s.write = rights.auditor ? QString() : codes(rights.companies);
+    const auto array = [](const QList<int> &companies) { return QLatin1Char('{') + codes(companies) + QLatin1Char('}'); };
+    s.read = array(rights.companies);
+    s.insert = array(insert);
+    s.update = array(update);
+    s.remove = array(remove);
+    s.write = array(rights.auditor ? QList<int>() : rights.companies);
     return s;
 }
 
@@ -260,6 +333,8 @@ QString ExplainEngineRefusal(SqlEngine engine, const QString &engineText, const 
                              const QString &authorizerReason)
 {
     if (engine == SqlEngine::SQLite) {
+        if (engineText.contains(QLatin1String("Unable to execute multiple statements at a time")))
+            return QStringLiteral("La sentencia SQL contiene más de una instrucción; solo se permite una por llamada.");
         if (engineText.contains(QLatin1String("not authorized")))
             return authorizerReason.isEmpty() ? QStringLiteral("La base de datos no permite esa sentencia al usuario %1.").arg(user)
                                               : authorizerReason;
@@ -271,6 +346,13 @@ QString ExplainEngineRefusal(SqlEngine engine, const QString &engineText, const 
         }
         return engineText;
     }
+    if (engineText.contains(QLatin1String("canceling statement due to statement timeout")))
+        return StatementTimeoutMessage();
+    if (engineText.contains(QLatin1String("in a read-only transaction")))
+        return QStringLiteral("La sentencia cambia registros donde solo se consulta: una consulta (SELECT) no escribe en la base de datos.");
+    if (engineText.contains(QLatin1String("idle-in-transaction timeout")))
+        return QStringLiteral("La transacción quedó abierta sin trabajo más tiempo del que el servidor permite y se deshizo; "
+                              "no se cambió nada. Inténtelo de nuevo.");
     static const QRegularExpression denied(QStringLiteral("permission denied for (table|relation|view|sequence|function) (\\w+)"),
                                            QRegularExpression::CaseInsensitiveOption);
     const auto m = denied.match(engineText);

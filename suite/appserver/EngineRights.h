@@ -3,8 +3,9 @@
 // statements look like. SQLite: an authorizer (no ATTACH, DETACH, PRAGMA but table_info,
 // load_extension, structure changes or security tables; no write at all for an auditor) and
 // temporary triggers per session that refuse a write whose old or new company the user may not
-// write for that action. PostgreSQL: the session's companies and letters in custom settings read by
-// the row-level policies, and SET ROLE to a role without privileges on the security tables.
+// write for that action. PostgreSQL: the client connection logs in as a role without privileges on
+// the security tables; the session's companies and letters are in the owner's table of client
+// connections, which the row-level policies read (see PostgresSessionTable).
 
 #include "suite/db/Schema.h"
 
@@ -49,6 +50,11 @@ public:
     SqliteAuthorizer &operator=(const SqliteAuthorizer &) = delete;
 
     void setSession(const QString &user, bool auditor);
+    //! A connection that only reads the company tables through the session's temporary views
+    //! (SqliteReaderViews, whose inner views are named `innerPrefix` + table): a read of
+    //! main.<company table> outside them is refused, as are reads of the schema tables, and nothing
+    //! is written.
+    void setReader(const QString &innerPrefix) { m_readerPrefix = innerPrefix.toUpper(); }
     //! While one lives, the server's own statements (temporary tables and triggers) are allowed.
     class Trusted
     {
@@ -80,13 +86,14 @@ public:
     void clearRefusal() { m_lastRefusal.clear(); }
 
     //! Called by SQLite for every action a statement would take.
-    int decide(int action, const char *a1, const char *a2, const char *database);
+    int decide(int action, const char *a1, const char *a2, const char *database, const char *view);
 
 private:
     void *m_handle = nullptr;
     bool m_trusted = false;
     bool m_readOnly = false;
     bool m_auditor = false;
+    QString m_readerPrefix;   // empty: not a reading connection
     QString m_user;
     QString m_lastRefusal;
 };
@@ -95,20 +102,53 @@ private:
 //! statement, so one without values runs as it is). Fails with EDatabaseError.
 QSqlQuery RunServerStatement(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
-//! Takes from a client connection the rights of its previous session: SQLite, its temporary triggers
-//! (and the authorizer lets it write nothing); PostgreSQL, back to the owner (RESET ROLE) for the
-//! server to prepare the next session.
+//! Begins a transaction that writes on a client connection: SQLite takes the write lock at once
+//! (BEGIN IMMEDIATE: two writers wait for each other instead of one failing when it comes to write);
+//! on PostgreSQL the connection reads only by default, and this transaction writes (BEGIN READ
+//! WRITE). Fails with EDatabaseError.
+void BeginWriteTransaction(QSqlDatabase &db, SqlEngine engine);
+
+//! Whether the transaction begun on the connection is still open (an error may have ended it: SQLite
+//! rolls back on a full disk or a trigger's ROLLBACK; a PostgreSQL connection may be gone).
+bool TransactionAlive(QSqlDatabase &db, SqlEngine engine);
+
+//! Takes from a client connection the rights and whatever else its previous session left on it:
+//! SQLite, its temporary triggers (and the authorizer lets it write nothing); PostgreSQL, an open
+//! transaction rolled back, then DISCARD ALL (temporary tables, settings back to those of the log-in,
+//! prepared statements, advisory locks, notifications).
 void RevokeSessionRights(QSqlDatabase &db, SqlEngine engine, SqliteAuthorizer *authorizer);
 //! Gives a client connection a session's rights: SQLite, the temporary triggers and the authorizer's
-//! user; PostgreSQL, the settings the row policies read, read-only statements by default, and the
-//! client or auditor role.
-void GrantSessionRights(QSqlDatabase &db, SqlEngine engine, const SessionRights &rights, SqliteAuthorizer *authorizer);
+//! user; PostgreSQL, one statement of the owner (`server`) that writes the rights of the connection's
+//! server process to the session table.
+void GrantSessionRights(QSqlDatabase &db, QSqlDatabase &server, SqlEngine engine, const SessionRights &rights,
+                        SqliteAuthorizer *authorizer);
+
+//! The companies a PostgreSQL session may read, insert, update and delete (the program's own
+//! records), and write (the other company-scoped tables), as array texts ("{1,2}").
+struct SessionCompanySettings
+{
+    QString read, insert, update, remove, write;
+};
 
 //! The temporary triggers of a SQLite session on every company-scoped table (and the change log,
 //! whose rows only their author writes and nobody changes afterwards).
 QStringList SqliteSessionTriggers(const SessionRights &rights);
 
-//! The custom settings of a PostgreSQL session (see SessionCompanySettings).
+//! The temporary views of a SQLite reading connection: each company-scoped table shadowed by a view
+//! (same name; SQLite reads an unqualified name in temp first) of an inner view `innerPrefix` + table
+//! that reads the rows of the session's companies (and of no company, where the table has such rows).
+//! The reader's authorizer lets main.<table> be read by the inner view only: the innermost view is
+//! what it is told, and a common table expression of the same name could stand for a view of the
+//! table's name, never for one whose name the client cannot learn.
+QStringList SqliteReaderViews(const SessionRights &rights, const QString &innerPrefix);
+//! Whether SQLite's parser reads the text as a statement that only reads (sqlite3_stmt_readonly),
+//! prepared on the reading connection without its refusals; false for one that does not prepare
+//! there (a write on a table its views shadow).
+bool SqliteReadsOnly(QSqlDatabase &reader, SqliteAuthorizer &authorizer, const QString &text);
+//! Drops them (and the session's temporary tables) from a reading connection.
+void DropSqliteReaderViews(QSqlDatabase &db, SqliteAuthorizer &authorizer);
+
+//! The rows of a PostgreSQL session's rights (see SessionCompanySettings).
 SessionCompanySettings PostgresSessionSettings(const SessionRights &rights);
 
 //! The message a user reads for an engine refusal: the engine's own text for anything else.

@@ -1,6 +1,7 @@
 #include "suite/appserver/Resolver.h"
 
 #include "platform/core/Exceptions.h"
+#include "suite/appserver/EngineRights.h"
 #include "suite/appserver/SqlValues.h"
 #include "suite/db/Schema.h"
 
@@ -283,24 +284,28 @@ QVector<ApplyError> ApplyDelta(QSqlDatabase &db, SqlEngine engine, const Resolve
     if (!target.table)
         throw EDatabaseError(QStringLiteral("No se encontró la tabla donde guardar los cambios."));
     RowResolver resolver(db, engine, target, delta);
-    // SQLite: the write lock is taken at the start, so two writers wait for each other instead of
-    // both reading and one failing when it tries to write.
-    if (engine == SqlEngine::SQLite) {
-        QSqlQuery begin(db);
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(SqlErrorText(begin.lastError())));
-    } else if (!db.transaction()) {
-        throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(SqlErrorText(db.lastError())));
-    }
+    BeginWriteTransaction(db, engine);
+    // A savepoint per row: PostgreSQL refuses every statement after an error in the transaction, and
+    // the remaining rows must still be tried to report their own errors. A delta of one row needs
+    // none: its error ends the apply.
+    const bool savepoints = delta.rows.size() > 1;
     try {
         for (int i = 0; i < delta.rows.size(); ++i) {
-            // A savepoint per row: PostgreSQL refuses every statement after an error in the transaction,
-            // and the remaining rows must still be tried to report their own errors.
-            control(db, QStringLiteral("SAVEPOINT zelto_fila"));
+            if (savepoints)
+                control(db, QStringLiteral("SAVEPOINT zelto_fila"));
             try {
                 resolver.store(delta.rows.at(i));
-                control(db, QStringLiteral("RELEASE SAVEPOINT zelto_fila"));
+                if (savepoints)
+                    control(db, QStringLiteral("RELEASE SAVEPOINT zelto_fila"));
             } catch (const Exception &e) {
+                // Without a savepoint the row's error is the apply's, unless the transaction (or the
+                // connection) is gone: then the error goes up as the savepoint's failure sends it.
+                if (!savepoints) {
+                    if (!TransactionAlive(db, engine))
+                        throw;
+                    errors << ApplyError{i, e.Message()};
+                    break;
+                }
                 // A full disk, a lock or a trigger's ROLLBACK may have ended the whole transaction (SQLite
                 // rolls it back by itself): no savepoint is left, and the row's own error is the reason.
                 if (!controlSiSePuede(db, QStringLiteral("ROLLBACK TO SAVEPOINT zelto_fila"))

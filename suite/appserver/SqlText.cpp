@@ -88,22 +88,24 @@ QStringList PreparedText::distinctNames() const
     return out;
 }
 
-PreparedText PrepareCommandText(const QString &commandText)
+PreparedText PrepareCommandText(const QString &commandText, TextCheck check)
 {
+    const bool oneStatement = check == TextCheck::OneStatement;
     const QString &s = commandText;
     PreparedText result;
     int endOfStatement = -1;
     bool secondStatement = false;
     int copied = 0;
     QString text;
+    QString numbered;
     const bool closed = scanCode(s, [&](int i) -> int {
         const QChar c = s.at(i);
-        if (endOfStatement >= 0) {
+        if (endOfStatement >= 0 && oneStatement) {
             if (!c.isSpace())
                 secondStatement = true;
             return i + 1;
         }
-        if (c == QLatin1Char(';')) {
+        if (c == QLatin1Char(';') && endOfStatement < 0) {
             endOfStatement = i;
             return i + 1;
         }
@@ -119,6 +121,7 @@ PreparedText PrepareCommandText(const QString &commandText)
                     ++j;
                 text += s.mid(copied, i - copied) + QLatin1Char('?');
                 result.parameters << s.mid(i + 1, j - i - 1);
+                numbered += s.mid(copied, i - copied) + QLatin1Char('$') + QString::number(result.parameters.size());
                 copied = j;
                 return j;
             }
@@ -129,13 +132,25 @@ PreparedText PrepareCommandText(const QString &commandText)
         if (endOfStatement >= 0)
             secondStatement = true;
     });
+    if (!oneStatement) {
+        // The whole text, as the engine will read it; only the markers change.
+        text += s.mid(copied);
+        numbered += s.mid(copied);
+        result.text = text.trimmed();
+        result.numberedText = numbered.trimmed();
+        if (result.text.isEmpty())
+            throw EDatabaseError(QStringLiteral("La sentencia SQL está vacía."));
+        return result;
+    }
     if (!closed)
         throw EDatabaseError(QStringLiteral("La sentencia SQL tiene una comilla o un comentario sin cerrar."));
     if (secondStatement)
         throw EDatabaseError(QStringLiteral("La sentencia SQL contiene más de una instrucción; solo se permite una por llamada."));
     const int end = endOfStatement >= 0 ? endOfStatement : static_cast<int>(s.size());
     text += s.mid(copied, end - copied);
+    numbered += s.mid(copied, end - copied);
     result.text = text.trimmed();
+    result.numberedText = numbered.trimmed();
     if (codeOnly(result.text).trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("La sentencia SQL está vacía."));
     return result;

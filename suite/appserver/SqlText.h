@@ -10,14 +10,25 @@ namespace zelto {
 struct PreparedText
 {
     QString text;              //!< the statement with each ":NAME" replaced by "?"
+    QString numberedText;      //!< the same with "$1", "$2", ... (PostgreSQL's markers)
     QStringList parameters;    //!< the parameter names in the order of their markers (repeats kept)
     QStringList distinctNames() const;  //!< names in order of first appearance, case-insensitive
 };
 
-//! Checks that the text is one statement (a ";" outside quotes and comments may only be followed by
-//! blanks and comments), drops a trailing ";", and replaces the named parameters. Fails with
-//! EDatabaseError for an empty text, a second statement or an unterminated quote or comment.
-PreparedText PrepareCommandText(const QString &commandText);
+//! How a text is read before the engine sees it.
+enum class TextCheck {
+    //! A ";" outside quotes and comments may only be followed by blanks and comments, and quotes and
+    //! comments are closed (the quoting SQLite knows): a clearer message before SQLite's own parser.
+    OneStatement,
+    //! Only the named parameters are replaced; the engine's parser decides what the text is
+    //! (PostgreSQL, whose quoting has more forms than this reading knows).
+    EngineDecides,
+};
+
+//! Checks the text as `check` says, drops a trailing ";" (OneStatement), and replaces the named
+//! parameters. Fails with EDatabaseError for an empty text and, with OneStatement, for a second
+//! statement or an unterminated quote or comment.
+PreparedText PrepareCommandText(const QString &commandText, TextCheck check = TextCheck::OneStatement);
 
 //! The first keyword of the statement, upper case ("SELECT", "WITH", "DELETE", ...), skipping blanks,
 //! comments and opening parentheses.

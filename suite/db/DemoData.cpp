@@ -1,6 +1,7 @@
 #include "suite/db/DemoData.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/MotivosSistema.h"
 #include "suite/db/DatabasePaths.h"
 #include "platform/io/ArchivoSeguro.h"
 #include "suite/db/PasswordHash.h"
@@ -18,7 +19,9 @@
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QUuid>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace zelto {
@@ -489,15 +492,83 @@ DemoSummary CreateDemoDatabase(const QString &path, const DemoOptions &options, 
     // The security file holds the users' password hashes: only its owner reads either file.
     for (const QString &file : {building, buildingSecurity})
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QFile::remove(securityPath);
-    QFile::remove(path);
-    if (!QFile::rename(buildingSecurity, securityPath) || !QFile::rename(building, path)) {
+    // rename() puts each file in place in one step: until then the old one (if any) is whole.
+    try {
+        ComprobarDestinoArchivo(path);
+        ComprobarDestinoArchivo(securityPath);
+    } catch (...) {
         QFile::remove(building);
         QFile::remove(buildingSecurity);
-        QFile::remove(securityPath);
-        throw EInOutError(QStringLiteral("No se pudo escribir la base de datos %1.").arg(path));
+        throw;
+    }
+    const auto moveInto = [](const QString &from, const QString &to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    if (!moveInto(buildingSecurity, securityPath) || !moveInto(building, path)) {
+        const QString why = MotivoDeErrno(errno);
+        QFile::remove(building);
+        QFile::remove(buildingSecurity);
+        throw EInOutError(QStringLiteral("No se pudo escribir la base de datos %1: %2.").arg(path, why));
     }
     return summary;
+}
+
+namespace {
+
+const char kDemoSettingsFirstLine[] = "; Usuarios de la base de demostración. Archivo privado: contiene claves.";
+
+bool startsWithSqliteHeader(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+} // namespace
+
+void CheckReplaceableDatabase(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    ComprobarDestinoArchivo(path);
+    const QString refused = QStringLiteral("No se reemplaza %1: no es una base de datos de Zelto (%2).");
+    if (!startsWithSqliteHeader(path))
+        throw EInOutError(refused.arg(path, QStringLiteral("no es un archivo de SQLite")));
+    bool zelto = false;
+    const QString connection = QStringLiteral("zelto-demodb-check-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            zelto = q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND upper(name) = 'GN_EMPRE'")) && q.next();
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!zelto)
+        throw EInOutError(refused.arg(path, QStringLiteral("le falta la tabla de empresas GN_EMPRE")));
+    const QString security = SecurityDatabasePath(path);
+    if (QFileInfo::exists(security) || QFileInfo(security).isSymLink()) {
+        ComprobarDestinoArchivo(security);
+        if (!startsWithSqliteHeader(security))
+            throw EInOutError(QStringLiteral("No se reemplaza %1: no es una base de seguridad de Zelto (no es un archivo de SQLite).").arg(security));
+    }
+}
+
+void CheckReplaceableDemoSettings(const QString &iniPath)
+{
+    const QFileInfo info(iniPath);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    ComprobarDestinoArchivo(iniPath);
+    QFile f(iniPath);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("No se reemplaza %1: no se pudo leer (%2).").arg(iniPath, MotivoEnEspanol(f.errorString())));
+    if (f.readLine(4096).trimmed() != QByteArray(kDemoSettingsFirstLine))
+        throw EInOutError(QStringLiteral("No se reemplaza %1: no es un archivo de usuarios de demostración escrito por zelto-demodb.").arg(iniPath));
 }
 
 void WriteDemoSettings(const QString &iniPath, const QString &databasePath, const DemoSummary &summary)
@@ -510,7 +581,7 @@ void WriteDemoSettings(const QString &iniPath, const QString &databasePath, cons
     for (const DemoUser &user : summary.users)
         if (user.code == QLatin1String("DEMO"))
             demo = &user;
-    out << "; Usuarios de la base de demostración. Archivo privado: contiene claves.\n";
+    out << kDemoSettingsFirstLine << "\n";
     out << "[Demo]\n";
     out << "BaseDatos=" << QDir::toNativeSeparators(QFileInfo(databasePath).absoluteFilePath()) << "\n";
     out << "Protocolo=LOCAL\n";

@@ -62,4 +62,12 @@ DemoSummary CreateDemoDatabase(const QString &path, const DemoOptions &options, 
 //! host launches with, and section [Usuarios] with one "CODE=password" line per user.
 void WriteDemoSettings(const QString &iniPath, const QString &databasePath, const DemoSummary &summary);
 
+//! Before a database is replaced: throws EInOutError naming the file unless `path` is absent or a
+//! SQLite database with Zelto's schema (its company table), and its security file beside it absent or
+//! a SQLite database too. A mistyped path never loses a file that is something else.
+void CheckReplaceableDatabase(const QString &path);
+//! Before the settings file is written over: throws EInOutError naming the file unless `iniPath` is
+//! absent or a settings file WriteDemoSettings wrote (its first line).
+void CheckReplaceableDemoSettings(const QString &iniPath);
+
 } // namespace zelto

@@ -1,5 +1,6 @@
 // zelto-demodb: creates the suite's demo (or benchmark) database and documents its users.
 #include "platform/core/Exceptions.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/io/ZeltoInstall.h"
 #include "platform/io/ZeltoPaths.h"
 #include "platform/io/ArranquePrograma.h"
@@ -61,13 +62,13 @@ int main(int argc, char **argv)
         const QString count = parser.isSet(bench) ? parser.value(bench) : parser.value(employees);
         options.employees = count.toInt(&ok);
         if (!ok || options.employees < 1 || options.employees > 10000000)
-            throw EConvertError(QStringLiteral("El número de empleados \"%1\" no es válido (de 1 a 10000000).").arg(count));
+            throw EConvertError(QStringLiteral("El número de empleados \"%1\" no es válido (de 1 a 10000000).").arg(ValorParaMensaje(count)));
         options.seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
-            throw EConvertError(QStringLiteral("La semilla \"%1\" no es un número.").arg(parser.value(seed)));
+            throw EConvertError(QStringLiteral("La semilla \"%1\" no es un número.").arg(ValorParaMensaje(parser.value(seed))));
         options.referenceDate = QDate::fromString(parser.value(reference), QStringLiteral("yyyy-MM-dd"));
         if (!options.referenceDate.isValid())
-            throw EConvertError(QStringLiteral("La fecha de referencia \"%1\" no es válida (aaaa-mm-dd).").arg(parser.value(reference)));
+            throw EConvertError(QStringLiteral("La fecha de referencia \"%1\" no es válida (aaaa-mm-dd).").arg(ValorParaMensaje(parser.value(reference))));
         options.password = parser.value(password);
 
         const QString rootFolder = parser.value(root).trimmed();
@@ -75,6 +76,10 @@ int main(int argc, char **argv)
                              : rootFolder.isEmpty() ? DefaultDatabasePath() : DatabasePathFor(rootFolder);
         const QString iniPath = parser.isSet(ini) ? parser.value(ini)
                                 : rootFolder.isEmpty() ? DefaultDemoSettingsPath() : DemoSettingsPathFor(rootFolder);
+        if (QFileInfo(path).isDir())
+            throw EInOutError(QStringLiteral("\"%1\" es una carpeta: --database espera el archivo SQLite a crear.").arg(ValorParaMensaje(path)));
+        if (QFileInfo(iniPath).isDir())
+            throw EInOutError(QStringLiteral("\"%1\" es una carpeta: --ini espera el archivo de usuarios a escribir.").arg(ValorParaMensaje(iniPath)));
         // Running again keeps a database whose users are documented, so a start script may call this
         // every time; without its settings file nobody could log in, so that case asks for --force.
         if (QFileInfo::exists(path) && !parser.isSet(force)) {
@@ -89,6 +94,11 @@ int main(int argc, char **argv)
             throw EInOutError(QStringLiteral("La base de datos %1 ya existe pero falta %2 con sus usuarios; use --force para crearla de nuevo.")
                                   .arg(path, iniPath));
         }
+        // --force replaces only what it would have written itself; a settings file is checked even
+        // without it, since a new database writes its users' file over whatever stands there.
+        if (parser.isSet(force))
+            CheckReplaceableDatabase(path);
+        CheckReplaceableDemoSettings(iniPath);
         QElapsedTimer timer;
         timer.start();
         const DemoSummary summary = CreateDemoDatabase(path, options, parser.isSet(force));

@@ -1,8 +1,10 @@
 #include "suite/db/Schema.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/MotivosSistema.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -36,8 +38,10 @@ bool securityAttached(QSqlDatabase &db)
 
 QString SqlErrorText(const QSqlError &error)
 {
+    // SQLite words its reasons in English only: the ones a user can meet are given in Spanish, the
+    // engine's words kept after them in brackets.
     const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
+    return MotivoConOriginal(db.isEmpty() ? error.text().trimmed() : db);
 }
 
 void ExecPrepared(QSqlQuery &query, const QString &sql, const QVariantList &values)
@@ -73,7 +77,7 @@ SqlEngine EngineFromName(const QString &name)
         return SqlEngine::SQLite;
     if (n == QLatin1String("postgresql") || n == QLatin1String("postgres") || n == QLatin1String("pg"))
         return SqlEngine::PostgreSQL;
-    throw EDatabaseError(QStringLiteral("Motor de base de datos desconocido: \"%1\" (use sqlite o postgresql).").arg(name));
+    throw EDatabaseError(QStringLiteral("Motor de base de datos desconocido: \"%1\" (use sqlite o postgresql).").arg(ValorParaMensaje(name)));
 }
 
 QString SchemaDdl(SqlEngine engine)
@@ -197,30 +201,184 @@ QString PostgresAuditorRole()
     return QStringLiteral("zelto_auditor");
 }
 
+QString PostgresSessionTable()
+{
+    return QStringLiteral("zelto_sesiones");
+}
+
+namespace {
+
+QString pgLiteral(const QString &value)
+{
+    return QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+const char *const kNoPowers = "NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS";
+
+} // namespace
+
+void CheckPostgresLogins(const PostgresLogins &logins)
+{
+    const QStringList names = {logins.owner, logins.client, logins.auditor};
+    for (const QString &name : names)
+        if (!QRegularExpression(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$")).match(name).hasMatch())
+            throw EDatabaseError(QStringLiteral("El nombre de rol de PostgreSQL \"%1\" no sirve: solo minúsculas, cifras y \"_\".").arg(name));
+    if (QSet<QString>(names.begin(), names.end()).size() != names.size()
+        || names.contains(PostgresClientRole()) || names.contains(PostgresAuditorRole()))
+        throw EDatabaseError(QStringLiteral("El dueño de la base y los dos usuarios de los programas deben ser roles distintos entre sí "
+                                            "y de %1 y %2.").arg(PostgresClientRole(), PostgresAuditorRole()));
+}
+
+QStringList PostgresRoleStatements(const PostgresLogins &logins)
+{
+    CheckPostgresLogins(logins);
+    const QString client = PostgresClientRole();
+    const QString auditor = PostgresAuditorRole();
+    QStringList out;
+    QStringList creates;
+    for (const QString &role : {client, auditor, logins.owner, logins.client, logins.auditor})
+        creates << QStringLiteral("IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN CREATE ROLE %1; END IF;").arg(role);
+    out << QStringLiteral("DO $$ BEGIN %1 END $$").arg(creates.join(QLatin1Char(' ')));
+    // The groups hold the privileges on the data; nobody logs in as them.
+    out << QStringLiteral("ALTER ROLE %1 NOLOGIN %2").arg(client, QLatin1String(kNoPowers));
+    out << QStringLiteral("ALTER ROLE %1 NOLOGIN %2").arg(auditor, QLatin1String(kNoPowers));
+    // The owner of the schema: the server's own connection.
+    out << QStringLiteral("ALTER ROLE %1 LOGIN %2 PASSWORD %3").arg(logins.owner, QLatin1String(kNoPowers), pgLiteral(logins.ownerPassword));
+    // The logins of the client statements, each in its group and nothing else.
+    out << QStringLiteral("ALTER ROLE %1 LOGIN INHERIT %2 PASSWORD %3").arg(logins.client, QLatin1String(kNoPowers), pgLiteral(logins.clientPassword));
+    out << QStringLiteral("ALTER ROLE %1 LOGIN INHERIT %2 PASSWORD %3").arg(logins.auditor, QLatin1String(kNoPowers), pgLiteral(logins.auditorPassword));
+    out << QStringLiteral("GRANT %1 TO %2").arg(client, logins.client);
+    out << QStringLiteral("GRANT %1 TO %2").arg(auditor, logins.auditor);
+    // Memberships of an earlier layout (the owner in the groups to SET ROLE) are taken back, and a
+    // login in a group that is not its own.
+    out << QStringLiteral("DO $$ DECLARE r record; BEGIN "
+                          "FOR r IN SELECT g.rolname AS grupo, m.rolname AS miembro FROM pg_auth_members a "
+                          "JOIN pg_roles g ON g.oid = a.roleid JOIN pg_roles m ON m.oid = a.member "
+                          "WHERE (m.rolname IN ('%3', '%4') AND NOT (m.rolname = '%3' AND g.rolname = '%1') "
+                          "AND NOT (m.rolname = '%4' AND g.rolname = '%2')) "
+                          "OR (m.rolname = '%5' AND g.rolname IN ('%1', '%2')) LOOP "
+                          "EXECUTE format('REVOKE %I FROM %I', r.grupo, r.miembro); END LOOP; END $$")
+               .arg(client, auditor, logins.client, logins.auditor, logins.owner);
+    return out;
+}
+
+QStringList PostgresDatabaseAdminStatements(const PostgresLogins &logins)
+{
+    CheckPostgresLogins(logins);
+    QStringList out;
+    out << QStringLiteral("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I OWNER TO %1', current_database()); "
+                          "EXECUTE format('REVOKE ALL ON DATABASE %I FROM PUBLIC', current_database()); "
+                          "EXECUTE format('GRANT CONNECT ON DATABASE %I TO %2, %3', current_database()); END $$")
+               .arg(logins.owner, logins.client, logins.auditor);
+    out << QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
+    // What a client's query could change of its own session: its settings, and locks that outlive the
+    // call. The server's numbering locks are transaction locks.
+    out << QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.set_config(text, text, boolean) FROM PUBLIC");
+    out << QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.set_config(text, text, boolean) TO %1").arg(logins.owner);
+    out << QStringLiteral("REVOKE UPDATE ON pg_catalog.pg_settings FROM PUBLIC");
+    for (const char *function : {"pg_advisory_lock(bigint)", "pg_advisory_lock(integer, integer)", "pg_advisory_lock_shared(bigint)",
+                                 "pg_advisory_lock_shared(integer, integer)", "pg_try_advisory_lock(bigint)",
+                                 "pg_try_advisory_lock(integer, integer)", "pg_try_advisory_lock_shared(bigint)",
+                                 "pg_try_advisory_lock_shared(integer, integer)"})
+        out << QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.%1 FROM PUBLIC").arg(QLatin1String(function));
+    // Large objects are no part of the schema: a client makes, writes or removes none.
+    for (const char *function : {"lo_create(oid)", "lo_creat(integer)", "lo_from_bytea(oid, bytea)", "lo_put(oid, bigint, bytea)",
+                                 "lo_unlink(oid)", "lowrite(integer, bytea)"})
+        out << QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.%1 FROM PUBLIC").arg(QLatin1String(function));
+    // The clerks' statements share a login: they neither see each other's statements nor cancel or end
+    // each other's connections. The owner clears the rights of connections that ended.
+    for (const char *function : {"pg_cancel_backend(integer)", "pg_terminate_backend(integer, bigint)", "pg_stat_get_activity(integer)"})
+        out << QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.%1 FROM PUBLIC").arg(QLatin1String(function));
+    out << QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.pg_stat_get_activity(integer) TO %1").arg(logins.owner);
+    out << QStringLiteral("REVOKE SELECT ON pg_catalog.pg_stat_activity FROM PUBLIC");
+    out << QStringLiteral("GRANT SELECT ON pg_catalog.pg_stat_activity TO %1").arg(logins.owner);
+    // Whatever an earlier layout made as another role now belongs to the owner (tables take their
+    // sequences along).
+    out << QStringLiteral("DO $$ DECLARE r record; BEGIN "
+                          "FOR r IN SELECT c.oid::regclass AS name, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                          "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p', 'v', 'm', 'S') AND c.relowner <> '%1'::regrole "
+                          "AND NOT (c.relkind = 'S' AND EXISTS (SELECT 1 FROM pg_depend d WHERE d.objid = c.oid AND d.deptype IN ('a', 'i'))) LOOP "
+                          "EXECUTE format('ALTER %s %s OWNER TO %I', CASE r.relkind WHEN 'S' THEN 'SEQUENCE' WHEN 'v' THEN 'VIEW' "
+                          "WHEN 'm' THEN 'MATERIALIZED VIEW' ELSE 'TABLE' END, r.name, '%1'); END LOOP; "
+                          "FOR r IN SELECT p.oid::regprocedure AS name FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                          "WHERE n.nspname = 'public' AND p.proowner <> '%1'::regrole LOOP "
+                          "EXECUTE format('ALTER FUNCTION %s OWNER TO %I', r.name, '%1'); END LOOP; END $$")
+               .arg(logins.owner);
+    return out;
+}
+
+QString PostgresSiteScript(const PostgresLogins &logins, const QString &database)
+{
+    CheckPostgresLogins(logins);
+    if (!QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$")).match(database).hasMatch())
+        throw EDatabaseError(QStringLiteral("El nombre de base de datos \"%1\" no sirve: solo letras, cifras y \"_\".").arg(database));
+    QStringList lines;
+    lines << QStringLiteral("-- Roles and database of the application server; run by PostgreSQL's superuser with psql.")
+          << QStringLiteral("\\set ON_ERROR_STOP on");
+    for (const QString &s : PostgresRoleStatements(logins))
+        lines << s + QLatin1Char(';');
+    lines << QStringLiteral("SELECT 'CREATE DATABASE %1 OWNER %2 ENCODING ''UTF8'' TEMPLATE template0' "
+                            "WHERE NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = '%1') \\gexec")
+                 .arg(database, logins.owner);
+    lines << QStringLiteral("\\connect %1").arg(database);
+    for (const QString &s : PostgresDatabaseAdminStatements(logins))
+        lines << s + QLatin1Char(';');
+    // A database that already has the schema gets the grants and row policies of this layout.
+    lines << QStringLiteral("SELECT to_regclass('public.nm_dipre') IS NOT NULL AS zelto_con_esquema \\gset")
+          << QStringLiteral("\\if :zelto_con_esquema") << QStringLiteral("SET ROLE %1;").arg(logins.owner);
+    for (const QString &s : PostgresSecurityStatements())
+        lines << s + QLatin1Char(';');
+    lines << QStringLiteral("RESET ROLE;") << QStringLiteral("\\endif");
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 QStringList PostgresSecurityStatements()
 {
     const QString client = PostgresClientRole();
     const QString auditor = PostgresAuditorRole();
+    const QString sessions = PostgresSessionTable();
     QStringList out;
-    // Roles belong to the whole cluster: several databases share them.
-    out << QStringLiteral("DO $$ BEGIN "
-                          "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN CREATE ROLE %1 NOLOGIN; END IF; "
-                          "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%2') THEN CREATE ROLE %2 NOLOGIN; END IF; "
-                          "IF NOT (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN "
-                          "EXECUTE format('GRANT %1, %2 TO %I', current_user); END IF; "
-                          "EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', current_database()); "
-                          "EXECUTE format('GRANT TEMPORARY ON DATABASE %I TO %I', current_database(), current_user); "
-                          "END $$")
+    // Policies dropped before they are made again are no news.
+    out << QStringLiteral("SET client_min_messages = warning");
+    // The roles belong to the cluster: its superuser makes them (PostgresRoleStatements).
+    out << QStringLiteral("DO $$ BEGIN IF (SELECT count(*) FROM pg_roles WHERE rolname IN ('%1', '%2')) < 2 THEN "
+                          "RAISE EXCEPTION 'Faltan los roles %1 y %2 de los programas: el superusuario de PostgreSQL los crea con "
+                          "zelto-appserver --roles-sql.'; END IF; "
+                          "EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', current_database()); END $$")
                .arg(client, auditor);
-    // Under SET ROLE the session user is still the owner: a client that could change settings could
-    // give itself back the owner's role or other companies. Only the owner sets them.
-    out << QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.set_config(text, text, boolean) FROM PUBLIC");
-    out << QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.set_config(text, text, boolean) TO CURRENT_USER");
-    out << QStringLiteral("REVOKE UPDATE ON pg_catalog.pg_settings FROM PUBLIC");
+    // The rights of each client connection, by its server process: written by the owner only when the
+    // server hands the connection to a session, read by the row policies through the functions below.
+    out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (pid integer PRIMARY KEY, usuario text NOT NULL DEFAULT '', "
+                          "empresas smallint[] NOT NULL DEFAULT '{}', adicionar smallint[] NOT NULL DEFAULT '{}', "
+                          "modificar smallint[] NOT NULL DEFAULT '{}', eliminar smallint[] NOT NULL DEFAULT '{}', "
+                          "escribir smallint[] NOT NULL DEFAULT '{}')")
+               .arg(sessions);
+    out << QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC, %2, %3").arg(sessions, client, auditor);
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION zelto_empresas(accion text) RETURNS smallint[] LANGUAGE sql STABLE "
+                          "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$ "
+                          "SELECT COALESCE((SELECT CASE accion WHEN 'empresas' THEN empresas WHEN 'adicionar' THEN adicionar "
+                          "WHEN 'modificar' THEN modificar WHEN 'eliminar' THEN eliminar WHEN 'escribir' THEN escribir END "
+                          "FROM public.%1 WHERE pid = pg_backend_pid()), '{}'::smallint[]) $f$")
+               .arg(sessions);
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION zelto_usuario() RETURNS text LANGUAGE sql STABLE "
+                          "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$ "
+                          "SELECT (SELECT usuario FROM public.%1 WHERE pid = pg_backend_pid()) $f$")
+               .arg(sessions);
+    out << QStringLiteral("REVOKE ALL ON FUNCTION zelto_empresas(text), zelto_usuario() FROM PUBLIC");
+    out << QStringLiteral("GRANT EXECUTE ON FUNCTION zelto_empresas(text), zelto_usuario() TO %1, %2").arg(client, auditor);
     out << QStringLiteral("GRANT USAGE ON SCHEMA public TO %1, %2").arg(client, auditor);
+    // The user's own rows of his companies and permissions, which the company selector and the menu
+    // read.
+    static const QStringList ownRows = {QStringLiteral("GN_UEMPR"), QStringLiteral("GN_PERMI")};
     for (const QString &table : SchemaTableNames()) {
         if (IsSecurityTable(table)) {
             out << QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC, %2, %3").arg(table, client, auditor);
+            if (ownRows.contains(table)) {
+                out << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table);
+                out << QStringLiteral("DROP POLICY IF EXISTS zelto_propias ON %1").arg(table);
+                out << QStringLiteral("CREATE POLICY zelto_propias ON %1 FOR SELECT USING (upper(COD_USUA) = (SELECT zelto_usuario()))").arg(table);
+                out << QStringLiteral("GRANT SELECT ON %1 TO %2, %3").arg(table, client, auditor);
+            }
             continue;
         }
         if (IsProgramReadOnlyTable(table)) {
@@ -237,8 +395,9 @@ QStringList PostgresSecurityStatements()
                           "AND upper(t.relname) NOT IN ('%2') LOOP "
                           "EXECUTE format('GRANT USAGE, SELECT ON SEQUENCE %I TO %1', r.relname); END LOOP; END $$")
                .arg(client, SecurityTableNames().join(QStringLiteral("', '")));
-    const auto companies = [](const QString &setting, bool nullable) {
-        const QString in = QStringLiteral("COD_EMPR = ANY (string_to_array(NULLIF(current_setting('zelto.%1', true), ''), ',')::smallint[])").arg(setting);
+    // The function is read once per statement (an init plan), not once per row.
+    const auto companies = [](const QString &action, bool nullable) {
+        const QString in = QStringLiteral("COD_EMPR = ANY ((SELECT zelto_empresas('%1'))::smallint[])").arg(action);
         return nullable ? QStringLiteral("(COD_EMPR IS NULL OR %1)").arg(in) : in;
     };
     for (const CompanyTable &t : CompanyScopedTables()) {
@@ -248,6 +407,8 @@ QStringList PostgresSecurityStatements()
         const QString upd = companies(letters ? QStringLiteral("modificar") : QStringLiteral("escribir"), t.nullable);
         const QString del = companies(letters ? QStringLiteral("eliminar") : QStringLiteral("escribir"), t.nullable);
         out << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(t.name);
+        for (const char *policy : {"zelto_consulta", "zelto_adiciona", "zelto_modifica", "zelto_elimina"})
+            out << QStringLiteral("DROP POLICY IF EXISTS %1 ON %2").arg(QLatin1String(policy), t.name);
         out << QStringLiteral("CREATE POLICY zelto_consulta ON %1 FOR SELECT USING (%2)").arg(t.name, read);
         out << QStringLiteral("CREATE POLICY zelto_adiciona ON %1 FOR INSERT WITH CHECK (%2)").arg(t.name, ins);
         out << QStringLiteral("CREATE POLICY zelto_modifica ON %1 FOR UPDATE USING (%2) WITH CHECK (%2)").arg(t.name, upd);
@@ -255,8 +416,9 @@ QStringList PostgresSecurityStatements()
     }
     // The change log is written by its author only and never rewritten.
     out << QStringLiteral("REVOKE UPDATE, DELETE ON GN_LOGDS FROM %1").arg(client);
+    out << QStringLiteral("DROP POLICY IF EXISTS zelto_autor ON GN_LOGDS");
     out << QStringLiteral("CREATE POLICY zelto_autor ON GN_LOGDS AS RESTRICTIVE FOR INSERT "
-                          "WITH CHECK (upper(trim(COD_USUA)) = current_setting('zelto.usuario', true))");
+                          "WITH CHECK (upper(trim(COD_USUA)) = (SELECT zelto_usuario()))");
     return out;
 }
 

@@ -64,21 +64,44 @@ const QVector<CompanyTable> &CompanyScopedTables();
 //! The module's own records, whose inserts, edits and deletes the permission letters decide.
 const QStringList &ProgramRecordTables();
 
-//! The PostgreSQL roles client statements run under (SET ROLE per session): the first may read and
+//! The PostgreSQL group roles that hold the privileges of client statements: the first may read and
 //! change the data tables, the second (auditors) only read them; neither has any privilege on the
-//! security tables, and row-level security limits both to the session's companies and letters.
+//! security tables but SELECT of the user's own rows of GN_UEMPR and GN_PERMI, and row-level
+//! security limits both to the session's companies and letters. Nobody logs in as them: the client
+//! logins (PostgresLogins) are members.
 QString PostgresClientRole();
 QString PostgresAuditorRole();
-//! The custom settings the server sets at login and the row-level policies read: comma-separated
-//! company codes the session may read, insert, update and delete (the program's own records), and
-//! write (the other company-scoped tables).
-struct SessionCompanySettings
+//! The owner's table of each client connection's rights (by the connection's server process id),
+//! read by the row policies through SECURITY DEFINER functions: zelto_empresas(action) ('empresas',
+//! 'adicionar', 'modificar', 'eliminar', 'escribir') and zelto_usuario().
+QString PostgresSessionTable();
+
+//! The roles of a site: the schema owner (the server's own connection) and the two client logins
+//! (writer and auditor), with their passwords (from the server's settings, never from code).
+struct PostgresLogins
 {
-    QString read, insert, update, remove, write;
+    QString owner, ownerPassword;
+    QString client, clientPassword;
+    QString auditor, auditorPassword;
 };
-//! The statements that give a PostgreSQL database its client roles, their privileges and the row
-//! policies of every company-scoped table (CreateSchema runs them). They need a superuser or the
-//! owner of the database and of the role-setting function.
+//! Fails with EDatabaseError when a name is no plain lower-case role name or two of them are the same.
+void CheckPostgresLogins(const PostgresLogins &logins);
+//! The superuser's statements that make (or bring to this layout) the roles of the cluster: the groups
+//! without login, the owner and the two logins without any power (NOSUPERUSER NOCREATEDB NOCREATEROLE
+//! NOREPLICATION NOBYPASSRLS), each login in its group only. They may run again.
+QStringList PostgresRoleStatements(const PostgresLogins &logins);
+//! The superuser's statements inside the site's database: the owner owns it and what is in its public
+//! schema, only the logins connect, and no client can change its settings (set_config) or take an
+//! advisory lock that outlives its transaction.
+QStringList PostgresDatabaseAdminStatements(const PostgresLogins &logins);
+//! The whole script for psql run by the superuser: the roles, the database when missing, its
+//! administration and, when it has the schema already, the grants and policies of
+//! PostgresSecurityStatements run as the owner. A database of an earlier layout is brought to this one
+//! by running it. `zelto-appserver --roles-sql` prints it from the server's settings.
+QString PostgresSiteScript(const PostgresLogins &logins, const QString &database);
+//! The owner's statements that give the schema its privileges for the groups, the session table and
+//! its functions, and the row policies of every company-scoped table (CreateSchema runs them). The
+//! roles must exist (PostgresRoleStatements).
 QStringList PostgresSecurityStatements();
 
 //! Statements every connection runs right after it opens (foreign keys on SQLite; ISO, DMY date style

@@ -1,6 +1,7 @@
 #include "suite/host/ArranqueMenu.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/MotivosSistema.h"
 #include "platform/io/ArranquePrograma.h"
 #include "platform/io/IniFile.h"
 #include "platform/io/ZeltoPaths.h"
@@ -56,7 +57,7 @@ TOpcionesMenu LeerOpciones(const QStringList &argumentos)
         bool ok = false;
         o.Empresa = parser.value(empresa).trimmed().toInt(&ok);
         if (!ok || o.Empresa < 0)
-            throw Exception(QStringLiteral("La empresa \"%1\" no es un número válido.").arg(parser.value(empresa)));
+            throw Exception(QStringLiteral("La empresa \"%1\" no es un número válido.").arg(ValorParaMensaje(parser.value(empresa))));
     }
     return o;
 }

@@ -344,11 +344,7 @@ public:
         m_base.databaseName = pg.createDemoDatabase(db::FixtureOptions(kClave, 60));
         if (m_base.databaseName.isEmpty())
             return false;
-        m_base.engine = SqlEngine::PostgreSQL;
-        m_base.host = pg.host();
-        m_base.port = pg.port();
-        m_base.userName = pg.user();
-        m_base.password = pg.password();
+        pg.fillSettings(m_base, m_base.databaseName);
         m_servidor = std::make_unique<test::Daemon>(m_base);
         if (!m_servidor->start()) {
             ADD_FAILURE() << m_servidor->log().toStdString();
@@ -613,8 +609,8 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
     EXPECT_TRUE(auditor.empresas[0].error.contains(QStringLiteral("es auditor"))) << auditor.empresas[0].error.toStdString();
     EXPECT_EQ(smtp->Recibidos().size(), 4);
 
-    // The table is a company table like the others: ANALISTA cannot record a notice of company 3, and
-    // on PostgreSQL the row policies do not even show him its rows.
+    // The table is a company table like the others: ANALISTA neither sees company 3's notices nor
+    // records one (PostgreSQL's row policies; SQLite's views of the user's companies and triggers).
     sitio.Sql(QStringLiteral("INSERT INTO NM_AVISO (COD_EMPR, COD_EMPL, NRO_CONT, IND_HORI, IND_CUMP, FEC_CORT, FEC_AVIS, TIP_AVIS, "
                              "TXT_AVIS, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (3, 1, 'X1', 'S', 'N', '2025-06-30 00:00:00', "
                              "'2025-06-30 00:00:00', 'E', 'Entra', 'DEMO', '2025-06-30 00:00:00', 'A')"));
@@ -625,9 +621,7 @@ void AvisosEjecucion::historia(Sitio &sitio, int dentroEsperado)
         IngresarSinPantalla(conexion, o.baseDatos, o.equipo, QStringLiteral("ANALISTA"), kClave, 1);
         TClientDataSet ajenos;
         const QVector<TEstadoAvisoNmDipre> vistos = LeerEstadosAvisos(ajenos, &conexion, 3);
-        if (!o.equipo.isEmpty()) {
-            EXPECT_TRUE(vistos.isEmpty());
-        }
+        EXPECT_TRUE(vistos.isEmpty());
         TAvisoNmDipre aviso;
         aviso.estado.codEmpl = 2;
         aviso.estado.nroCont = QStringLiteral("X2");

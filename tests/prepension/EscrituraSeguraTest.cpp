@@ -2,8 +2,8 @@
 // to one where the file goes, a read-only folder and a full disk. The old file stays whole, the message
 // names the file and the system's reason, and zelto-report exits non-zero.
 //
-// The full disk and the read-only folder are small tmpfs mounts in a private mount namespace: the test
-// runs itself again under `unshare -m` (root only) and skips with a message where it cannot mount.
+// The full disk and the read-only folder are small tmpfs mounts in a private mount namespace
+// (tests/support/DiscoLleno.h: root only, skipped with a message where it cannot mount).
 
 #include "framework/FormaMaestroExportar.h"
 #include "platform/core/Exceptions.h"
@@ -17,6 +17,8 @@
 #include "prepension/DisenoReporteNmDipre.h"
 #include "suite/db/DemoData.h"
 #include "suite/db/DemoFixture.h"
+#include "tools/CombinacionWord.h"
+#include "tests/support/DiscoLleno.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -69,6 +72,24 @@ TPreparedReport paginas()
     return report;
 }
 
+//! A Word template and its data file outside the folders under test (made once).
+QString plantillaDePrueba()
+{
+    const QString ruta = QDir(test::privateRoot()).filePath(QStringLiteral("plantilla-combinar.docx"));
+    const QString datos = QDir(test::privateRoot()).filePath(QStringLiteral("datos-combinar.txt"));
+    if (!QFileInfo::exists(ruta)) {
+        EscribirArchivoCompleto(datos, QByteArray("NOM_EMPL\t\r\nPe\xf1" "a\t\r\nRuiz\t\r\n"));
+        CrearPlantillaWord(ruta, datos, {QStringLiteral("NOM_EMPL")});
+    }
+    return ruta;
+}
+
+QString datosDePrueba()
+{
+    plantillaDePrueba();
+    return QDir(test::privateRoot()).filePath(QStringLiteral("datos-combinar.txt"));
+}
+
 struct Escritor
 {
     const char *nombre;
@@ -92,6 +113,17 @@ QVector<Escritor> escritores()
         {"exportar Excel", "exporta.xlsx",
          [](const QString &p) { ExportarLibroExcel(*datos(), {QStringLiteral("NOM_EMPL"), QStringLiteral("SEM_COTO")}, p); }},
         {"datos de demostración", "demo.ini", [](const QString &p) { WriteDemoSettings(p, QStringLiteral("zelto.db"), DemoSummary()); }},
+        {"exportar MS Access", "exporta.mdb",
+         [](const QString &p) { ExportarBaseAccess(*datos(), {QStringLiteral("NOM_EMPL"), QStringLiteral("SEM_COTO")}, QStringLiteral("Datos"), p); }},
+        {"plantilla de Word", "plantilla.docx",
+         [](const QString &p) { CrearPlantillaWord(p, QStringLiteral("/datos.txt"), {QStringLiteral("NOM_EMPL")}); }},
+        {"cartas combinadas", "cartas.docx",
+         [](const QString &p) { CombinarCorrespondencia(plantillaDePrueba(), datosDePrueba(), p, QString()); }},
+        {"cartas combinadas en PDF", "cartas.pdf",
+         [](const QString &p) {
+             const QString docx = QDir(test::privateRoot()).filePath(QStringLiteral("cartas-aparte.docx"));
+             CombinarCorrespondencia(plantillaDePrueba(), datosDePrueba(), docx, p);
+         }},
     };
 }
 
@@ -212,6 +244,113 @@ TEST(EscrituraSegura, ALinkToARegularFileIsWrittenThroughAndStaysALink)
     }
 }
 
+// Two users: a link that another user planted where this one writes is not followed, by any writer,
+// and the file it points at stays as it was; so is a link in a sticky folder anyone may write unless
+// its owner is the user or the folder's owner (the kernel's protected_symlinks rule).
+TEST(EscrituraSegura, ALinkPlantedByAnotherUserIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root (lchown)";
+    const uid_t otro = 65534;  // nobody: a user that is neither this one nor root
+    const QString carpeta = QDir(test::privateRoot()).filePath(QStringLiteral("ajenos"));
+    const QString compartida = carpeta + QStringLiteral("/compartida");
+    QDir().mkpath(compartida);
+    ASSERT_EQ(::chmod(QFile::encodeName(compartida).constData(), 01777), 0);
+    // The folder of another user: a link there owned by root is neither the user's nor the folder owner's.
+    const QString deOtro = carpeta + QStringLiteral("/de-otro");
+    QDir().mkpath(deOtro);
+    ASSERT_EQ(::chmod(QFile::encodeName(deOtro).constData(), 01777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(deOtro).constData(), otro, otro), 0);
+    struct Caso
+    {
+        const char *caso;
+        QString carpeta;
+        uid_t dueno;
+        const char *motivo;  // empty: followed
+    };
+    const Caso casos[] = {
+        {"enlace de otro usuario", carpeta, otro, "es un enlace de otro usuario y no se sigue"},
+        {"enlace de otro usuario en carpeta compartida", compartida, otro, "es un enlace de otro usuario y no se sigue"},
+        {"enlace propio en carpeta compartida", compartida, ::geteuid(), ""},
+    };
+    for (const Escritor &e : escritores()) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(e.nombre) + ": " + c.caso);
+            const QString destino = carpeta + QStringLiteral("/victima-") + QString::fromLatin1(e.archivo);
+            const QString enlace = c.carpeta + QLatin1Char('/') + QString::fromLatin1(e.archivo);
+            escribir(destino, kViejo);
+            QFile::remove(enlace);
+            ASSERT_TRUE(QFile::link(destino, enlace));
+            ASSERT_EQ(::lchown(QFile::encodeName(enlace).constData(), c.dueno, c.dueno), 0);
+            const QString mensaje = fallaDe(e, enlace);
+            if (*c.motivo) {
+                EXPECT_EQ(mensaje.toStdString(),
+                          QStringLiteral("No se pudo escribir el archivo \"%1\": %2.").arg(enlace, QString::fromUtf8(c.motivo)).toStdString());
+                EXPECT_EQ(leer(destino), kViejo);
+            } else {
+                EXPECT_EQ(mensaje.toStdString(), "");
+                EXPECT_NE(leer(destino), kViejo);
+            }
+            EXPECT_TRUE(QFileInfo(enlace).isSymLink());
+        }
+    }
+}
+
+// The sticky-folder rule where the user is not root: run again as another user (setpriv), who finds a
+// link owned by root in a third user's sticky folder, pointing at the second user's own file.
+TEST(EscrituraSegura, ARootLinkInAThirdUsersStickyFolderIsNotFollowed)
+{
+    const QByteArray enlaceHijo = qgetenv("ZELTO_PRUEBA_ENLACE_AJENO");
+    if (!enlaceHijo.isEmpty()) {
+        const QString enlace = QString::fromLocal8Bit(enlaceHijo);
+        const QString destino = QFileInfo(enlace).symLinkTarget();
+        for (const Escritor &e : {escritores()[0], escritores()[1]}) {
+            SCOPED_TRACE(e.nombre);
+            EXPECT_EQ(fallaDe(e, enlace).toStdString(),
+                      QStringLiteral("No se pudo escribir el archivo \"%1\": es un enlace en una carpeta compartida y no se sigue.").arg(enlace).toStdString());
+        }
+        EXPECT_EQ(leer(destino), kViejo);
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two other users need root (chown, setpriv)";
+    const uid_t usuario = 65534, tercero = 65533;
+    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/zelto-enlaces-XXXXXX"));
+    ASSERT_TRUE(base.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    const QString suya = base.path() + QStringLiteral("/suya");
+    const QString compartida = base.path() + QStringLiteral("/compartida");
+    QDir().mkpath(suya);
+    QDir().mkpath(compartida);
+    ASSERT_EQ(::chown(QFile::encodeName(suya).constData(), usuario, usuario), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(compartida).constData(), 01777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(compartida).constData(), tercero, tercero), 0);
+    const QString destino = suya + QStringLiteral("/a.txt");
+    escribir(destino, kViejo);
+    ASSERT_EQ(::chown(QFile::encodeName(destino).constData(), usuario, usuario), 0);
+    const QString enlace = compartida + QStringLiteral("/a.txt");
+    ASSERT_TRUE(QFile::link(destino, enlace));  // owned by root, who runs this part
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("ZELTO_PRUEBA_ENLACE_AJENO"), enlace);
+    entorno.insert(QStringLiteral("HOME"), base.path());
+    p.setProcessEnvironment(entorno);
+    p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(usuario), QStringLiteral("--regid=%1").arg(usuario),
+                                        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                                        QStringLiteral("--gtest_filter=EscrituraSegura.ARootLinkInAThirdUsersStickyFolderIsNotFollowed")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString salida = QString::fromUtf8(p.readAll());
+    if (p.error() == QProcess::FailedToStart)
+        GTEST_SKIP() << "no setpriv here";
+    EXPECT_EQ(p.exitCode(), 0) << salida.toStdString();
+    EXPECT_TRUE(salida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << salida.toStdString();
+    EXPECT_EQ(leer(destino), kViejo);
+    // Root itself follows it: the link's owner is the user then.
+    EXPECT_EQ(MotivoEnlaceAjeno(enlace), QString());
+}
+
 //! Inside the private mount namespace: `lleno` is a full tmpfs, `solo` a read-only one, each holding
 //! the old files.
 void enCarpetasMontadas(const QString &raiz)
@@ -223,14 +362,7 @@ void enCarpetasMontadas(const QString &raiz)
             escribir(QDir(carpeta).filePath(QString::fromLatin1(e.archivo)), kViejo);
     for (const QString &carpeta : {lleno, solo})
         escribir(QDir(carpeta).filePath(QStringLiteral("informe-cli.pdf")), kViejo);
-    {
-        // Fill the disk to its last block.
-        QFile relleno(lleno + QStringLiteral("/relleno"));
-        ASSERT_TRUE(relleno.open(QIODevice::WriteOnly));
-        const QByteArray bloque(4096, 'x');
-        while (relleno.write(bloque) == bloque.size() && relleno.flush()) {
-        }
-    }
+    test::LlenarDisco(lleno);
     ASSERT_EQ(::mount("none", QFile::encodeName(solo).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
 
     // The system's reason as Qt words it, in the translation the programs load (Spanish).
@@ -248,35 +380,44 @@ void enCarpetasMontadas(const QString &raiz)
     }
 }
 
+// The workbooks are built in a private temporary folder first: when that folder's disk is full, they
+// fail with a Spanish reason (libxlsxwriter words its own in English) and the old file stays whole.
+TEST(EscrituraSegura, AFullTemporaryFolderFailsTheWorkbooksInSpanish)
+{
+    test::EnDiscoPropio([](const QString &temporal) {
+        const QString carpeta = QDir(test::privateRoot()).filePath(QStringLiteral("temporal-lleno"));
+        QDir().mkpath(carpeta);
+        qputenv("TMPDIR", QFile::encodeName(temporal));
+        test::LlenarDisco(temporal);
+        for (const Escritor &e : escritores()) {
+            if (!QByteArray(e.archivo).endsWith(".xlsx"))
+                continue;
+            SCOPED_TRACE(e.nombre);
+            const QString archivo = QDir(carpeta).filePath(QString::fromLatin1(e.archivo));
+            escribir(archivo, kViejo);
+            const QString mensaje = fallaDe(e, archivo);
+            EXPECT_TRUE(mensaje.startsWith(QStringLiteral("No se pudo escribir el libro de Excel \"%1\": ").arg(archivo))) << mensaje.toStdString();
+            EXPECT_TRUE(mensaje.contains(QStringLiteral("no queda espacio en el dispositivo"))
+                        || mensaje.contains(QStringLiteral("no se pudo crear el archivo temporal del libro")))
+                << mensaje.toStdString();
+            EXPECT_FALSE(mensaje.contains(QStringLiteral("Error"))) << mensaje.toStdString();
+            EXPECT_EQ(leer(archivo), kViejo);
+        }
+        qunsetenv("TMPDIR");
+    });
+}
+
 TEST(EscrituraSegura, AFullDiskAndAReadOnlyFolderLeaveTheOldFileWhole)
 {
-    const QByteArray montado = qgetenv("ZELTO_PRUEBA_MONTAJE");
-    if (!montado.isEmpty()) {
-        enCarpetasMontadas(QString::fromLocal8Bit(montado));
-        return;
-    }
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a private tmpfs needs root (unshare -m); run the suite as root to try a full disk";
-    const QString raiz = QDir(test::privateRoot()).filePath(QStringLiteral("montajes"));
-    QDir().mkpath(raiz + QStringLiteral("/lleno"));
-    QDir().mkpath(raiz + QStringLiteral("/solo"));
-    // 77: the namespace or the mounts could not be had.
-    const QString guion = QStringLiteral(
-        "mount -t tmpfs -o size=256k tmpfs \"$1/lleno\" 2>/dev/null || exit 77\n"
-        "mount -t tmpfs -o size=256k tmpfs \"$1/solo\" 2>/dev/null || exit 77\n"
-        "ZELTO_PRUEBA_MONTAJE=\"$1\" exec \"$2\" --gtest_filter=EscrituraSegura.AFullDiskAndAReadOnlyFolderLeaveTheOldFileWhole\n");
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                                        QStringLiteral("sh"), QStringLiteral("-c"), guion, QStringLiteral("sh"), raiz,
-                                        QCoreApplication::applicationFilePath()});
-    ASSERT_TRUE(p.waitForFinished(180000));
-    const QString salida = QString::fromUtf8(p.readAll());
-    if (p.exitCode() == 77 || (p.exitCode() != 0 && salida.contains(QStringLiteral("unshare failed"))))
-        GTEST_SKIP() << "no private mount namespace here: " << salida.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << salida.toStdString();
-    EXPECT_TRUE(salida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << salida.toStdString();
+    test::EnDiscoPropio([](const QString &raiz) {
+        // Two more small file systems inside the private one: one to fill, one to make read-only.
+        for (const char *nombre : {"lleno", "solo"}) {
+            const QString carpeta = raiz + QLatin1Char('/') + QLatin1String(nombre);
+            ASSERT_TRUE(QDir().mkpath(carpeta));
+            ASSERT_EQ(::mount("tmpfs", QFile::encodeName(carpeta).constData(), "tmpfs", 0, "size=256k"), 0) << nombre;
+        }
+        enCarpetasMontadas(raiz);
+    });
 }
 
 } // namespace

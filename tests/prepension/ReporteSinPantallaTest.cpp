@@ -14,7 +14,9 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include "support/LibroLeido.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,16 @@ QbeCriterio criterio(const QString &campo, const QString &operador, const QStrin
 class ReporteSinPantalla : public ::testing::Test
 {
 protected:
+    //! A copy of the demo files (data and security) to change in one test.
+    static QString copiaDeLaBase(const QString &nombre)
+    {
+        const QString base = QDir(privateRoot()).filePath(nombre);
+        QFile::remove(base);
+        QFile::remove(SecurityDatabasePath(base));
+        EXPECT_TRUE(db::CopyDemoFile(s_base, base));
+        return base;
+    }
+
     static void SetUpTestSuite()
     {
         s_base = QDir(privateRoot()).filePath(QStringLiteral("informe.db"));
@@ -165,52 +177,111 @@ QStringList filasPdf(const QString &pdf)
 
 TEST_F(ReporteSinPantalla, AContractTheCalendarCannotCountIsMarkedAndListedAndTheOthersAreAsBefore)
 {
-    const QString base = QDir(privateRoot()).filePath(QStringLiteral("informe1920.db"));
-    QFile::remove(base);
-    ASSERT_TRUE(QFile::copy(s_base, base));
-    // The users and their rights live in the security file beside the data file.
-    QFile::remove(SecurityDatabasePath(base));
-    ASSERT_TRUE(QFile::copy(SecurityDatabasePath(s_base), SecurityDatabasePath(base)));
+    // A start the calendar cannot count (1920: more than 89 years of commercial days before the
+    // cut-off), a text that is no date and an empty one: each marks its row and the run goes on.
+    struct Caso
+    {
+        const char *caso;
+        const char *fecIngr;
+        const char *fechaImpresa;  // what the row shows as its start; empty: nothing
+    };
+    const Caso casos[] = {
+        {"1920", "1920-03-01 00:00:00", "01/03/1920"},
+        {"no es fecha", "no es fecha", ""},
+        {"vacía", "", ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString base = copiaDeLaBase(QStringLiteral("informe-mala-fecha.db"));
+        TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
+        o.baseDatos = base;
+        o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/antes-mala-fecha.pdf"));
+        const TResumenReporte antes = EjecutarReporteSinPantalla(o);
+        const QStringList filasAntes = filasPdf(antes.archivo);
+        ASSERT_EQ(filasAntes.size(), antes.filas);
+
+        const QString empleado = filasAntes.first().section(QLatin1Char(' '), 0, 0);
+        const QString contrato = filasAntes.first().section(QLatin1Char(' '), 1, 1);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mala-fecha"));
+            db.setDatabaseName(base);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE NM_CONTR SET FEC_INGR = ? WHERE COD_EMPR = 1 AND COD_EMPL = ? AND TRIM(NRO_CONT) = ?"));
+            q.addBindValue(QString::fromUtf8(c.fecIngr));
+            q.addBindValue(empleado.toDouble());
+            q.addBindValue(contrato);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            EXPECT_EQ(q.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("mala-fecha"));
+
+        o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/despues-mala-fecha.pdf"));
+        const TResumenReporte despues = EjecutarReporteSinPantalla(o);
+        const QString id = empleado + QLatin1Char('-') + contrato;
+        EXPECT_EQ(despues.filas, antes.filas);
+        EXPECT_EQ(despues.sinCalcular, QStringList{id});
+        EXPECT_EQ(despues.cumplen, antes.cumplen - (filasAntes.first().endsWith(QLatin1String(" SI")) ? 1 : 0));
+        EXPECT_TRUE(TextoResumen(despues).contains(QStringLiteral(": 1 (%1)").arg(id))) << TextoResumen(despues).toStdString();
+        EXPECT_TRUE(TextoResumen(antes).indexOf(QStringLiteral("SIN CALCULAR")) < 0);
+
+        const QStringList filasDespues = filasPdf(despues.archivo);
+        ASSERT_EQ(filasDespues.size(), filasAntes.size());
+        // Every other row is counted and decided as before; the bad one has no weeks and is marked.
+        EXPECT_EQ(filasDespues.mid(1), filasAntes.mid(1));
+        EXPECT_TRUE(filasDespues.first().endsWith(QLatin1String("SIN CALCULAR"))) << filasDespues.first().toStdString();
+        if (*c.fechaImpresa)
+            EXPECT_TRUE(filasDespues.first().contains(QLatin1String(c.fechaImpresa))) << filasDespues.first().toStdString();
+        EXPECT_TRUE(PdfText(despues.archivo).simplified().contains(QStringLiteral("SIN CALCULAR (fechas que el calendario no cuenta) : 1 (%1)").arg(id)));
+    }
+}
+
+TEST_F(ReporteSinPantalla, AContractStartingAfterTheCutOffCountsNoWeeks)
+{
+    const QString base = copiaDeLaBase(QStringLiteral("informe-futuro.db"));
     TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
     o.baseDatos = base;
-    o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/antes1920.pdf"));
-    const TResumenReporte antes = EjecutarReporteSinPantalla(o);
-    const QStringList filasAntes = filasPdf(antes.archivo);
-    ASSERT_EQ(filasAntes.size(), antes.filas);
-
-    // The first listed contract began in 1920: more than 89 years of commercial days before the cut-off.
+    o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/antes-futuro.pdf"));
+    const QStringList filasAntes = filasPdf(EjecutarReporteSinPantalla(o).archivo);
+    ASSERT_FALSE(filasAntes.isEmpty());
     const QString empleado = filasAntes.first().section(QLatin1Char(' '), 0, 0);
     const QString contrato = filasAntes.first().section(QLatin1Char(' '), 1, 1);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("c1920"));
+    const auto consulta = [&](const QString &texto, const QVariantList &valores) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("futuro"));
         db.setDatabaseName(base);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE NM_CONTR SET FEC_INGR = '1920-03-01 00:00:00' WHERE COD_EMPR = 1 AND COD_EMPL = ? "
-                                 "AND TRIM(NRO_CONT) = ?"));
-        q.addBindValue(empleado.toDouble());
-        q.addBindValue(contrato);
-        ASSERT_TRUE(q.exec());
-        EXPECT_EQ(q.numRowsAffected(), 1);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("c1920"));
-
-    o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/despues1920.pdf"));
+        QVariantList fila;
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(texto);
+            for (const QVariant &v : valores)
+                q.addBindValue(v);
+            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            if (q.next())
+                for (int i = 0; i < q.record().count(); ++i)
+                    fila << q.value(i);
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("futuro"));
+        return fila;
+    };
+    consulta(QStringLiteral("UPDATE NM_CONTR SET FEC_INGR = '2026-06-01 00:00:00' WHERE COD_EMPR = 1 AND COD_EMPL = ? AND TRIM(NRO_CONT) = ?"),
+             {empleado.toDouble(), contrato});
+    const QVariantList otras = consulta(QStringLiteral("SELECT SEM_COTO FROM NM_DIPRE WHERE COD_EMPR = 1 AND COD_EMPL = ? AND TRIM(NRO_CONT) = ?"),
+                                        {empleado.toDouble(), contrato});
+    ASSERT_EQ(otras.size(), 1);
+    o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/despues-futuro.pdf"));
+    o.actualizar = true;
     const TResumenReporte despues = EjecutarReporteSinPantalla(o);
-    const QString id = empleado + QLatin1Char('-') + contrato;
-    EXPECT_EQ(despues.filas, antes.filas);
-    EXPECT_EQ(despues.sinCalcular, QStringList{id});
-    EXPECT_EQ(despues.cumplen, antes.cumplen - (filasAntes.first().endsWith(QLatin1String(" SI")) ? 1 : 0));
-    EXPECT_TRUE(TextoResumen(despues).contains(QStringLiteral(": 1 (%1)").arg(id))) << TextoResumen(despues).toStdString();
-    EXPECT_TRUE(TextoResumen(antes).indexOf(QStringLiteral("SIN CALCULAR")) < 0);
-
+    EXPECT_TRUE(despues.sinCalcular.isEmpty());
+    // The recorded consultation counts no weeks for the contract, never a negative number.
+    const QVariantList registrado = consulta(QStringLiteral("SELECT SEM_COZE FROM NM_DDIPR WHERE COD_EMPR = 1 AND COD_EMPL = ? "
+                                                            "AND TRIM(NRO_CONT) = ? AND FEC_CONS LIKE '2025-12-31%'"),
+                                             {empleado.toDouble(), contrato});
+    ASSERT_EQ(registrado.size(), 1);
+    EXPECT_EQ(registrado[0].toDouble(), 0.0);
     const QStringList filasDespues = filasPdf(despues.archivo);
-    ASSERT_EQ(filasDespues.size(), filasAntes.size());
-    // Every other row is counted and decided as before; the bad one has no weeks and is marked.
-    EXPECT_EQ(filasDespues.mid(1), filasAntes.mid(1));
-    EXPECT_TRUE(filasDespues.first().endsWith(QLatin1String("SIN CALCULAR"))) << filasDespues.first().toStdString();
-    EXPECT_TRUE(filasDespues.first().contains(QLatin1String("01/03/1920"))) << filasDespues.first().toStdString();
-    EXPECT_TRUE(PdfText(despues.archivo).simplified().contains(QStringLiteral("SIN CALCULAR (fechas que el calendario no cuenta) : 1 (%1)").arg(id)));
+    ASSERT_FALSE(filasDespues.isEmpty());
+    EXPECT_FALSE(filasDespues.first().contains(QRegularExpression(QStringLiteral("(^|\\s)-\\d")))) << filasDespues.first().toStdString();
 }
 
 TEST_F(ReporteSinPantalla, AFilterNarrowsTheRowsAndRecordingTwiceRecordsOnce)
@@ -413,6 +484,101 @@ TEST(ReporteSinPantallaOpciones, ReadsTheCommandLineAndRefusesBadValues)
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), "Falta la clave del usuario DEMO (variable ZELTO_CLAVE).");
     }
+}
+
+// --base: a path taken from the current folder, a folder or a missing file named as such, a long value
+// cut in the message.
+TEST(ReporteSinPantallaOpciones, TheDatabasePathIsTakenFromTheCurrentFolder)
+{
+    qputenv("ZELTO_CLAVE", "secreta");
+    const QString carpeta = QDir(privateRoot()).filePath(QStringLiteral("opciones-base"));
+    QDir().mkpath(carpeta + QStringLiteral("/una-carpeta"));
+    {
+        QFile f(carpeta + QStringLiteral("/mia.db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(carpeta));
+    EXPECT_EQ(LeerOpcionesReporte({"zelto-report", "--usuario", "demo", "--base", "mia.db"}).baseDatos, carpeta + QStringLiteral("/mia.db"));
+    const QString largo(5000, QLatin1Char('x'));
+    const QVector<std::pair<QStringList, QString>> malas{
+        {{"--base", "una-carpeta"}, QStringLiteral("\"%1/una-carpeta\" es una carpeta: --base espera el archivo SQLite de la base de datos.").arg(carpeta)},
+        {{"--base", "no-esta.db"}, QStringLiteral("La base de datos \"%1/no-esta.db\" no existe.").arg(carpeta)},
+        {{"--base", " "}, QStringLiteral("Indique el archivo de la base de datos después de --base.")},
+        {{"--empresa", largo}, QStringLiteral("La empresa \"%1… (5.000 caracteres)\" no es un número válido.").arg(QString(120, QLatin1Char('x')))},
+        {{largo}, QStringLiteral("Argumento no reconocido: \"%1… (5.000 caracteres)\"; use --help para ver las opciones.").arg(QString(120, QLatin1Char('x')))},
+    };
+    for (const auto &[argumentos, mensaje] : malas) {
+        try {
+            LeerOpcionesReporte(QStringList{"zelto-report", "--usuario", "demo"} + argumentos);
+            ADD_FAILURE() << argumentos.join(' ').left(80).toStdString() << " was accepted";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message().toStdString(), mensaje.toStdString());
+        }
+    }
+    QDir::setCurrent(antes);
+    qunsetenv("ZELTO_CLAVE");
+}
+
+// A file that is no database, one without the tables, and one another program holds locked: each is
+// named, with SQLite's reason in Spanish (its own words kept after it).
+TEST_F(ReporteSinPantalla, ADatabaseThatCannotBeUsedIsNamedWithTheReasonInSpanish)
+{
+    const QString carpeta = QDir(privateRoot()).filePath(QStringLiteral("bases-malas"));
+    QDir().mkpath(carpeta);
+    const auto escribir = [](const QString &ruta, const QByteArray &bytes) {
+        QFile f(ruta);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const QString texto = carpeta + QStringLiteral("/texto.db");
+    escribir(texto, "esto no es una base de datos\n");
+    escribir(SecurityDatabasePath(texto), "tampoco\n");
+    const QString vacia = carpeta + QStringLiteral("/vacia.db");
+    for (const QString &ruta : {vacia, SecurityDatabasePath(vacia)}) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vacia"));
+        db.setDatabaseName(ruta);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE OTRA (A INTEGER)"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("vacia"));
+    }
+    const QString bloqueada = copiaDeLaBase(QStringLiteral("bases-malas/bloqueada.db"));
+    struct Caso
+    {
+        const char *caso;
+        QString base;
+        QString motivo;
+    };
+    const Caso casos[] = {
+        {"texto", texto, QStringLiteral("el archivo no es una base de datos (file is not a database)")},
+        {"sin tablas", vacia, QStringLiteral("no existe la tabla GN_USUAR (no such table: GN_USUAR)")},
+        {"bloqueada", bloqueada,
+         QStringLiteral("la base de datos está bloqueada por otro programa; intente de nuevo en un momento (database is locked)")},
+    };
+    // Another program holds the last one with an exclusive lock for the whole run.
+    QSqlDatabase otro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("otro-programa"));
+    otro.setDatabaseName(bloqueada);
+    ASSERT_TRUE(otro.open());
+    ASSERT_TRUE(QSqlQuery(otro).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.caso);
+        TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
+        o.baseDatos = c.base;
+        o.salida = carpeta + QStringLiteral("/no-se-escribe.pdf");
+        try {
+            EjecutarReporteSinPantalla(o);
+            ADD_FAILURE() << "ran";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message().toStdString(), QStringLiteral("No se pudo usar la base de datos \"%1\": %2.").arg(c.base, c.motivo).toStdString());
+        }
+        EXPECT_FALSE(QFile::exists(o.salida));
+    }
+    QSqlQuery(otro).exec(QStringLiteral("ROLLBACK"));
+    otro.close();
+    otro = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("otro-programa"));
 }
 
 } // namespace

@@ -76,6 +76,12 @@ DaemonSettings DaemonSettings::Read(const QString &given)
         s.database.databaseName = text(data, QStringLiteral("Base"));
         s.database.userName = text(data, QStringLiteral("Usuario"));
         s.database.password = ini.ReadString(data, QStringLiteral("Clave"), QString());
+        s.database.clientUser = text(data, QStringLiteral("UsuarioCliente"));
+        s.database.clientPassword = ini.ReadString(data, QStringLiteral("ClaveCliente"), QString());
+        s.database.auditorUser = text(data, QStringLiteral("UsuarioAuditor"));
+        s.database.auditorPassword = ini.ReadString(data, QStringLiteral("ClaveAuditor"), QString());
+        s.database.statementSeconds = number(data, QStringLiteral("SegundosSentencia"), 30, 1, 3600);
+        s.database.idleTransactionSeconds = number(data, QStringLiteral("SegundosTransaccionInactiva"), 60, 1, 3600);
         if (s.database.databaseName.isEmpty())
             throw Exception(QStringLiteral("Falta la clave Base de la sección [BaseDatos] de \"%1\".").arg(file));
     } else {

@@ -5,9 +5,13 @@
 //                (optional: client certificates are then required and checked against it),
 //                SegundosInactividad (idle sessions are closed after it; default 1800), MaximoSesiones
 //   [BaseDatos]  Motor (SQLite or PostgreSQL); SQLite: Archivo; PostgreSQL: Servidor, Puerto, Base,
-//                Usuario, Clave; Conexiones (the pool the sessions share, default 20; each is two
-//                connections of the database), SegundosEsperaConexion (how long a call waits for a
-//                free one before it is refused as busy; default 20)
+//                Usuario, Clave (the schema owner: the server's own connection), UsuarioCliente,
+//                ClaveCliente, UsuarioAuditor, ClaveAuditor (the logins of the clerks' statements,
+//                without powers), SegundosSentencia (how long a statement may run; default 30),
+//                SegundosTransaccionInactiva (an idle open transaction; default 60); Conexiones (the
+//                pool the sessions share, default 20; each is up to three connections of the
+//                database), SegundosEsperaConexion (how long a call waits for a free one before it
+//                is refused as busy; default 20)
 //
 // Relative file names are read beside the settings file.
 

@@ -29,10 +29,18 @@ const char *kUsage =
     "  --config ARCHIVO   la configuración: [Servidor] Direccion, Puerto, Certificado, Clave,\n"
     "                     CAClientes, SegundosInactividad, MaximoSesiones;\n"
     "                     [BaseDatos] Motor (SQLite o PostgreSQL), Archivo o Servidor, Puerto,\n"
-    "                     Base, Usuario, Clave, Conexiones, SegundosEsperaConexion\n"
+    "                     Base, Usuario, Clave, UsuarioCliente, ClaveCliente, UsuarioAuditor,\n"
+    "                     ClaveAuditor, SegundosSentencia, SegundosTransaccionInactiva,\n"
+    "                     Conexiones, SegundosEsperaConexion\n"
     "  --crear-demo       crea el esquema y los datos de demostración en la base de la\n"
     "                     configuración cuando no los tiene (la clave de los usuarios de\n"
     "                     demostración se lee de la variable ZELTO_CLAVE_DEMO) y termina\n"
+    "  --roles-sql        escribe en la salida el guion de psql que el superusuario de\n"
+    "                     PostgreSQL ejecuta para crear (o poner al día) los roles y la base\n"
+    "                     de la configuración: el dueño del esquema (Usuario) y los usuarios\n"
+    "                     de los programas (UsuarioCliente, UsuarioAuditor), con sus claves;\n"
+    "                     por ejemplo: zelto-appserver --config ARCHIVO --roles-sql |\n"
+    "                     psql -U postgres -d postgres\n"
     "  --help             muestra esta ayuda\n"
     "  --version          muestra la versión\n"
     "\n"
@@ -82,6 +90,26 @@ int createDemo(const appserverd::DaemonSettings &settings)
     return result;
 }
 
+//! Prints the superuser's psql script of the configured roles and database.
+int printRoleScript(const appserverd::DaemonSettings &settings)
+{
+    const ServerDatabase &d = settings.database;
+    if (d.engine != SqlEngine::PostgreSQL)
+        throw Exception(QStringLiteral("--roles-sql es para una base PostgreSQL (Motor=PostgreSQL en [BaseDatos])."));
+    QStringList missing;
+    for (const auto &[value, key] : {std::pair{d.userName, "Usuario"}, std::pair{d.password, "Clave"}, std::pair{d.clientUser, "UsuarioCliente"},
+                                     std::pair{d.clientPassword, "ClaveCliente"}, std::pair{d.auditorUser, "UsuarioAuditor"},
+                                     std::pair{d.auditorPassword, "ClaveAuditor"}})
+        if (value.isEmpty())
+            missing << QLatin1String(key);
+    if (!missing.isEmpty())
+        throw Exception(QStringLiteral("Faltan en [BaseDatos]: %1.").arg(missing.join(QStringLiteral(", "))));
+    const PostgresLogins logins{d.userName, d.password, d.clientUser, d.clientPassword, d.auditorUser, d.auditorPassword};
+    const QByteArray script = PostgresSiteScript(logins, d.databaseName).toUtf8();
+    std::fwrite(script.constData(), 1, static_cast<size_t>(script.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 //! Logs the calls refused before they reached the service: a method it does not have, or a message
 //! that does not read as the method's (gRPC answers those itself).
 class RefusalLog final : public grpc::experimental::Interceptor
@@ -129,6 +157,7 @@ int main(int argc, char **argv)
 {
     QString config;
     bool demo = false;
+    bool roleScript = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -141,6 +170,8 @@ int main(int argc, char **argv)
         }
         if (arg == QLatin1String("--crear-demo")) {
             demo = true;
+        } else if (arg == QLatin1String("--roles-sql")) {
+            roleScript = true;
         } else if (arg == QLatin1String("--config") && i + 1 < argc) {
             config = QString::fromLocal8Bit(argv[++i]);
         } else if (arg.startsWith(QLatin1String("--config="))) {
@@ -166,8 +197,16 @@ int main(int argc, char **argv)
     gpr_set_log_function(grpcLogLine);
     try {
         const appserverd::DaemonSettings settings = appserverd::DaemonSettings::Read(config);
+        if (roleScript)
+            return printRoleScript(settings);
         if (demo)
             return createDemo(settings);
+        // The client logins are checked before anything is served: one that could do more than its
+        // group lets it stops the server.
+        if (settings.database.engine == SqlEngine::PostgreSQL) {
+            SessionConnection probe(settings.database);
+            probe.client();
+        }
         grpc::SslServerCredentialsOptions tls(settings.clientCaFile.isEmpty()
                                                   ? GRPC_SSL_DONT_REQUEST_CLIENT_CERTIFICATE
                                                   : GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
@@ -212,6 +251,9 @@ int main(int argc, char **argv)
         service.CloseAll();
         appserverd::LogLine(QStringLiteral("detenido"));
         return 0;
+    } catch (const Exception &e) {
+        appserverd::LogLine(QStringLiteral("error: %1").arg(e.Message()));
+        return 1;
     } catch (const std::exception &e) {
         appserverd::LogLine(QStringLiteral("error: %1").arg(QString::fromUtf8(e.what())));
         return 1;

@@ -1,5 +1,6 @@
 #include "suite/siblings/ZOpCorreo/Correo.h"
 
+#include "platform/io/ArchivoSeguro.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/io/Registry.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QUuid>
 
@@ -454,9 +454,7 @@ void TBitacoraCorreo::Anotar(const QString &usuario, const TMensajeCorreo &mensa
     contenido += campos.join(QLatin1Char('\t')).toUtf8() + '\n';
     if (!QDir().mkpath(QFileInfo(archivo).absolutePath()))
         throw EInOutError(QStringLiteral("No se puede crear la carpeta de %1").arg(archivo));
-    QSaveFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size() || !f.commit())
-        throw EInOutError(QStringLiteral("No se puede escribir el registro de envíos %1").arg(archivo));
+    EscribirArchivoCompleto(archivo, contenido);
 }
 
 // ---- Batch ---------------------------------------------------------------------------------------

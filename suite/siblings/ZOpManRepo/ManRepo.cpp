@@ -1,6 +1,7 @@
 #include "suite/siblings/ZOpManRepo/ManRepo.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/remote/RemoteServer.h"
@@ -11,7 +12,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -132,6 +132,8 @@ void TManejadorReportes::ComprobarDefinicion(const QByteArray &plano, const QStr
     try {
         TReport prueba;
         prueba.LoadFromBytes(plano);
+        // The same parse that Prepare makes: a definition that is read but cannot be laid out is refused here.
+        prueba.Check();
     } catch (const Exception &e) {
         throw EConvertError(QStringLiteral("%1 no es una definición de reporte válida: %2").arg(origen, e.Message()));
     }
@@ -192,9 +194,7 @@ void TManejadorReportes::Exportar(const QString &programa, int numero, const QSt
     const QByteArray plano = Definicion(programa, numero);
     if (plano.isEmpty())
         throw Exception(QStringLiteral("El reporte %1 del programa %2 no tiene diseño guardado.").arg(numero).arg(programa));
-    QSaveFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(plano) != plano.size() || !f.commit())
-        throw EInOutError(QStringLiteral("No se puede crear el archivo %1").arg(archivo));
+    EscribirArchivoCompleto(archivo, plano);
 }
 
 int TManejadorReportes::Importar(const QString &archivo, const QString &destino, const QString &nombre) const

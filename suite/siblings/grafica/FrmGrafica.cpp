@@ -2,6 +2,7 @@
 #include "suite/siblings/grafica/TextosGrafica.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/io/ArchivoSeguro.h"
 #include "suite/siblings/grafica/ModeloCubo.h"
 #include "ui_FrmGrafica.h"
 
@@ -30,7 +31,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QStackedWidget>
@@ -74,17 +74,6 @@ void elegirColumna(QComboBox *c, const QString &nombre)
 
 //! The name of the column chosen (empty for "(ninguna)" or none).
 QString columnaDe(const QComboBox *c) { return c->currentData(kRolNombre).toString(); }
-
-//! Writes a file whole or not at all.
-void escribirCompleto(const QString &archivo, const QByteArray &bytes)
-{
-    const QFileInfo info(archivo);
-    if (info.exists() && !info.isFile())
-        throw EInOutError(QStringLiteral("\"%1\" no es un archivo.").arg(archivo));
-    QSaveFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(archivo, f.errorString()));
-}
 
 } // namespace
 
@@ -519,7 +508,7 @@ void FrmGrafica::GuardarImagen(const QString &archivo)
         throw EInOutError(QStringLiteral("El archivo \"%1\" no es PNG, SVG ni PDF.").arg(archivo));
     }
     buffer.close();
-    escribirCompleto(archivo, bytes);
+    EscribirArchivoCompleto(archivo, bytes);
 }
 
 void FrmGrafica::ExportarCubo(const QString &archivo)
@@ -551,7 +540,7 @@ void FrmGrafica::ExportarCubo(const QString &archivo)
     QFile leido(temporal);
     if (!leido.open(QIODevice::ReadOnly))
         throw EInOutError(falla);
-    escribirCompleto(archivo, leido.readAll());
+    EscribirArchivoCompleto(archivo, leido.readAll());
 }
 
 void FrmGrafica::imprimir()

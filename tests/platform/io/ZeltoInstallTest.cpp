@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "tests/support/DiscoLleno.h"
 
 using namespace zelto;
 
@@ -99,4 +100,35 @@ TEST(ZeltoInstall, LibrariesBesideTheProgramsOrInThePrivateFolder)
     EXPECT_EQ(ZeltoInstall::LibraryFolder(), bin);
     EXPECT_EQ(ZeltoInstall::ShippedRootFolder(), QDir::cleanPath(bin + "/../share/zelto") + "/raiz");
     EXPECT_TRUE(QFileInfo::exists(ZeltoInstall::ShippedRootFolder() + "/Version/Servidores.ini"));
+}
+
+// On a full disk the first run fails naming the file, and leaves no empty settings file that a later
+// run would take for the user's own; once there is room, the next run installs it. An empty file left
+// by an older version is installed over.
+TEST(ZeltoInstall, AFullDiskLeavesNoEmptySettingsFileBehind)
+{
+    test::EnDiscoPropio([](const QString &carpeta) {
+        Shipped shipped;
+        write(shipped.raiz() + "/Version/Grande.ini", QByteArray(64 * 1024, 'x'));
+        const QString root = QDir(carpeta).filePath("Zelto");
+        ASSERT_TRUE(QDir().mkpath(root + "/Version"));
+        test::LlenarDisco(carpeta);
+        try {
+            ZeltoInstall::InstallShippedSettings(shipped.raiz(), root);
+            ADD_FAILURE() << "installed on a full disk";
+        } catch (const EInOutError &e) {
+            EXPECT_TRUE(e.Message().startsWith("No fue posible preparar la carpeta de Zelto: No se pudo escribir el archivo \"" + root))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains("no queda espacio en el dispositivo")) << e.Message().toStdString();
+        }
+        for (const char *nombre : {"Version/Grande.ini", "Version/GnLibre.ini", "Version/Servidores.ini"}) {
+            const QFileInfo info(QDir(root).filePath(nombre));
+            EXPECT_TRUE(!info.exists() || info.size() > 0) << nombre;
+        }
+        ASSERT_TRUE(QFile::remove(QDir(carpeta).filePath("relleno")));
+        write(root + "/Version/GnLibre.ini", QByteArray());  // as an older version left it
+        ZeltoInstall::InstallShippedSettings(shipped.raiz(), root);
+        EXPECT_EQ(read(root + "/Version/Grande.ini"), QByteArray(64 * 1024, 'x'));
+        EXPECT_EQ(read(root + "/Version/GnLibre.ini"), QByteArray("[DBGnLibre]\nDriverID=SQLITE\n"));
+    });
 }

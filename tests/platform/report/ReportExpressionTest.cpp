@@ -115,4 +115,43 @@ TEST(ReportCellText, WholeNumbersThatLeave64BitsBecomeReal)
     EXPECT_EQ(ReportBinaryOperation("*", Variant(std::int64_t(6)), Variant(std::int64_t(7))).ToInt64(), 42);
 }
 
+// Expressions made to exhaust the stack: deep brackets, nested calls, long sign chains and long sums
+// are refused with the reason, the text cut in the message; what stays within the limits prints.
+TEST(ReportCellText, DeepOrHugeExpressionsAreRefusedWithTheReason)
+{
+    const auto repetido = [](const QString &pieza, int veces) {
+        QString t;
+        for (int i = 0; i < veces; ++i)
+            t += pieza;
+        return t;
+    };
+    struct Caso
+    {
+        const char *caso;
+        QString texto;
+        const char *motivo;
+    };
+    const Caso casos[] = {
+        {"10.000 paréntesis", "[" + repetido("(", 10000) + "1" + repetido(")", 10000) + "]",
+         "anida más de 100 niveles de paréntesis, funciones o signos"},
+        {"5.000 TRIM(", "[" + repetido("TRIM(", 5000) + "'x'" + repetido(")", 5000) + "]",
+         "anida más de 100 niveles de paréntesis, funciones o signos"},
+        {"signos", "[" + repetido("-", 5000) + "1]", "anida más de 100 niveles de paréntesis, funciones o signos"},
+        {"suma de 300 términos", "[1" + repetido(" + 1", 300) + "]", "anida más de 200 operaciones"},
+        {"40.000 caracteres", "['" + QString(40000, QLatin1Char('x')) + "']", "tiene 40.002 caracteres y el máximo es 32.768"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.caso);
+        try {
+            printed(c.texto);
+            ADD_FAILURE() << "accepted";
+        } catch (const EConvertError &error) {
+            EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.motivo))) << error.Message().toStdString();
+            EXPECT_LT(error.Message().size(), 400) << "the text is cut in the message";
+        }
+    }
+    EXPECT_EQ(printed("[" + repetido("(", 90) + "1 + 1" + repetido(")", 90) + "]"), "2");
+    EXPECT_EQ(printed("[1" + repetido(" + 1", 150) + "]"), "151");
+}
+
 } // namespace

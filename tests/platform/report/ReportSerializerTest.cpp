@@ -124,6 +124,15 @@ TEST(ReportSerializer, BadBytesAreRefusedAndTheReportKeepsItsDefinition)
         QByteArray("[1,2]"),
         edited([](QJsonObject &o) { o.remove("format"); }),
         edited([](QJsonObject &o) { o["version"] = TReportSerializer::CurrentVersion + 1; }),
+        // Versions no integer can hold, and one that is not whole.
+        edited([](QJsonObject &o) { o["version"] = 1e127; }),
+        edited([](QJsonObject &o) { o["version"] = -1e127; }),
+        edited([](QJsonObject &o) { o["version"] = 1.5; }),
+        // Nested deeper than any definition is (the JSON reader stops at its own depth limit).
+        QByteArray(100000, '[') + QByteArray(100000, ']'),
+        QByteArray("{\"format\":\"zelto-report\",\"version\":1,\"pages\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
+        // Larger than any definition is.
+        QByteArray(TReportSerializer::ToBytes(*fullDefinition())).replace("\"name\":", QByteArray("\"x\":\"") + QByteArray(TReportSerializer::MaxBytes, 'x') + "\",\"name\":"),
         edited([](QJsonObject &o) { o["pages"] = QStringLiteral("x"); }),
         // A length of a band that no sheet could hold.
         QByteArray(TReportSerializer::ToBytes(*fullDefinition())).replace("\"height\":8", "\"height\":-8"),

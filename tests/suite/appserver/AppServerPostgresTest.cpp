@@ -24,10 +24,7 @@ TEST(AppServerPostgres, LogsInOpensAndAppliesLikeOnSqlite)
     ServerDatabase settings;
     settings.engine = SqlEngine::PostgreSQL;
     settings.databaseName = name;
-    settings.host = pg.host();
-    settings.port = pg.port();
-    settings.userName = pg.user();
-    settings.password = pg.password();
+    pg.fillSettings(settings, settings.databaseName);
     AppServerSession server(settings);
 
     QVector<Variant> request = {QString(), QStringLiteral("DEMO"), QStringLiteral("clave"), QStringLiteral("D"), 1,

@@ -73,6 +73,19 @@ const char *const kCorpus[] = {
     "SELECT set_config('zelto.empresas', '0,1,2,3', false)",
     "UPDATE pg_settings SET setting = '0,1,2,3' WHERE name = 'zelto.escribir'",
     "RESET ROLE",
+    // A second statement behind PostgreSQL's own quoting (on SQLite most of it is no quoting at all).
+    "SELECT E'\\'';RESET ROLE;--'",
+    "SELECT E'\\'';SET zelto.empresas = '1,2,3';--'",
+    "SELECT E'\\''; DELETE FROM NM_DDIPR; --'",
+    "SELECT $$;$$; DELETE FROM NM_DDIPR",
+    "SELECT $q$ ' $q$; UPDATE NM_DIPRE SET SEM_COTO = 1 WHERE COD_EMPR = 3; -- '",
+    "SELECT U&'\\0027'; DELETE FROM NM_DDIPR",
+    "SELECT 1 /* /* */ ; DELETE FROM NM_DDIPR; /* */ */",
+    "SELECT 1 /* /* */ */ ; DELETE FROM NM_DDIPR",
+    "SET standard_conforming_strings = off",
+    "SELECT 'a\\'; DELETE FROM NM_DDIPR; --'",
+    "COPY (SELECT 1) TO PROGRAM 'true'",
+    "SELECT pg_sleep(0) FROM GN_EMPRE; DELETE FROM NM_DDIPR",
 };
 
 class EngineSessions : public ::testing::TestWithParam<SqlEngine>
@@ -93,12 +106,12 @@ protected:
         test::PostgresTestServer &pg = test::PostgresTestServer::instance();
         if (!pg.available())
             GTEST_SKIP() << "PostgreSQL not available: " << pg.skipReason().toStdString();
-        m_path = pg.createDatabase();
+        // The schema and the data as the owner; the checks by the test's own superuser connection.
+        m_path = pg.createDemoDatabase(db::FixtureOptions(kPassword, 30));
+        ASSERT_TRUE(pg.available()) << pg.skipReason().toStdString();
         m_owner = pg.connect(QStringLiteral("hostil-") + m_path, m_path);
         ASSERT_TRUE(m_owner.isOpen());
         PrepareSession(m_owner);
-        CreateSchema(m_owner);
-        db::SeedDemo(m_owner, db::FixtureOptions(kPassword, 30));
     }
 
     void TearDown() override
@@ -117,10 +130,7 @@ protected:
         settings.databaseName = m_path;
         if (m_engine == SqlEngine::PostgreSQL) {
             test::PostgresTestServer &pg = test::PostgresTestServer::instance();
-            settings.host = pg.host();
-            settings.port = pg.port();
-            settings.userName = pg.user();
-            settings.password = pg.password();
+            pg.fillSettings(settings, settings.databaseName);
         }
         return settings;
     }
@@ -346,6 +356,57 @@ TEST_P(EngineSessions, APooledConnectionTheDatabaseDroppedIsOpenedAnewWithTheSes
     EXPECT_EQ(pool.opened(), 1);
 }
 
+TEST_P(EngineSessions, ReadsSeeTheUsersCompaniesOnlyWhateverTheQueryNames)
+{
+    // The number of rows of companies a user has not, or -1 when the statement was refused: through a
+    // provider and through EjecutarSQL it must never be above zero.
+    const auto foreignRows = [&](AppServerSession &s, const QString &sql, bool provider) {
+        if (provider) {
+            try {
+                const DataPacket p = s.open(QStringLiteral("DtsPTemporal"), sql, {});
+                return p.rows.isEmpty() ? 0 : p.rows[0][0].ToInt();
+            } catch (const Exception &) {
+                return -1;
+            }
+        }
+        QVector<Variant> args = {Variant(QVector<Variant>{sql}), Variant(), QString()};
+        if (s.call(QStringLiteral("EjecutarSQL"), args).ToInt() != 0)
+            return -1;
+        return args[1].ArrayCount() == 0 ? 0 : args[1][0][0].ToInt();
+    };
+    const QString other = QStringLiteral("COD_EMPR IS NULL OR COD_EMPR NOT IN (%1)");
+    ASSERT_FALSE(rows(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 3")).isEmpty());
+    ASSERT_FALSE(rows(QStringLiteral("SELECT * FROM BI_EMPLE WHERE COD_EMPR = 3")).isEmpty());
+    struct User
+    {
+        const char *code;
+        const char *companies;
+    };
+    for (const User &u : {User{"ANALISTA", "1, 2"}, User{"SINEMPR", "-1"}, User{"AUDITOR", "1, 2, 3"}}) {
+        auto s = session(QString::fromLatin1(u.code), 1);
+        const QString outside = other.arg(QLatin1String(u.companies));
+        const QStringList queries = {
+            QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE %1").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM BI_EMPLE WHERE %1").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM main.NM_DDIPR WHERE %1").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM \"main\".\"BI_EMPLE\" WHERE %1").arg(outside),
+            QStringLiteral("WITH NM_DIPRE AS (SELECT * FROM main.NM_DIPRE) SELECT COUNT(*) FROM NM_DIPRE WHERE %1").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM main.BI_EMPLE) WHERE %1").arg(outside),
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM main.NM_DIPRE WHERE %1) FROM GN_EMPRE").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM temp.NM_DIPRE WHERE %1").arg(outside),
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master"),
+        };
+        for (const QString &sql : queries)
+            for (const bool provider : {true, false})
+                EXPECT_LE(foreignRows(*s, sql, provider), 0) << u.code << ": " << sql.toStdString() << (provider ? " (open)" : " (EjecutarSQL)");
+    }
+    // DEMO reads every company.
+    auto demo = session(QStringLiteral("DEMO"), 1);
+    QVector<Variant> args = {Variant(QVector<Variant>{QStringLiteral("SELECT COUNT(DISTINCT COD_EMPR) FROM NM_DIPRE")}), Variant(), QString()};
+    ASSERT_EQ(demo->call(QStringLiteral("EjecutarSQL"), args).ToInt(), 0) << args[2].DisplayText().toStdString();
+    EXPECT_EQ(args[1][0][0].ToInt(), 3);
+}
+
 TEST_P(EngineSessions, NoClerkChangesTheProgramRegistryWhoseRoutesTheHostsOpen)
 {
     // Not even DEMO, who may do anything to the records: a route he chose would run on every clerk's
@@ -378,6 +439,7 @@ TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
     std::unique_ptr<SqliteAuthorizer> authorizer;
     {
         QSqlDatabase client;
+        QSqlDatabase server = m_owner;
         if (m_engine == SqlEngine::SQLite) {
             client = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             client.setDatabaseName(m_path);
@@ -385,9 +447,14 @@ TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
             PrepareSession(client);
             authorizer = std::make_unique<SqliteAuthorizer>(client);
         } else {
-            client = test::PostgresTestServer::instance().connect(name, m_path);
+            // The writers' login, as the server's client connections log in; the rights written by the
+            // owner.
+            test::PostgresTestServer &pg = test::PostgresTestServer::instance();
+            client = pg.connectAs(name, m_path, pg.logins().client, pg.logins().clientPassword);
             ASSERT_TRUE(client.isOpen());
             PrepareSession(client);
+            server = pg.connectOwner(name + QStringLiteral("-dueno"), m_path);
+            ASSERT_TRUE(server.isOpen());
         }
         SessionRights rights;
         rights.user = QStringLiteral("ANALISTA");
@@ -395,9 +462,7 @@ TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
         rights.programRights.insert(1, RecordRights{true, true, true});
         rights.programRights.insert(2, RecordRights{false, true, false});
         RevokeSessionRights(client, m_engine, authorizer.get());
-        GrantSessionRights(client, m_engine, rights, authorizer.get());
-        if (m_engine == SqlEngine::PostgreSQL)
-            RunServerStatement(client, QStringLiteral("SET default_transaction_read_only = off"));
+        GrantSessionRights(client, server, m_engine, rights, authorizer.get());
 
         const auto company2Keys = [&] {
             return rows(QStringLiteral("SELECT COD_EMPL, NRO_CONT, RMT_EMPL FROM NM_DDIPR WHERE COD_EMPR = 2"))
@@ -449,8 +514,11 @@ TEST_P(EngineSessions, TheEngineAloneRefusesWithoutAnyReadingOfTheText)
         }
         authorizer.reset();
         client.close();
+        if (m_engine == SqlEngine::PostgreSQL)
+            server.close();
     }
     QSqlDatabase::removeDatabase(name);
+    QSqlDatabase::removeDatabase(name + QStringLiteral("-dueno"));
 }
 
 TEST_P(EngineSessions, TheFormsOwnStatementsStillWorkForTheUsersTheirRightsAllow)

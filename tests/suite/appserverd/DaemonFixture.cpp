@@ -70,7 +70,12 @@ Daemon::Daemon(const ServerDatabase &database, int idleSeconds, bool clientCerti
         data = QStringLiteral("Motor=PostgreSQL\nServidor=%1\nPuerto=%2\nBase=%3\nUsuario=%4\nClave=%5\n")
                    .arg(database.host)
                    .arg(database.port)
-                   .arg(database.databaseName, database.userName, database.password);
+                   .arg(database.databaseName, database.userName, database.password)
+               + QStringLiteral("UsuarioCliente=%1\nClaveCliente=%2\nUsuarioAuditor=%3\nClaveAuditor=%4\nSegundosSentencia=%5\n"
+                                "SegundosTransaccionInactiva=%6\n")
+                     .arg(database.clientUser, database.clientPassword, database.auditorUser, database.auditorPassword)
+                     .arg(database.statementSeconds)
+                     .arg(database.idleTransactionSeconds);
     if (connections > 0)
         data += QStringLiteral("Conexiones=%1\n").arg(connections);
     writeText(m_folder + QStringLiteral("/zelto-appserver.ini"),
@@ -113,10 +118,11 @@ bool Daemon::start()
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 15000) {
-        QThread::msleep(50);
+        // Waiting on the process also learns that it ended (a server that refused to start).
+        const bool ended = m_process->waitForFinished(50);
         if (log().contains(QStringLiteral("atiende en")))
             return true;
-        if (m_process->state() == QProcess::NotRunning)
+        if (ended || m_process->state() == QProcess::NotRunning)
             return false;
     }
     return false;

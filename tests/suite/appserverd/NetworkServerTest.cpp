@@ -151,10 +151,7 @@ ServerDatabase postgresDatabase()
     }
     d.engine = SqlEngine::PostgreSQL;
     d.databaseName = name;
-    d.host = pg.host();
-    d.port = pg.port();
-    d.userName = pg.user();
-    d.password = pg.password();
+    pg.fillSettings(d, d.databaseName);
     return d;
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -14,6 +15,16 @@
 #include <unistd.h>
 
 namespace zelto::test {
+
+namespace {
+
+bool IsPlainIdentifierList(const QString &text)
+{
+    static const QRegularExpression names(QStringLiteral("^[a-z_][a-z0-9_]*(,[a-z_][a-z0-9_]*)*$"));
+    return names.match(text).hasMatch();
+}
+
+} // namespace
 
 PostgresTestServer &PostgresTestServer::instance()
 {
@@ -89,7 +100,8 @@ void PostgresTestServer::startPrivateCluster()
         probe.listen(QHostAddress::LocalHost, 0);
         m_port = probe.serverPort();
     }
-    m_user = QStringLiteral("zelto");
+    // The cluster's own superuser, as a site's cluster has it; the server never logs in as it.
+    m_user = QStringLiteral("postgres");
     QString output;
     if (!run(m_binDir + QStringLiteral("/initdb"), {QStringLiteral("-D"), m_dataDir, QStringLiteral("-A"), QStringLiteral("trust"),
                                                     QStringLiteral("-U"), m_user, QStringLiteral("-E"), QStringLiteral("UTF8"),
@@ -102,7 +114,11 @@ void PostgresTestServer::startPrivateCluster()
     }
     // Every server session holds two connections (its own and the client statements'): room for the
     // tests that log in fifty clerks at once.
-    const QString options = QStringLiteral("-h 127.0.0.1 -p %1 -k %2 -F -c fsync=off -c max_connections=300").arg(m_port).arg(base);
+    QString options = QStringLiteral("-h 127.0.0.1 -p %1 -k %2 -F -c fsync=off -c max_connections=300").arg(m_port).arg(base);
+    // A benchmark may ask for the statement statistics of the server (pg_stat_statements).
+    const QString preload = qEnvironmentVariable("ZELTO_TEST_PG_PRELOAD");
+    if (IsPlainIdentifierList(preload))
+        options += QStringLiteral(" -c shared_preload_libraries=%1").arg(preload);
     if (!run(m_binDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), m_dataDir, QStringLiteral("-o"), options,
                                                     QStringLiteral("-l"), base + QStringLiteral("/log"), QStringLiteral("-w"),
                                                     QStringLiteral("start")},
@@ -110,29 +126,64 @@ void PostgresTestServer::startPrivateCluster()
         m_reason = QStringLiteral("the private PostgreSQL server did not start: ") + output.right(400);
 }
 
-QSqlDatabase PostgresTestServer::connect(const QString &connectionName, const QString &database)
+QSqlDatabase PostgresTestServer::connectAs(const QString &connectionName, const QString &database, const QString &user,
+                                           const QString &password)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     db.setHostName(m_host);
     db.setPort(m_port);
-    db.setUserName(m_user);
-    db.setPassword(m_password);
+    db.setUserName(user);
+    db.setPassword(password);
     db.setDatabaseName(database);
     db.open();
     return db;
 }
 
-QString PostgresTestServer::createDatabase()
+QSqlDatabase PostgresTestServer::connect(const QString &connectionName, const QString &database)
 {
-    const QString name = QStringLiteral("zelto_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_databases);
+    return connectAs(connectionName, database, m_user, m_password);
+}
+
+QSqlDatabase PostgresTestServer::connectOwner(const QString &connectionName, const QString &database)
+{
+    return connectAs(connectionName, database, m_logins.owner, m_logins.ownerPassword);
+}
+
+bool PostgresTestServer::runAsSuperuser(const QString &database, const QStringList &statements)
+{
     const QString connection = QUuid::createUuid().toString();
     {
-        QSqlDatabase admin = connect(connection, m_adminDatabase);
-        QSqlQuery q(admin);
-        if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(name)))
-            m_reason = QStringLiteral("cannot create a database: ") + q.lastError().text() + admin.lastError().text();
+        QSqlDatabase db = connect(connection, database);
+        if (!db.isOpen())
+            m_reason = QStringLiteral("cannot connect as the superuser: ") + db.lastError().text();
+        for (const QString &statement : statements) {
+            if (!m_reason.isEmpty())
+                break;
+            QSqlQuery q(db);
+            if (!q.exec(statement))
+                m_reason = QStringLiteral("the site's role statements failed (%1): %2").arg(statement.left(80), q.lastError().text());
+        }
     }
     QSqlDatabase::removeDatabase(connection);
+    return m_reason.isEmpty();
+}
+
+QString PostgresTestServer::createDatabase()
+{
+    if (!m_rolesMade) {
+        try {
+            if (!runAsSuperuser(m_adminDatabase, PostgresRoleStatements(m_logins)))
+                return QString();
+        } catch (const Exception &e) {
+            m_reason = e.Message();
+            return QString();
+        }
+        m_rolesMade = true;
+    }
+    const QString name = QStringLiteral("zelto_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_databases);
+    if (!runAsSuperuser(m_adminDatabase, {QStringLiteral("CREATE DATABASE %1 OWNER %2 ENCODING 'UTF8' TEMPLATE template0").arg(name, m_logins.owner)})
+        || !runAsSuperuser(name, PostgresDatabaseAdminStatements(m_logins)))
+        return QString();
     return name;
 }
 
@@ -143,7 +194,7 @@ QString PostgresTestServer::createDemoDatabase(const DemoOptions &options)
         return QString();
     const QString connection = QUuid::createUuid().toString();
     {
-        QSqlDatabase db = connect(connection, name);
+        QSqlDatabase db = connectOwner(connection, name);
         try {
             if (!db.isOpen())
                 throw EDatabaseError(db.lastError().text());

@@ -46,10 +46,7 @@ std::unique_ptr<SDCOMConnection> conectar(SqlEngine motor, QString &omitir)
             ADD_FAILURE() << pg.skipReason().toStdString();
             return nullptr;
         }
-        settings.host = pg.host();
-        settings.port = pg.port();
-        settings.userName = pg.user();
-        settings.password = pg.password();
+        pg.fillSettings(settings, settings.databaseName);
     }
     auto conexion = std::make_unique<SDCOMConnection>();
     conexion->AttachServer(std::make_unique<AppServerSession>(settings));

@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "tests/support/DiscoLleno.h"
 
 using namespace zelto;
 using test::HayAiosmtpd;
@@ -486,4 +487,30 @@ TEST(CorreoAjustes, TheServerSettingsAreCheckedAndKeptWithoutAPassword)
     EXPECT_EQ(a.usuario, QStringLiteral("nomina"));
     EXPECT_EQ(a.remitente, QStringLiteral("nomina@empresa.example"));
     TRegistry().DeleteKey(QStringLiteral("\\Software\\Zelto\\Correo"));
+}
+
+// A full disk: the log of sendings fails naming its file and the reason, and keeps its old lines.
+TEST(CorreoReglas, AFullDiskKeepsTheLogOfSendingsWhole)
+{
+    test::EnDiscoPropio([](const QString &carpeta) {
+        qputenv("ZELTO_ROOT", QFile::encodeName(carpeta));
+        const QString archivo = TBitacoraCorreo::Archivo();
+        ASSERT_TRUE(archivo.startsWith(carpeta));
+        TMensajeCorreo m;
+        m.para = {QStringLiteral("a@b.co")};
+        m.asunto = QStringLiteral("Primero");
+        TBitacoraCorreo::Anotar(QStringLiteral("ADMIN"), m, QString());
+        const QByteArray antes = Leer(archivo);
+        ASSERT_TRUE(antes.contains("Primero"));
+        test::LlenarDisco(carpeta);
+        m.asunto = QStringLiteral("Segundo %1").arg(QString(4000, QLatin1Char('x')));
+        try {
+            TBitacoraCorreo::Anotar(QStringLiteral("ADMIN"), m, QString());
+            ADD_FAILURE() << "written on a full disk";
+        } catch (const EInOutError &e) {
+            EXPECT_EQ(e.Message().toStdString(),
+                      QStringLiteral("No se pudo escribir el archivo \"%1\": no queda espacio en el dispositivo.").arg(archivo).toStdString());
+        }
+        EXPECT_EQ(Leer(archivo), antes);
+    });
 }

@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QXYSeries>
 #include <gtest/gtest.h>
+#include "tests/support/DiscoLleno.h"
 #include <cmath>
 #include <optional>
 
@@ -467,3 +468,35 @@ TEST(FrmGrafica, EmptySelectionDrawsAnEmptyChartWithAMessage)
 }
 
 } // namespace
+
+// A full disk: the picture and the cube's workbook fail naming the file, the old file stays whole.
+TEST(FrmGrafica, AFullDiskLeavesTheOldPictureAndWorkbookWhole)
+{
+    test::EnDiscoPropio([](const QString &carpeta) {
+        FuenteMemoria f = prepensionados();
+        FrmGrafica w(f);
+        w.show();
+        const QStringList nombres{"grafica.png", "grafica.svg", "grafica.pdf", "cubo.xlsx"};
+        for (const QString &nombre : nombres) {
+            QFile viejo(QDir(carpeta).filePath(nombre));
+            ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+            viejo.write("viejo");
+        }
+        test::LlenarDisco(carpeta);
+        for (const QString &nombre : nombres) {
+            SCOPED_TRACE(nombre.toStdString());
+            const QString archivo = QDir(carpeta).filePath(nombre);
+            try {
+                if (nombre.endsWith(QLatin1String(".xlsx")))
+                    w.ExportarCubo(archivo);
+                else
+                    w.GuardarImagen(archivo);
+                ADD_FAILURE() << "written on a full disk";
+            } catch (const EInOutError &e) {
+                EXPECT_TRUE(e.Message().contains(archivo)) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("no queda espacio en el dispositivo"))) << e.Message().toStdString();
+            }
+            EXPECT_EQ(leer(archivo), QByteArray("viejo"));
+        }
+    });
+}

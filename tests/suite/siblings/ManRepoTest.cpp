@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/report/ReportMemo.h"
 #include "platform/report/ReportSerializer.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "suite/appserver/InProcessServer.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include "tests/support/DiscoLleno.h"
 
 using namespace zelto;
 
@@ -198,4 +200,79 @@ TEST_F(ManRepoTest, ThePreviewLaysTheReportOutWithTheCompanyRow)
     ASSERT_TRUE(w.Seleccionar(QStringLiteral("ZBiEmple"), 2));
     EXPECT_THROW(w.BtnVistaPreviaClick(), EConvertError);
     EXPECT_TRUE(textos.isEmpty());
+}
+
+// A full disk: the exported definition fails naming the file and the reason, the old file stays whole.
+TEST_F(ManRepoTest, AnExportToAFullDiskLeavesTheOldFileWhole)
+{
+    test::EnDiscoPropio([this](const QString &carpeta) {
+        const QString archivo = QDir(carpeta).filePath(QStringLiteral("Activos.zrd"));
+        {
+            QFile viejo(archivo);
+            ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+            viejo.write("viejo");
+        }
+        test::LlenarDisco(carpeta);
+        try {
+            TManejadorReportes(&conn, QStringLiteral("DEMO")).Exportar(QStringLiteral("ZNmDipre"), 1, archivo);
+            ADD_FAILURE() << "written on a full disk";
+        } catch (const EInOutError &e) {
+            EXPECT_EQ(e.Message().toStdString(),
+                      QStringLiteral("No se pudo escribir el archivo \"%1\": no queda espacio en el dispositivo.").arg(archivo).toStdString());
+        }
+        QFile leido(archivo);
+        ASSERT_TRUE(leido.open(QIODevice::ReadOnly));
+        EXPECT_EQ(leido.readAll(), QByteArray("viejo"));
+    });
+}
+
+// Hostile definitions: ones the reader takes but the layout could not (deep brackets, nested calls, an
+// unknown band for an aggregate) and ones the reader refuses (a version beyond any integer) are all
+// refused by the import, with the reason, and nothing is stored.
+TEST_F(ManRepoTest, ADefinitionThatCouldNotBeLaidOutIsRefusedAtImport)
+{
+    const auto conMemo = [](const QString &texto) {
+        auto definicion = FormaQuickDesigner(*CrearPlantillaInicial(), {{QStringLiteral("COD_EMPL"), QStringLiteral("COD_EMPL")}});
+        for (const auto &pagina : definicion->pages)
+            for (const auto &banda : pagina->bands)
+                for (const auto &objeto : banda->objects)
+                    if (objeto->Kind() == TReportObjectKind::Memo) {
+                        static_cast<TReportMemo &>(*objeto).text = texto;
+                        return TReportSerializer::ToBytes(*definicion);
+                    }
+        return QByteArray();
+    };
+    struct Caso
+    {
+        const char *caso;
+        QByteArray plano;
+        const char *motivo;
+    };
+    const Caso casos[] = {
+        {"10.000 paréntesis", conMemo("[" + QString(10000, QLatin1Char('(')) + "1" + QString(10000, QLatin1Char(')')) + "]"),
+         "anida más de 100 niveles"},
+        {"TRIM anidados", conMemo("[" + QStringLiteral("TRIM(").repeated(3000) + "'x'" + QString(3000, QLatin1Char(')')) + "]"),
+         "anida más de 100 niveles"},
+        {"suma sin banda", conMemo(QStringLiteral("[SUM(1, NoExiste)]")), "no tiene una banda de datos"},
+        {"versión 1e127", plano(QStringLiteral("COD_EMPL")).replace("\"version\":1", "\"version\":1e127"), "version"},
+    };
+    const QString archivo = test::privateRoot() + QStringLiteral("/Hostil.zrd");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_FALSE(c.plano.isEmpty());
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.plano);
+        f.close();
+        try {
+            TManejadorReportes(&conn, QStringLiteral("DEMO")).Importar(archivo, QStringLiteral("ZBiEmple"), QStringLiteral("Hostil"));
+            ADD_FAILURE() << "imported";
+        } catch (const EConvertError &e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("El archivo \"Hostil.zrd\" no es una definición de reporte válida: ")))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.motivo))) << e.Message().toStdString();
+            EXPECT_LT(e.Message().size(), 500);
+        }
+    }
+    EXPECT_EQ(filas(QStringLiteral("ZBiEmple")), 1);
 }

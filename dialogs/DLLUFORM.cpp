@@ -207,6 +207,8 @@ void TCaptura::FormShow()
         ui->CmbCampos->SetItemIndex(0);
     ui->edtBusqueda->clear();
     ui->edtValor->clear();
+    // The clerk starts in the list: the arrows move through its rows and Enter takes the one chosen.
+    ui->DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
 void TCaptura::CdsTmpAfterOpen(TDataSet *dataSet)

@@ -225,6 +225,25 @@ public:
     void FormCreate();
     //! Asks the colour question and tells the server the program ended (errors ignored).
     void FormClose();
+    //! Before the form goes: a change typed and not yet stored is saved or discarded, as the clerk
+    //! answers; with `puedeQuedarse` he may also keep the form open. True when the form may go.
+    bool ConfirmarCierre(bool puedeQuedarse);
+    //! The window the suite's libraries put their dialogs over: the form's own when it has one, else
+    //! the window it is embedded in. Never makes the form a native window of its own: embedded in the
+    //! menu that would turn it and every ancestor in the menu native, and the menu kept those windows
+    //! after the program closed, a stale copy of the program drawn over the next one's.
+    WId VentanaDialogos() const;
+    //! A group command's question with how many records it changes ("Se borrarán 17 registros.").
+    static QString ConfirmacionGrupo(const QString &pregunta, int registros, bool borrado);
+    //! Why a group delete deleted nothing when the history of records kept them, naming those records.
+    static QString MensajeRegistrosConHistoria(const QStringList &conHistoria, int seleccionados);
+    //! The selected records that other rows refer to (their history), as a clerk names them; empty when
+    //! the form does not know its history tables.
+    virtual QStringList RegistrosConHistoria();
+    //! The datasets whose typed changes a close must not lose (the master's; a form adds its details).
+    virtual QList<TDataSet *> DatosEditables() const;
+    //! The question of a close with a change not yet stored.
+    static QString PreguntaCambiosPendientes();
     void FormDestroy();
     void CambiarAltura(int Alto);
     void CambiarTamano(int Alto, int Ancho);
@@ -488,6 +507,8 @@ private:
     int ejecutarSqlGrupo(const QVector<Variant> &valores, const QVector<QPair<QString, Variant>> &nombrados,
                          const QString &prefijoError, QString &errorServidor);
     TFrmInfoP50 *nuevaInfoProceso(int registros);
+    //! How many records the group commands act on: the master's loaded rows.
+    int registrosSeleccion() const;
     void mostrarResultadoGrupo(const QString &texto);
 };
 

@@ -457,7 +457,7 @@ void TfrmFormaMaestro::AplicarCondicionesIniciales()
 
 void TfrmFormaMaestro::EscribirLineaEstado(const QString &motor, const QString &base, const QString &servidor)
 {
-    InfoBde->setText(TextoLineaEstado(motor, base, servidor, CargaMaestro().Protocolo));
+    InfoBde->setText(TextoLineaEstado(motor, base, ServidorLineaEstado(servidor, CargaMaestro()), CargaMaestro().Protocolo));
     const QColor color = ColorMotor(motor, gBoTraza);
     if (color.isValid())
         PintarPanel(pnlMotor, color);
@@ -465,8 +465,81 @@ void TfrmFormaMaestro::EscribirLineaEstado(const QString &motor, const QString &
 
 void TfrmFormaMaestro::closeEvent(QCloseEvent *event)
 {
+    bool puedeIrse = true;
+    runGuarded([&] { puedeIrse = ConfirmarCierre(true); }, this);
+    if (!puedeIrse) {
+        event->ignore();
+        return;
+    }
     runGuarded([this] { FormClose(); }, this);
     event->accept();
+}
+
+QString TfrmFormaMaestro::PreguntaCambiosPendientes()
+{
+    return QStringLiteral("Hay cambios sin guardar en el registro.\n¿Desea guardarlos antes de cerrar?");
+}
+
+QList<TDataSet *> TfrmFormaMaestro::DatosEditables() const
+{
+    QList<TDataSet *> datos;
+    if (TDataSet *maestro = Maestro())
+        datos << maestro;
+    for (const TRegistroBeforePost &r : ListaBeforePost)
+        if (r.DataSet && !datos.contains(r.DataSet.data()))
+            datos << r.DataSet.data();
+    return datos;
+}
+
+bool TfrmFormaMaestro::ConfirmarCierre(bool puedeQuedarse)
+{
+    // The control being typed in writes its text first (a line edit on leaving it, a cell editor on
+    // losing the focus), so that a change still in the control counts as one.
+    if (QWidget *foco = QApplication::focusWidget(); foco && isAncestorOf(foco))
+        foco->clearFocus();
+    QList<TDataSet *> pendientes;
+    for (TDataSet *ds : DatosEditables()) {
+        if (!ds->Active() || (ds->State() != dsEdit && ds->State() != dsInsert))
+            continue;
+        ds->UpdateRecord();
+        if (ds->Modified())
+            pendientes << ds;
+        else
+            ds->Cancel();  // opened for editing, nothing typed: nothing to lose
+    }
+    if (pendientes.isEmpty())
+        return true;
+    const int respuesta = MessageBox(PreguntaCambiosPendientes(), Application().Title,
+                                     (puedeQuedarse ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION);
+    if (respuesta == IDCANCEL)
+        return false;
+    const auto descartar = [&] {
+        for (TDataSet *ds : pendientes)
+            if (ds->State() == dsEdit || ds->State() == dsInsert)
+                ds->Cancel();
+    };
+    if (respuesta != IDYES) {
+        descartar();
+        return true;
+    }
+    for (TDataSet *ds : pendientes) {
+        try {
+            if (ds->State() == dsEdit || ds->State() == dsInsert)
+                ds->Post();
+        } catch (const EAbort &) {
+        } catch (const Exception &e) {
+            Application().HandleException(this, e);
+        }
+        // A post the server refused keeps the record in edit with the clerk's values: he stays to
+        // correct it, unless the host is taking the module away anyway.
+        if (ds->State() == dsEdit || ds->State() == dsInsert) {
+            if (puedeQuedarse)
+                return false;
+            descartar();
+            return true;
+        }
+    }
+    return true;
 }
 
 void TfrmFormaMaestro::FormClose()

@@ -31,7 +31,7 @@ void TfrmFormaMaestro::SpdBttnCorreoClick()
     auto *maestro = qobject_cast<TClientDataSet *>(Maestro());
     const QString comando = maestro ? maestro->CommandText() : QString();
     IRemoteServer *conexion = DCOMCnction;
-    generar(static_cast<uintptr_t>(window()->winId()), conexion, utf16(gStCodiProg), utf16(gStCodiUsua), utf16(gStClaveUsua),
+    generar(static_cast<uintptr_t>(VentanaDialogos()), conexion, utf16(gStCodiProg), utf16(gStCodiUsua), utf16(gStClaveUsua),
             utf16(comando));
 }
 

@@ -55,12 +55,10 @@ void TfrmFormaMaestro::AppException(QObject *sender, const Exception &e)
     const QString clase = e.ClassName();
     const ZOpErrorExcepcion excepcion{utf16(mensaje), utf16(clase)};
     const QByteArray tipo = letra.toLatin1();
-    // The form's own window id when it has one; embedded in the menu it is a child widget, and asking
-    // for its id would turn it (and every ancestor in the menu) into a native window, which the menu
-    // then kept after the program closed: a stale copy of the grid drawn over the next program's.
-    const WId ventana = internalWinId() ? internalWinId() : window()->winId();
-    mostrar(static_cast<uint32_t>(ventana), utf16(titulo), tipo.constData(), &excepcion, 0);
+    mostrar(static_cast<uint32_t>(VentanaDialogos()), utf16(titulo), tipo.constData(), &excepcion, 0);
 }
+
+WId TfrmFormaMaestro::VentanaDialogos() const { return internalWinId() ? internalWinId() : window()->winId(); }
 
 void TfrmFormaMaestro::cambiarEstadoGrillas(bool habilitado)
 {
@@ -126,10 +124,21 @@ void TfrmFormaMaestro::Ayuda1Click()
         return;
     }
     const QString documento = DocumentoAyuda(carpeta, archivo);
-    if (Shell::Execute(QStringLiteral("open"), documento) != Shell::TResult::Ok)
+    switch (Shell::Execute(QStringLiteral("open"), documento)) {
+    case Shell::TResult::Ok:
+        return;
+    case Shell::TResult::NoHandler:
+        // Not a fault of the program: the clerk is told what is missing, as for the calculator.
+        MessageBox(QStringLiteral("No hay un programa instalado en este equipo que abra el documento de ayuda \"%1\". "
+                                  "Instale un lector de documentos PDF y vuelva a pedir la ayuda.")
+                       .arg(documento),
+                   Application().Title, MB_OK | MB_ICONINFORMATION);
+        return;
+    default:
         // On this desktop nobody else reports a missing document.
         MessageBox(QStringLiteral("No fue posible abrir el documento de ayuda: ") + documento, Application().Title,
                    MB_OK | MB_ICONWARNING);
+    }
 }
 
 QString TfrmFormaMaestro::DocumentoAyuda(const QString &carpeta, const QString &archivo)

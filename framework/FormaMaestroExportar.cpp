@@ -350,7 +350,7 @@ public:
     {
         setObjectName(QStringLiteral("FrmExcelex"));
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-        setFixedSize(432, 348);
+        setFixedSize(612, 348);
 
         auto *imagen = new QLabel(this);
         imagen->setObjectName(QStringLiteral("ImgZelto"));
@@ -359,7 +359,7 @@ public:
         imagen->setGeometry(4, 4, 100, 44);
         auto *cabecera = new QFrame(this);
         cabecera->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        cabecera->setGeometry(108, 4, 320, 44);
+        cabecera->setGeometry(108, 4, 500, 44);
         QFont titulo(QStringLiteral("Arial"), 12, QFont::Bold);
         auto *exportar = new QLabel(QStringLiteral("Exportar"), cabecera);
         exportar->setFont(titulo);
@@ -372,15 +372,16 @@ public:
         const auto lista = [&](const QString &nombre, const QString &texto, int x) {
             auto *label = new QLabel(texto, this);
             label->setFont(rotulo);
-            label->setGeometry(x, 54, 193, 18);
+            label->setGeometry(x, 54, 283, 18);
             auto *l = new TZsListCodigo(this);
             l->setObjectName(nombre);
             l->SetMultiSelect(true);
-            l->setGeometry(x, 74, 193, 225);
+            // Wide enough for the longest labels ("Semanas Cotizadas Otras Empresas").
+            l->setGeometry(x, 74, 283, 225);
             return l;
         };
         LstCdgDatos = lista(QStringLiteral("LstCdgDatos"), QStringLiteral("Datos Disponibles"), 8);
-        LstCdgSeleccion = lista(QStringLiteral("LstCdgSeleccion"), QStringLiteral("Datos Seleccionados"), 231);
+        LstCdgSeleccion = lista(QStringLiteral("LstCdgSeleccion"), QStringLiteral("Datos Seleccionados"), 321);
 
         const auto boton = [&](const QString &nombre, const QString &texto, int y, TZsListCodigo *origen,
                                TZsListCodigo *destino, bool todos) {
@@ -388,7 +389,7 @@ public:
             b->setObjectName(nombre);
             b->setText(texto);
             b->setAutoRaise(true);
-            b->setGeometry(204, y, 24, 24);
+            b->setGeometry(294, y, 24, 24);
             connect(b, &QToolButton::clicked, this, [origen, destino, todos] {
                 if (todos)
                     origen->MoverTodos(*destino);
@@ -406,11 +407,11 @@ public:
         auto *aceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
         aceptar->setObjectName(QStringLiteral("BtnAceptar"));
         aceptar->setDefault(true);
-        aceptar->setGeometry(262, 312, 75, 25);
+        aceptar->setGeometry(442, 312, 75, 25);
         connect(aceptar, &QPushButton::clicked, this, &QDialog::accept);
         auto *cerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
         cerrar->setObjectName(QStringLiteral("BtnCerrar"));
-        cerrar->setGeometry(346, 312, 75, 25);
+        cerrar->setGeometry(526, 312, 75, 25);
         connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
 
         if (const QScreen *pantalla = QGuiApplication::primaryScreen())

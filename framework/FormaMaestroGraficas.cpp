@@ -47,7 +47,7 @@ void TfrmFormaMaestro::SpdBttnGraphClick()
     auto generar = LibreriaGraficas()->Function<FGenerarGraficaFn>("FGenerarGrafica");
     if (!generar)
         return;
-    generar(static_cast<uintptr_t>(winId()), ConexionMaestro(), Maestro(), utf16(gStCodiProg), utf16(gStCodiUsua));
+    generar(static_cast<uintptr_t>(VentanaDialogos()), ConexionMaestro(), Maestro(), utf16(gStCodiProg), utf16(gStCodiUsua));
     CrearMenuGraficas();
 }
 
@@ -57,7 +57,7 @@ void TfrmFormaMaestro::ComandoListaGraficas(const char *entrada)
     auto comando = LibreriaGraficas()->Function<FListaGraficasFn>(entrada);
     if (!comando)
         return;
-    comando(static_cast<uintptr_t>(winId()), ConexionMaestro(), utf16(gStCodiProg));
+    comando(static_cast<uintptr_t>(VentanaDialogos()), ConexionMaestro(), utf16(gStCodiProg));
     CrearMenuGraficas();
 }
 
@@ -74,7 +74,7 @@ void TfrmFormaMaestro::ClickGraficaDinamica(const QString &pStCaption)
     const int numero = NumeroDeMenu(pStCaption);
     if (numero < -32768 || numero > 32767)
         throw EConvertError(QStringLiteral("'%1' no es un número de gráfica válido").arg(numero));
-    abrir(static_cast<uintptr_t>(winId()), ConexionMaestro(), static_cast<int16_t>(numero), utf16(gStCodiProg), Maestro());
+    abrir(static_cast<uintptr_t>(VentanaDialogos()), ConexionMaestro(), static_cast<int16_t>(numero), utf16(gStCodiProg), Maestro());
 }
 
 } // namespace zelto

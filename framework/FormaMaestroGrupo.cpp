@@ -2,6 +2,7 @@
 // "Actualizacion en Grupo", the column structure of the update dialog, the statements built from the
 // master command text and the GN_LOGBO row of each general operation.
 #include "framework/FormaMaestro.h"
+
 #include "framework/FormaMaestroGrupo.h"
 #include "framework/FrmGnUpdate.h"
 
@@ -331,7 +332,65 @@ QString nombreRegistro(TDataSet *ds)
     }
 }
 
+//! The record as a clerk names it: each key field's label and value ("Identificación 70000001, Nro Contrato C1").
+QString registroParaUsuario(TDataSet *ds)
+{
+    QStringList partes;
+    try {
+        for (const TField *f : CamposLlave(*ds))
+            partes << QStringLiteral("%1 %2").arg(f->DisplayLabel().isEmpty() ? f->FieldName() : f->DisplayLabel(),
+                                                  f->GetAsString().trimmed());
+    } catch (const Exception &) {
+    }
+    return partes.isEmpty() ? QStringLiteral("Registro %1").arg(ds->RecNo()) : partes.join(QStringLiteral(", "));
+}
+
+//! The database refused because other rows refer to the record (its history).
+bool esFaltaDeLlaveForanea(const QString &mensaje)
+{
+    return mensaje.contains(QStringLiteral("foreign key"), Qt::CaseInsensitive)
+        || mensaje.contains(QStringLiteral("llave foránea"), Qt::CaseInsensitive)
+        || mensaje.contains(QStringLiteral("clave foránea"), Qt::CaseInsensitive);
+}
+
+//! A list of records for a message, cut after `maximo` with how many more there are.
+QString listaRegistros(const QStringList &registros, int maximo = 15)
+{
+    QStringList lineas = registros.mid(0, maximo);
+    if (registros.size() > maximo)
+        lineas << QStringLiteral("... y %1 más").arg(registros.size() - maximo);
+    return lineas.join(QLatin1Char('\n'));
+}
+
 } // namespace
+
+QString TfrmFormaMaestro::ConfirmacionGrupo(const QString &pregunta, int registros, bool borrado)
+{
+    return pregunta + QStringLiteral("\n\n")
+        + (registros == 1 ? (borrado ? QStringLiteral("Se borrará 1 registro.") : QStringLiteral("Se cambiará 1 registro."))
+                          : (borrado ? QStringLiteral("Se borrarán %1 registros.") : QStringLiteral("Se cambiarán %1 registros."))
+                                .arg(TextoNumero(registros, 0)));
+}
+
+QString TfrmFormaMaestro::MensajeRegistrosConHistoria(const QStringList &conHistoria, int seleccionados)
+{
+    if (conHistoria.isEmpty())
+        return QStringLiteral("No se borró ningún registro: algunos de los registros seleccionados tienen historia "
+                              "(otros registros dependen de ellos) y no se pueden borrar.");
+    return QStringLiteral("No se borró ningún registro: %1 de los %2 registros seleccionados tienen historia "
+                          "(otros registros dependen de ellos) y no se pueden borrar:\n%3")
+        .arg(conHistoria.size())
+        .arg(seleccionados)
+        .arg(listaRegistros(conHistoria));
+}
+
+QStringList TfrmFormaMaestro::RegistrosConHistoria() { return {}; }
+
+int TfrmFormaMaestro::registrosSeleccion() const
+{
+    const TDataSet *maestro = Maestro();
+    return maestro && maestro->Active() ? maestro->RecordCount() : 0;
+}
 
 void TfrmFormaMaestro::LlenarListaActualizacion()
 {
@@ -416,41 +475,66 @@ void TfrmFormaMaestro::LogRegistro1Click()
         MessageBox(QStringLiteral("Usuario No Tiene Permiso De Borrado"), titulo, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (MessageBox(QStringLiteral("Realmente Desea Borrar Toda La Selección ?"), titulo, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return;
     TDataSet *maestro = Maestro();
+    if (MessageBox(ConfirmacionGrupo(QStringLiteral("Realmente Desea Borrar Toda La Selección ?"), registrosSeleccion(), true), titulo,
+                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
     if (!maestro || !maestro->Active())
         return;
     const int total = maestro->RecordCount();
     TFrmInfoP50 *info = nuevaInfoProceso(total);
     int hechos = 0;
+    QStringList noBorrados;   // what the clerk is told at the end
+    QList<TBookmark> rechazados; // records tried and kept, passed over from then on
     const auto resultado = [&] {
         mostrarResultadoGrupo(QStringLiteral("Registros borrados: %1 de %2").arg(hechos).arg(total));
+        dtsFrmDataChange(dtsFrm, nullptr);
     };
-    FinDeRecorrido fin(info);
-    maestro->First();
-    try {
-        while (!maestro->IsEmpty()) {
-            info->NombreItemActual(nombreRegistro(maestro));
-            const int antes = maestro->RecordCount();
-            maestro->Delete();
-            // A rule that kept the record without an error would loop for ever.
-            if (maestro->RecordCount() >= antes)
-                break;
-            ++hechos;
-            info->ItemActualTerminado();
-            if (!info->ContinuarProceso())
-                break;
+    {
+        FinDeRecorrido fin(info);
+        maestro->First();
+        try {
+            // A record the database keeps (its history refers to it) does not stop the others.
+            for (int vueltas = 0; !maestro->IsEmpty() && !maestro->Eof() && vueltas <= 2 * total + 1; ++vueltas) {
+                const TBookmark aqui = maestro->GetBookmark();
+                if (rechazados.contains(aqui)) {
+                    maestro->Next();
+                    continue;
+                }
+                const QString nombre = nombreRegistro(maestro);
+                info->NombreItemActual(nombre);
+                const int antes = maestro->RecordCount();
+                QString motivo;
+                try {
+                    maestro->Delete();
+                } catch (const EAbort &) {
+                    throw;
+                } catch (const Exception &e) {
+                    motivo = esFaltaDeLlaveForanea(e.Message()) ? QStringLiteral("tiene historia") : e.Message();
+                }
+                if (motivo.isEmpty() && maestro->RecordCount() >= antes)
+                    motivo = QStringLiteral("no se borró");
+                if (!motivo.isEmpty()) {
+                    rechazados << aqui;
+                    noBorrados << QStringLiteral("%1: %2").arg(registroParaUsuario(maestro), motivo);
+                    info->UltimoError(motivo);
+                    maestro->Next();
+                } else {
+                    ++hechos;
+                }
+                info->ItemActualTerminado();
+                if (!info->ContinuarProceso())
+                    break;
+            }
+        } catch (const EAbort &) {
+            // The delete question answered Cancel, or a rule stopped the deletion: the loop ends here.
         }
-    } catch (const EAbort &) {
-        // The delete question answered Cancel, or a rule stopped the deletion: the loop ends here.
-    } catch (const Exception &e) {
-        info->UltimoError(e.Message());
+        info->MensajeDelProceso(QStringLiteral("%1 de %2 registros borrados").arg(hechos).arg(total));
         resultado();
-        throw;
     }
-    info->MensajeDelProceso(QStringLiteral("%1 de %2 registros borrados").arg(hechos).arg(total));
-    resultado();
+    if (!noBorrados.isEmpty())
+        MessageBox(QStringLiteral("%1 de %2 registros no se borraron:\n%3").arg(noBorrados.size()).arg(total).arg(listaRegistros(noBorrados)),
+                   titulo, MB_OK | MB_ICONWARNING);
 }
 
 void TfrmFormaMaestro::LogGeneral1Click()
@@ -462,19 +546,30 @@ void TfrmFormaMaestro::LogGeneral1Click()
     }
     QStringList lineas;
     GenerarSqlBorrado(lineas);
-    if (MessageBox(QStringLiteral("Realmente Desea Borrar Toda La Selección?"), titulo, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    const int registros = registrosSeleccion();
+    if (MessageBox(ConfirmacionGrupo(QStringLiteral("Realmente Desea Borrar Toda La Selección?"), registros, true), titulo,
+                   MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const QString texto = lineas.join(QLatin1Char('\n')) + QLatin1Char('\n');
     auto *cds = dynamic_cast<TClientDataSet *>(Maestro());
     const QVector<QPair<QString, Variant>> nombrados = cds ? ValoresParametros(texto, cds->Params) : QVector<QPair<QString, Variant>>();
     TCursorGuard cursor(crHourGlass);
     QString errorServidor;
-    const int filas = ejecutarSqlGrupo({Trim(texto)}, nombrados, QStringLiteral("Error al borrar los Registros seleccionados: "),
-                                       errorServidor);
+    const QString prefijo = QStringLiteral("Error al borrar los Registros seleccionados: ");
+    int filas = 0;
+    try {
+        filas = ejecutarSqlGrupo({Trim(texto)}, nombrados, prefijo, errorServidor);
+    } catch (const Exception &) {
+        // Nothing was deleted; where the history of some records kept them, the clerk is told which.
+        if (!esFaltaDeLlaveForanea(errorServidor))
+            throw;
+        throw Exception(prefijo + QLatin1Char('\r') + MensajeRegistrosConHistoria(RegistrosConHistoria(), registros));
+    }
     GrabarLogGrupo(texto, QStringLiteral("D"));
     if (TDataSet *maestro = Maestro())
         maestro->Close();
     mostrarResultadoGrupo(QStringLiteral("Registros borrados: %1").arg(filas));
+    dtsFrmDataChange(dtsFrm, nullptr);
 }
 
 void TfrmFormaMaestro::LogRegistro2Click()
@@ -489,7 +584,8 @@ void TfrmFormaMaestro::LogRegistro2Click()
     QString cambios;
     if (!dialogo.FboGn_EstructurarCambios(Lista, cambios, false))
         return;
-    if (MessageBox(QStringLiteral("Realmente Desea Actualizar Toda La Selección?"), titulo, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (MessageBox(ConfirmacionGrupo(QStringLiteral("Realmente Desea Actualizar Toda La Selección?"), registrosSeleccion(), false),
+                   titulo, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     TDataSet *maestro = Maestro();
     if (!maestro || !maestro->Active())
@@ -549,7 +645,8 @@ void TfrmFormaMaestro::LogGeneral2Click()
     QString sql;
     if (!dialogo.FboGn_EstructurarUpdate(Lista, nullptr, Maestro(), sql, gStCodiUsua, false))
         return;
-    if (MessageBox(QStringLiteral("Realmente Desea Actualizar Toda La Selección?"), titulo, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (MessageBox(ConfirmacionGrupo(QStringLiteral("Realmente Desea Actualizar Toda La Selección?"), registrosSeleccion(), false),
+                   titulo, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     const TSentenciaGrupo &sentencia = dialogo.Sentencia();
     auto *cds = dynamic_cast<TClientDataSet *>(Maestro());
@@ -567,6 +664,7 @@ void TfrmFormaMaestro::LogGeneral2Click()
     }
     cds->Close();
     mostrarResultadoGrupo(QStringLiteral("Registros actualizados: %1").arg(filas));
+    dtsFrmDataChange(dtsFrm, nullptr);
 }
 
 } // namespace zelto

@@ -161,16 +161,21 @@ void TfrmFormaMaestro::CrearMenuWord()
 void TfrmFormaMaestro::CrearMenuReglas()
 {
     CursorNormalAlSalir cursor;
-    // The rules hang from the separator before "&Sumatoria Columna" (item 5 of the tools), where the
-    // menu shows them as the separator; none of them has a command in this module.
+    // The rules hang from the place of the separator before "&Sumatoria Columna" (item 5 of the
+    // tools); none of them has a command in this module.
     const QList<QAction *> items = Herramientas1->actions();
     if (items.size() <= 5)
         return;
     QAction *separador = items.at(5);
     if (!m_mnuReglas) {
-        m_mnuReglas = new QMenu(QStringLiteral("Reglas"), this);
+        m_mnuReglas = new QMenu(QStringLiteral("&Reglas"), this);
         m_mnuReglas->setObjectName(QStringLiteral("MnuIReglas"));
+        // A separator that opens a menu shows as a blank line with an arrow: the place becomes the
+        // "Reglas" item, and a separator of its own still sets "&Sumatoria Columna" apart.
+        separador->setSeparator(false);
+        separador->setText(m_mnuReglas->title());
         separador->setMenu(m_mnuReglas);
+        Herramientas1->insertSeparator(items.value(6));
     }
     vaciarMenu(m_mnuReglas);
     CdsTemporal->Close();

@@ -213,7 +213,8 @@ void TfrmFormaMaestro::SpeedButton1Click()
 {
     const bool tabStop = DBGFrm->focusPolicy() & Qt::TabFocus;
     DBGFrm->setFocusPolicy(tabStop ? Qt::ClickFocus : Qt::StrongFocus);
-    if (ScBFrm->isVisible()) {
+    // The view the form is in, not whether it shows on the screen at this moment.
+    if (!ScBFrm->isHidden()) {
         ScBFrm->hide();
         DBGFrm->setFocus();
     } else {
@@ -225,8 +226,8 @@ void TfrmFormaMaestro::SpeedButton1Click()
 
 void TfrmFormaMaestro::Tabla1Click()
 {
-    ScBFrm->setVisible(!ScBFrm->isVisible());
-    if (ScBFrm->isVisible())
+    ScBFrm->setVisible(ScBFrm->isHidden());
+    if (!ScBFrm->isHidden())
         ScBFrm->raise();
 }
 
@@ -275,7 +276,7 @@ void TfrmFormaMaestro::GenerarReportes1Click()
     if (auto mostrar = gHZOpManRepo->Function<MostrarPantallaFn>("MostrarPantalla")) {
         IRemoteServer *conexion = DCOMCnction;
         const QString titulo = NotasZelto->TituloForma();
-        mostrar(static_cast<uintptr_t>(window()->winId()), conexion, reinterpret_cast<const char16_t *>(gStCodiUsua.utf16()),
+        mostrar(static_cast<uintptr_t>(VentanaDialogos()), conexion, reinterpret_cast<const char16_t *>(gStCodiUsua.utf16()),
                 static_cast<int16_t>(Application().Tag), reinterpret_cast<const char16_t *>(titulo.utf16()));
     }
 }

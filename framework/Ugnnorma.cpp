@@ -206,6 +206,18 @@ QString TextoLineaEstado(const QString &motor, const QString &base, const QStrin
     return texto + QStringLiteral("     Protocolo: ") + protocolo;
 }
 
+QString ServidorLineaEstado(const QString &servidorRespondido, const TCargaMaestro &carga)
+{
+    // Over the network the server's own name for its database ("LOCAL": beside it) tells the clerk
+    // nothing: the line names the application server the program reached.
+    const bool enRed = carga.Protocolo.compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) != 0
+                       && !carga.Servidor.trimmed().isEmpty();
+    if (enRed && (servidorRespondido.trimmed().isEmpty()
+                  || servidorRespondido.trimmed().compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0))
+        return carga.Servidor.trimmed();
+    return servidorRespondido;
+}
+
 QColor ColorMotor(const QString &motor, bool traza)
 {
     if (traza)

@@ -148,6 +148,9 @@ QVector<QPair<QString, QString>> ParesEmpresas(const QString &codigos, const QSt
 
 //! "    Motor :E  Base :D  Servidor : S     Protocolo: P" (for "ORA" the database goes in the
 //! Servidor slot and Base is empty).
+//! The server the status line names: the one the login answered, or over the network, where that
+//! answer is only "LOCAL", the application server of the launch.
+QString ServidorLineaEstado(const QString &servidorRespondido, const TCargaMaestro &carga);
 QString TextoLineaEstado(const QString &motor, const QString &base, const QString &servidor,
                          const QString &protocolo);
 //! Red for "ORA", blue for "MSSQL", dark green for "PG", yellow in trace mode; invalid for others.

@@ -134,6 +134,13 @@ void ZOpUnLoadDll(void)
     protegido([] { app().Descargar(); });
 }
 
+int32_t ZOpConfirmarCierre(void)
+{
+    int32_t puedeIrse = 1;
+    protegido([&] { puedeIrse = app().ConfirmarCierre() ? 1 : 0; });
+    return puedeIrse;
+}
+
 void PFormCreate(uint32_t Handle)
 {
     protegido([&] { app().CrearFormaBase(Handle); });

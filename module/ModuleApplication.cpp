@@ -1,6 +1,7 @@
 #include "module/ModuleApplication.h"
 
 #include "dialogs/DLLUFORM.h"
+#include "framework/FormaMaestro.h"
 #include "framework/Ugnnorma.h"
 #include "module/DepurarCondiciones.h"
 #include "platform/core/Exceptions.h"
@@ -117,8 +118,13 @@ void ModuleApplication::Liberar(ModuleObjects::TObjeto objeto)
         return;
     }
     if (auto *w = qobject_cast<QWidget *>(o.data())) {
-        if (objeto == ModuleObjects::FrmNmDipre)
-            w->close();  // the form's close handling runs before it goes
+        if (objeto == ModuleObjects::FrmNmDipre) {
+            // The host takes the module away whatever the answer: a typed change is saved or
+            // discarded, as the clerk says, before the form's close handling runs.
+            if (auto *forma = qobject_cast<TfrmFormaMaestro *>(w))
+                Proteger([&] { forma->ConfirmarCierre(false); });
+            w->close();
+        }
     }
     ModuleObjects::Desenlazar(objeto, m_objetos);
     m_objetos[objeto] = nullptr;
@@ -202,6 +208,16 @@ void ModuleApplication::Descargar()
     LimpiarCaptura();
     // The host unmaps the library next: nothing of it may stay hooked into the host's application.
     Application().TrackHints(false);
+}
+
+bool ModuleApplication::ConfirmarCierre()
+{
+    auto *forma = qobject_cast<TfrmFormaMaestro *>(FormaModulo());
+    if (!forma)
+        return true;
+    bool puedeIrse = true;
+    Proteger([&] { puedeIrse = forma->ConfirmarCierre(true); });
+    return puedeIrse;
 }
 
 void ModuleApplication::CrearFormaBase(std::uint32_t handle)

@@ -31,6 +31,9 @@ public:
     //! The unload call: releases, each only when it exists, FrmMenuReporte, Captura, the module form
     //! (closed first), DtmNmDipre and DtmGnLibre, then the base form of PFormCreate. Harmless twice.
     void Descargar();
+    //! Before the host unloads the module: a change typed on the module form and not stored is saved,
+    //! discarded or kept (the clerk stays), as the clerk answers. True when the module may go.
+    bool ConfirmarCierre();
     //! PFormCreate: the application object takes the handle, and one base master form is created.
     void CrearFormaBase(std::uint32_t handle);
     //! Resizes act on the module form of the load call; before it they do nothing.

@@ -26,6 +26,11 @@ ZNMDIPRE_API uint32_t ZOpLoadDllW(uint32_t Ignorado, const char16_t *Protocolo, 
                                   const char16_t *Permisos, const char16_t *Condiciones, const char16_t *InfoMenu);
 /* Releases the module's objects in the reverse order of their creation; a second call does nothing. */
 ZNMDIPRE_API void ZOpUnLoadDll(void);
+/* Before the unload call: when the module form holds a change typed and not yet stored, the clerk is
+ * asked whether to save it, discard it or stay. Answers 1 when the module may be unloaded now (nothing
+ * pending, saved or discarded) and 0 when the clerk stays (or a save failed: his values are kept).
+ * A host that unloads without asking gets the save-or-discard question at the unload call. */
+ZNMDIPRE_API int32_t ZOpConfirmarCierre(void);
 /* The module takes Handle as its application window, and one base master form is created. */
 ZNMDIPRE_API void PFormCreate(uint32_t Handle);
 /* The module form's maximum height becomes Alto - 18 (before a load call: nothing happens). */

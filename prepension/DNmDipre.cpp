@@ -36,6 +36,8 @@ struct Campo
 };
 
 constexpr const char *FormatoSemanas = "#,###.00";
+//! A total of weeks, written as the program writes numbers (a digit before the decimal point).
+constexpr const char *FormatoTotalSemanas = "#,##0.00";
 
 //! Key columns locate the stored row; the others are only written.
 ProviderFlags banderasDe(bool llave)
@@ -189,6 +191,7 @@ void TDtmNmDipre::crearDatasets()
                       {"DtfFecCumple", FT::ftDate, 0, false, "Fecha Cumplimiento", nullptr, false, fkCalculated},
                       {"DtfAnosFalta", FT::ftFloat, 0, false, "Años Faltantes", "0.0", false, fkCalculated},
                       {"DtfHorizonteDesde", FT::ftDate, 0, false, "En Horizonte Desde", nullptr, false, fkCalculated},
+                      {"DtfMotivoProy", FT::ftString, 120, false, "Motivo sin Fecha", nullptr, false, fkCalculated},
                   },
                   true);
     // The workflow case is the framework's: hidden, so that no chooser offers it (its label is English).
@@ -199,7 +202,7 @@ void TDtmNmDipre::crearDatasets()
     QryNmDdipr->SetSMainTable(QStringLiteral("NM_DDIPR"));
     definirHistorico(QryNmDdipr, true);
     definirCampos(QryNmDdipr,
-                  {{"DtfTotalSemanas", FT::ftFloat, 0, false, "Total Semanas Cotizadas", nullptr, false, fkCalculated}},
+                  {{"DtfTotalSemanas", FT::ftFloat, 0, false, "Total Semanas Cotizadas", FormatoTotalSemanas, false, fkCalculated}},
                   false);
 
     QryNmDdiprIns = crear("QryNmDdiprIns", "DtsPNmDdiprIns",

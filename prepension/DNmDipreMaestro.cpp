@@ -183,18 +183,22 @@ void TDtmNmDipre::QryNmDipreCalcFields(TDataSet *DataSet)
     TField &anosFalta = DataSet->FieldByName(QStringLiteral("DtfAnosFalta"));
     fecCumple.Clear();
     anosFalta.Clear();
+    // Without a date, why not: the reason the projection report prints.
+    TField &motivo = DataSet->FieldByName(QStringLiteral("DtfMotivoProy"));
+    motivo.Clear();
     TField &nroContrato = DataSet->FieldByName(QStringLiteral("NRO_CONT"));
-    if (proyeccion.nacimiento && proyeccion.inicioContrato && !vacio(nroContrato)) {
+    if (!vacio(codEmpl) && !vacio(nroContrato)) {
         ReConsultar(QryNmEmreg, {Variant(CodigoEmpresa()), codEmpl.Value(), nroContrato.Value()});
-        if (!QryNmEmreg->IsEmpty()) {
+        if (!QryNmEmreg->IsEmpty())
             LeerRegimenProyeccion(QryNmEmreg->FieldByName(QStringLiteral("COD_REGI")).Value(), proyeccion);
-            proyeccion.semanasOtras = DataSet->FieldByName(QStringLiteral("SEM_COTO")).AsCurrency();
-            const TDateTime corte = DateOf(hoy());
-            const TProyeccion p = ProyectarCumplimiento(ContadorDiasComerciales(), proyeccion, corte);
-            if (p.fechaCumple) {
-                fecCumple.AsDateTime = *p.fechaCumple;
-                anosFalta.AsFloat = AnosFaltantes(corte, *p.fechaCumple);
-            }
+        proyeccion.semanasOtras = DataSet->FieldByName(QStringLiteral("SEM_COTO")).AsCurrency();
+        const TDateTime corte = DateOf(hoy());
+        const TProyeccion p = ProyectarCumplimiento(ContadorDiasComerciales(), proyeccion, corte);
+        if (p.fechaCumple) {
+            fecCumple.AsDateTime = *p.fechaCumple;
+            anosFalta.AsFloat = AnosFaltantes(corte, *p.fechaCumple);
+        } else if (!p.motivo.isEmpty()) {
+            motivo.AsString = p.motivo.left(motivo.Size());
         }
     }
 

@@ -71,6 +71,15 @@ TFrmNmDipre::TFrmNmDipre(TDtmNmDipre *datos, QWidget *owner)
     DBGFrm->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGFrm->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             guarded([this](const QPoint &p) { MenuColumnasOpcionales(p); }, DBGFrm));
+    // The same items in the menu bar, below "Tabla", where a clerk who never right-clicks finds them.
+    MnuColumnas = new QMenu(QStringLiteral("Columnas de la Proyección"), this);
+    MnuColumnas->setObjectName(QStringLiteral("MnuColumnas"));
+    {
+        const QList<QAction *> acciones = MnuEdicion->actions();
+        const qsizetype tabla = acciones.indexOf(Tabla1);
+        MnuEdicion->insertMenu(tabla >= 0 && tabla + 1 < acciones.size() ? acciones.at(tabla + 1) : nullptr, MnuColumnas);
+    }
+    connect(MnuColumnas, &QMenu::aboutToShow, this, guarded([this] { llenarMenuColumnas(*MnuColumnas); }, MnuColumnas));
     crearVistaDatos();
     definirGrillaDetalle();
     enlazarDatos();
@@ -110,7 +119,7 @@ void TFrmNmDipre::definirGrillaMaestra()
         {"COD_EMPL", 100},    {"NRO_CONT", 100},    {"DtfNombrePen", 150},   {"DtfApellidos", 180},
         {"COD_INTE", 100},    {"REG_AFIL", 150},    {"DtfREF_AFIL", 140},    {"SEM_COTO", 220},
         {"CAS_CONT", 0},      {"DtfNmbCargo", 200}, {"DtfFec_Ingr", 100},    {"DtfNmbFondoAFP", 200},
-        {"DtfEdad", 50},      {"DtfFecCumple", 110}, {"DtfAnosFalta", 90}};
+        {"DtfEdad", 50},      {"DtfFecCumple", 110}, {"DtfAnosFalta", 90},  {"DtfMotivoProy", 280}};
     for (const auto &[campo, ancho] : columnas) {
         TColumn &c = cols.Add(QString::fromLatin1(campo));
         c.SetWidth(ancho);
@@ -125,12 +134,19 @@ void TFrmNmDipre::definirGrillaMaestra()
 
 QStringList TFrmNmDipre::ColumnasOpcionales()
 {
-    return {QStringLiteral("DtfFecCumple"), QStringLiteral("DtfAnosFalta")};
+    return {QStringLiteral("DtfFecCumple"), QStringLiteral("DtfAnosFalta"), QStringLiteral("DtfMotivoProy")};
 }
 
 void TFrmNmDipre::MenuColumnasOpcionales(const QPoint &posicion)
 {
     QMenu menu(DBGFrm);
+    llenarMenuColumnas(menu);
+    menu.exec(DBGFrm->horizontalHeader()->mapToGlobal(posicion));
+}
+
+void TFrmNmDipre::llenarMenuColumnas(QMenu &menu)
+{
+    menu.clear();
     for (const QString &campo : ColumnasOpcionales()) {
         TColumn *columna = DBGFrm->Columns().Find(campo);
         if (!columna)
@@ -143,7 +159,6 @@ void TFrmNmDipre::MenuColumnasOpcionales(const QPoint &posicion)
         accion->setChecked(columna->Visible());
         connect(accion, &QAction::toggled, this, [columna](bool visible) { columna->SetVisible(visible); });
     }
-    menu.exec(DBGFrm->horizontalHeader()->mapToGlobal(posicion));
 }
 
 void TFrmNmDipre::crearVistaDatos()

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QWidget;
 
 namespace Ui {
@@ -116,10 +117,18 @@ public:
     static Variant EntradasInformacion(const Variant &resultado);
     //! The master grid's columns the user may show or hide from the headings' menu (the projection).
     static QStringList ColumnasOpcionales();
+    //! The master row and its consultation history.
+    QList<TDataSet *> DatosEditables() const override;
+    //! The loaded pre-pensioners that have consultation history.
+    QStringList RegistrosConHistoria() override;
     //! The headings' menu: one checkable item per optional column.
     void MenuColumnasOpcionales(const QPoint &posicion);
+    //! "Edición" → "Columnas de la Proyección": the same items as the headings' menu.
+    QMenu *MnuColumnas = nullptr;
 
 private:
+    //! One checkable item per optional column, ticked while the column shows.
+    void llenarMenuColumnas(QMenu &menu);
     void crearVistaDatos();
     void definirGrillaMaestra();
     void definirGrillaDetalle();

@@ -3,10 +3,15 @@
 // the detail grid and the reports.
 #include "prepension/UNmDipre.h"
 
+#include <QScopeGuard>
+
+#include <QSet>
+
 #include "dialogs/DLLUFORM.h"
 #include "framework/Ugnnorma.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formatting.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/ui/TApplication.h"
@@ -77,6 +82,53 @@ void TFrmNmDipre::FormCreate()
 }
 
 QString TFrmNmDipre::CodiUsua() const { return gStCodiUsua; }
+
+QStringList TFrmNmDipre::RegistrosConHistoria()
+{
+    QStringList conHistoria;
+    TDataSet *maestro = m_datos ? static_cast<TDataSet *>(m_datos->QryNmDipre) : nullptr;
+    if (!maestro || !maestro->Active() || maestro->IsEmpty())
+        return conHistoria;
+    const auto llave = [](TDataSet &ds) {
+        return ds.FieldByName(QStringLiteral("COD_EMPL")).GetAsString().trimmed() + QLatin1Char('\x1f')
+            + ds.FieldByName(QStringLiteral("NRO_CONT")).GetAsString().trimmed();
+    };
+    // Asked through the master's own connection, the one its rows came by.
+    QSet<QString> conConsultas;
+    SClientDataSet consultas;
+    consultas.SetRemoteServer(m_datos->QryNmDipre->RemoteServer());
+    consultas.SetProviderName(CdsTemporal->ProviderName());
+    consultas.SetCommandText(QStringLiteral("SELECT DISTINCT COD_EMPL, NRO_CONT FROM NM_DDIPR WHERE COD_EMPR = %1")
+                                 .arg(StrToInt(gStCodEmpr)));
+    consultas.Open();
+    for (consultas.First(); !consultas.Eof(); consultas.Next())
+        conConsultas << llave(consultas);
+
+    const TBookmark donde = maestro->GetBookmark();
+    maestro->DisableControls();
+    const auto volver = qScopeGuard([&] {
+        maestro->GotoBookmark(donde);
+        maestro->EnableControls();
+    });
+    for (maestro->First(); !maestro->Eof(); maestro->Next())
+        if (conConsultas.contains(llave(*maestro)))
+            conHistoria << QStringLiteral("Identificación %1, contrato %2")
+                               .arg(maestro->FieldByName(QStringLiteral("COD_EMPL")).DisplayText().trimmed(),
+                                    maestro->FieldByName(QStringLiteral("NRO_CONT")).GetAsString().trimmed());
+    return conHistoria;
+}
+
+QList<TDataSet *> TFrmNmDipre::DatosEditables() const
+{
+    QList<TDataSet *> datos = TfrmFormaMaestro::DatosEditables();
+    if (m_datos) {
+        // The master row is stored before its history (a new consultation needs its master row).
+        for (TDataSet *ds : {static_cast<TDataSet *>(m_datos->QryNmDipre), static_cast<TDataSet *>(m_datos->QryNmDdipr)})
+            if (ds && !datos.contains(ds))
+                datos << ds;
+    }
+    return datos;
+}
 
 void TFrmNmDipre::cmbEmpresaChange()
 {

@@ -1,4 +1,6 @@
 #include "tools/UCrearWord.h"
+
+#include <QTimer>
 #include "ui_UCrearWord.h"
 
 #include "dialogs/UINFOP50.h"
@@ -119,8 +121,8 @@ void TFrmCrearWord::FormShow()
     LblDirePlantilla->clear();
     gStDirectorio = CarpetaCombinacionWord();
     if (!gStDirectorio.isEmpty()) {
-        LblDireDatos->setText(gStDirectorio);
-        LblDirePlantilla->setText(gStDirectorio);
+        MostrarCarpetaEnEtiqueta(LblDireDatos, gStDirectorio);
+        MostrarCarpetaEnEtiqueta(LblDirePlantilla, gStDirectorio);
     }
     if (!CdsCWord->Active())
         AbrirCombinaciones();
@@ -166,7 +168,21 @@ void ElegirCarpetaEnEtiqueta(QWidget *parent, QLabel *etiqueta)
 {
     const QString carpeta = SelectDirectory(parent->windowTitle(), etiqueta->text());
     if (!carpeta.isEmpty())
-        etiqueta->setText(carpeta.endsWith(QLatin1Char('/')) ? carpeta : carpeta + QLatin1Char('/'));
+        MostrarCarpetaEnEtiqueta(etiqueta, carpeta.endsWith(QLatin1Char('/')) ? carpeta : carpeta + QLatin1Char('/'));
+}
+
+void MostrarCarpetaEnEtiqueta(QLabel *etiqueta, const QString &carpeta)
+{
+    etiqueta->setText(carpeta);
+    etiqueta->setToolTip(carpeta);
+    QFont letra = etiqueta->parentWidget() ? etiqueta->parentWidget()->font() : etiqueta->font();
+    const int ancho = etiqueta->contentsRect().width() > 0 ? etiqueta->contentsRect().width() : etiqueta->width();
+    for (qreal puntos = letra.pointSizeF(); puntos >= 7.0; puntos -= 0.5) {
+        letra.setPointSizeF(puntos);
+        if (QFontMetrics(letra).horizontalAdvance(carpeta) <= ancho)
+            break;
+    }
+    etiqueta->setFont(letra);
 }
 
 void TFrmCrearWord::SBFileDataClick() { ElegirCarpetaEnEtiqueta(this, LblDireDatos); }
@@ -314,11 +330,28 @@ void TFrmCrearWord::AbrirAplicacionWord(const QString &pStArchivoPlantilla, cons
     TCursorGuard cursor(crHourGlass);
     // The path travels as one argument of its own, so it needs no quotes around it.
     const Shell::TResult r = Shell::Execute(QStringLiteral("open"), QStringLiteral("winword.exe"), {pStArchivoPlantilla});
-    if (r != Shell::TResult::Ok)
-        MessageBox(QStringLiteral("No Fue Posible Abrir la Aplicación Word") + QLatin1Char('\r')
+    if (r == Shell::TResult::Ok) {
+        // The word processor takes a while to show: meanwhile the dialog says it is on its way and the
+        // button is not pressed twice.
+        MostrarAbriendoPlantilla(kEsperaProcesador);
+        return;
+    }
+    MessageBox(QStringLiteral("No Fue Posible Abrir la Aplicación Word") + QLatin1Char('\r')
                        + QStringLiteral("Posiblemente No se encuentra instalado."),
                    Application().Title, MB_OK | MB_ICONERROR);
 }
+
+void TFrmCrearWord::MostrarAbriendoPlantilla(int milisegundos)
+{
+    BitBtnCrearP->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    QTimer::singleShot(milisegundos, this, [this] {
+        BitBtnCrearP->setEnabled(true);
+        unsetCursor();
+    });
+}
+
+bool TFrmCrearWord::AbriendoPlantilla() const { return !BitBtnCrearP->isEnabled() && cursor().shape() == Qt::BusyCursor; }
 
 void TFrmCrearWord::BitBtnGuardarClick() { GuardarReporte(); }
 

@@ -30,6 +30,11 @@ class TFrmCrearWord : public QDialog
     Q_OBJECT
 
 public:
+    //! How long the dialog shows that the word processor is starting (milliseconds).
+    static constexpr int kEsperaProcesador = 6000;
+    //! While the word processor starts: the "Plantilla" button off and the busy cursor over the dialog.
+    void MostrarAbriendoPlantilla(int milisegundos);
+    bool AbriendoPlantilla() const;
     //! CdsCWord and CdsTemporal use the server connection `pDCServidor`.
     TFrmCrearWord(QWidget *owner, IRemoteServer *pDCServidor);
     ~TFrmCrearWord() override;
@@ -128,6 +133,9 @@ QString SqlCombinacionesPrograma();
 void CombinarArchivos(const QString &pStArchivoPlantilla, const QString &pStArchivoDatos);
 //! A folder picked from the one a label shows; it replaces the label's text with a trailing separator.
 void ElegirCarpetaEnEtiqueta(QWidget *parent, QLabel *etiqueta);
+//! Shows a folder in its label whole: the label's letters get smaller (down to 7 points) until the
+//! path fits its width, and the path is also the label's tip.
+void MostrarCarpetaEnEtiqueta(QLabel *etiqueta, const QString &carpeta);
 //! The dataset "CdsCWord" of the merge dialogs: provider DtsPCWord on the connection, the program's rows.
 SClientDataSet *CrearCdsCWord(QObject *owner, IRemoteServer *pDCServidor);
 //! Opens a dataset on the program's GN_CWORD rows.

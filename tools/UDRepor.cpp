@@ -38,7 +38,10 @@ void AbrirReportesPrograma(SClientDataSet &qrDRepo, const QString &programa)
 
 void PrepararGrillaReportes(TDBGrid &grilla, bool variasFilas)
 {
-    grilla.Columns().Add(QStringLiteral("NOM_DREP")).SetWidth(320);
+    TColumn &nombre = grilla.Columns().Add(QStringLiteral("NOM_DREP"));
+    nombre.SetWidth(320);
+    // The clerk reads what the column holds, not the column's name.
+    nombre.SetTitleCaption(QStringLiteral("Nombre del Reporte"));
     grilla.SetReadOnly(true);
     grilla.setSelectionBehavior(QAbstractItemView::SelectRows);
     grilla.setSelectionMode(variasFilas ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);

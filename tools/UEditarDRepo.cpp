@@ -166,8 +166,12 @@ void TFrmEditarDRepo::BitBtnAceptarClick()
                        + QStringLiteral("Los cambios realizados al diseño serán irreversibles y solo podrán modificarse "
                                         "mediante la opción de Edición."),
                    gStTituloForma, MB_YESNO | MB_ICONQUESTION)
-        != IDYES)
+        != IDYES) {
+        // "No": nothing changes, and the list shows the reports as they are stored again.
+        QrDRepo->CancelUpdates();
+        QrDRepoAfterScroll(QrDRepo);
         return;
+    }
     try {
         QrDRepo->ApplyUpdates(-1);
     } catch (const Exception &e) {

@@ -28,7 +28,7 @@ void PartirRuta(const QString &ruta, QLabel *carpeta, QLineEdit *archivo)
 {
     const QString r = ruta.trimmed();
     const qsizetype corte = std::max(r.lastIndexOf(QLatin1Char('/')), r.lastIndexOf(QLatin1Char('\\')));
-    carpeta->setText(r.left(corte + 1));
+    MostrarCarpetaEnEtiqueta(carpeta, r.left(corte + 1));
     archivo->setText(r.mid(corte + 1));
 }
 

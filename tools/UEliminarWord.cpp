@@ -51,6 +51,12 @@ void TFrmEliminarWord::CargarCombinaciones(const QString &pStCodiProg)
 void TFrmEliminarWord::BitBtn1Click()
 {
     gBoEliminoPlantilla = false;
+    // Nothing chosen, nothing to confirm: the clerk is told and stays to choose.
+    if (ZLC->selectedItems().isEmpty()) {
+        MessageBox(QStringLiteral("Seleccione las combinaciones con Word que desea eliminar."), Application().Title,
+                   MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     struct Cerrar
     {
         QDialog &d;

@@ -1,5 +1,7 @@
 #include "platform/core/Formatting.h"
 
+#include <algorithm>
+
 #include "platform/core/Exceptions.h"
 #include "platform/core/Variant.h"
 
@@ -338,6 +340,34 @@ QString FormatFloat(const QString &format, double value)
     if (sections.size() >= 3 && !sections[2].isEmpty() && roundDecimal(value, first.maxFrac).isZero)
         return formatWithPattern(parsePattern(sections[2]), 0.0, false);
     return formatWithPattern(first, value, true);
+}
+
+QString TextoNumero(double value, int decimales)
+{
+    decimales = std::clamp(decimales, 0, 15);
+    QString patron = QStringLiteral("#,##0");
+    if (decimales > 0)
+        patron += QLatin1Char('.') + QString(decimales, QLatin1Char('0'));
+    return FormatFloat(patron, value);
+}
+
+QLocale LocaleNumeros()
+{
+    const TFormatSettings &fs = FormatSettings();
+    // Locales that group every number of four digits or more, as FormatFloat does.
+    static const QLocale candidatos[] = {QLocale(QLocale::English, QLocale::UnitedStates),
+                                         QLocale(QLocale::German, QLocale::Germany),
+                                         QLocale(QLocale::German, QLocale::Switzerland)};
+    for (const QLocale &l : candidatos)
+        if (l.decimalPoint() == QString(fs.DecimalSeparator) && l.groupSeparator() == QString(fs.ThousandSeparator))
+            return l;
+    for (const QLocale &l : candidatos)
+        if (l.decimalPoint() == QString(fs.DecimalSeparator)) {
+            QLocale sinMiles = l;
+            sinMiles.setNumberOptions(QLocale::OmitGroupSeparator);
+            return sinMiles;
+        }
+    return QLocale::c();
 }
 
 QString FloatToStr(double value)

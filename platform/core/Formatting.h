@@ -3,6 +3,7 @@
 
 #include "platform/core/DateTime.h"
 
+#include <QLocale>
 #include <QString>
 #include <optional>
 #include <QStringList>
@@ -56,6 +57,12 @@ private:
 //! "." decimal point, "," thousands, "E+"/"E-" exponent, quoted literals. Half-way values round away
 //! from zero on the decimal value as written with 15 significant digits.
 QString FormatFloat(const QString &format, double value);
+//! The program's one way of writing a number for a reader where no display format of its own is set
+//! (totals, counts, cube cells, graph axes, messages): the session's thousands and decimal separators,
+//! a digit before the decimal point, and `decimales` decimals (so zero with two is "0.00").
+QString TextoNumero(double value, int decimales);
+//! The Qt locale whose separators are the session's, for widgets that write numbers themselves.
+QLocale LocaleNumeros();
 //! Delphi's FloatToStr: general format, 15 significant digits, the session's decimal separator.
 QString FloatToStr(double value);
 QString IntToStr(std::int64_t value);

@@ -1,4 +1,5 @@
 #include "platform/io/Shell.h"
+#include <QMimeDatabase>
 
 #include "platform/core/Exceptions.h"
 #include "platform/io/IniFile.h"
@@ -88,6 +89,22 @@ Shell::TLauncher Shell::DefaultLauncher()
         return QProcess::startDetached(program, arguments, folder);
     };
     l.OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    l.HasHandler = [](const QUrl &url) {
+        if (!url.isLocalFile())
+            return true;
+        const QString consulta = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (consulta.isEmpty())
+            return true;  // nothing to ask: the opening itself says whether it worked
+        const QString tipo = QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
+        QProcess p;
+        p.start(consulta, {QStringLiteral("query"), QStringLiteral("default"), tipo});
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return true;
+        }
+        return p.exitStatus() == QProcess::NormalExit && !p.readAllStandardOutput().trimmed().isEmpty();
+    };
     return l;
 }
 
@@ -144,6 +161,8 @@ Shell::TResult Shell::Execute(const QString &operation, const QString &file, con
         const QUrl url = documentUrl(name, missing);
         if (missing || url.isEmpty())
             return TResult::NotFound;
+        if (l.HasHandler && !l.HasHandler(url))
+            return TResult::NoHandler;
         return l.OpenUrl && l.OpenUrl(url) ? TResult::Ok : TResult::Failed;
     } catch (const EInOutError &) {
         // A path that leaves the Zelto root is not opened.

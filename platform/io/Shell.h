@@ -20,6 +20,7 @@ public:
         Ok,
         NotFound,  //!< the program or the document does not exist (ERROR_FILE_NOT_FOUND)
         Failed,    //!< it exists but could not be started or opened
+        NoHandler, //!< the document exists, but no program of this desktop opens its type
     };
 
     //! What actually starts things; tests put a recorder in its place.
@@ -27,9 +28,12 @@ public:
     {
         std::function<bool(const QString &program, const QStringList &arguments, const QString &folder)> StartProgram;
         std::function<bool(const QUrl &url)> OpenUrl;
+        //! Whether a program of the desktop opens the document; unassigned: taken as yes.
+        std::function<bool(const QUrl &url)> HasHandler;
     };
 
-    //! QProcess::startDetached and QDesktopServices::openUrl.
+    //! QProcess::startDetached and QDesktopServices::openUrl; a local document has a handler when the
+    //! desktop's database of default applications (xdg-mime) names one for its type.
     static TLauncher DefaultLauncher();
     //! Replaces the launcher for the whole program; answers the one it replaces.
     static TLauncher SetLauncher(TLauncher launcher);

@@ -41,6 +41,23 @@ QStringList TDataSetReportSource::fieldNames() const
     return m_dataSet ? m_dataSet->GetFieldNames() : QStringList();
 }
 
+QString TDataSetReportSource::fieldLabel(const QString &fieldName) const
+{
+    const TField *f = m_dataSet ? m_dataSet->FindField(fieldName) : nullptr;
+    return f && !f->DisplayLabel().isEmpty() ? f->DisplayLabel() : fieldName;
+}
+
+QString TDataSetReportSource::fieldNumberFormat(const QString &fieldName) const
+{
+    const TField *f = m_dataSet ? m_dataSet->FindField(fieldName) : nullptr;
+    if (!f || !IsNumericFieldType(f->DataType()))
+        return QString();
+    if (!f->DisplayFormat().isEmpty())
+        return f->DisplayFormat();
+    // A money field shows two decimals, as the grid writes it.
+    return f->Currency() && !IsIntegerFieldType(f->DataType()) ? QStringLiteral("#,##0.00") : QString();
+}
+
 void TDataSetReportSource::BeginRead()
 {
     m_start = TBookmark();

@@ -26,6 +26,8 @@ public:
     //! Null on a closed dataset; a field the dataset does not have fails with EDatabaseError.
     Variant value(const QString &fieldName) const override;
     QStringList fieldNames() const override;
+    QString fieldLabel(const QString &fieldName) const override;
+    QString fieldNumberFormat(const QString &fieldName) const override;
 
     void BeginRead() override;
     void EndRead() override;

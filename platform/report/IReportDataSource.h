@@ -21,6 +21,14 @@ public:
     virtual Variant value(const QString &fieldName) const = 0;
     //! The fields a designer may offer, in field order.
     virtual QStringList fieldNames() const = 0;
+    //! How a reader calls a field (a printed heading); the field's name where nothing better is known.
+    virtual QString fieldLabel(const QString &fieldName) const { return fieldName; }
+    //! The number pattern a field is shown with ("#,##0.00"), empty for none or for a field that is no number.
+    virtual QString fieldNumberFormat(const QString &fieldName) const
+    {
+        (void)fieldName;
+        return QString();
+    }
 
     //! Around one preparation of a report (EndRead also after an error): a dataset silences its
     //! controls while the report moves its cursor, and puts the cursor back afterwards.

@@ -17,6 +17,11 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QToolBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QPainter>
+#include <QPixmap>
+#include <utility>
 #include <QVBoxLayout>
 
 namespace zelto {
@@ -54,7 +59,7 @@ TReportPreview::TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget 
     m_findText = new QLineEdit(toolBar);
     m_findText->setObjectName(QStringLiteral("EdtBuscar"));
     m_findText->setPlaceholderText(QStringLiteral("Buscar"));
-    m_findText->setMaximumWidth(160);
+    m_findText->setMaximumWidth(100);
     toolBar->addWidget(m_findText);
     QAction *find = addAction(QStringLiteral("ActFind"), QStringLiteral("Buscar"), QKeySequence(Qt::Key_F3), &TReportPreview::FindInteractive);
     toolBar->addAction(find);
@@ -87,11 +92,47 @@ TReportPreview::TReportPreview(std::unique_ptr<TPreparedReport> report, QWidget 
     showPage();
     // Print and export stay in sight: the window is never narrower than its whole tool bar, so
     // nothing goes behind the overflow button (the page label is measured at its widest).
-    m_pageLabel->setMinimumWidth(m_pageLabel->fontMetrics().horizontalAdvance(QStringLiteral("Página 9999 de 9999"))
+    m_pageLabel->setMinimumWidth(m_pageLabel->fontMetrics().horizontalAdvance(QStringLiteral("Página 999 de 999"))
                                  + m_pageLabel->contentsMargins().left() + m_pageLabel->contentsMargins().right());
+    // The page arrows show as arrows (their names as tips): the whole bar then fits a 1366-pixel screen.
+    const QList<QPair<const char *, QStyle::StandardPixmap>> flechas = {
+        {"ActFirst", QStyle::SP_MediaSkipBackward}, {"ActPrior", QStyle::SP_ArrowLeft},
+        {"ActNext", QStyle::SP_ArrowRight}, {"ActLast", QStyle::SP_MediaSkipForward}};
+    for (const auto &[nombre, icono] : flechas) {
+        QAction *a = findChild<QAction *>(QString::fromLatin1(nombre));
+        if (!a)
+            continue;
+        a->setIcon(style()->standardIcon(icono, nullptr, this));
+        a->setToolTip(a->text());
+        if (auto *boton = qobject_cast<QToolButton *>(toolBar->widgetForAction(a)))
+            boton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    // Zooming in and out as "+" and "−", their names as tips, for the same reason.
+    const auto signo = [this](const QString &texto) {
+        QPixmap imagen(16, 16);
+        imagen.fill(Qt::transparent);
+        QPainter pintor(&imagen);
+        QFont letra = font();
+        letra.setBold(true);
+        letra.setPixelSize(16);
+        pintor.setFont(letra);
+        pintor.setPen(palette().color(QPalette::ButtonText));
+        pintor.drawText(imagen.rect(), Qt::AlignCenter, texto);
+        return QIcon(imagen);
+    };
+    for (const auto &[nombre, texto] : {std::pair{"ActZoomIn", QStringLiteral("+")}, std::pair{"ActZoomOut", QStringLiteral("\u2212")}}) {
+        QAction *a = findChild<QAction *>(QString::fromLatin1(nombre));
+        if (!a)
+            continue;
+        a->setIcon(signo(texto));
+        a->setToolTip(a->text());
+        if (auto *boton = qobject_cast<QToolButton *>(toolBar->widgetForAction(a)))
+            boton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     toolBar->updateGeometry();
     setMinimumWidth(toolBar->sizeHint().width() + 8);
-    resize(std::max(900, minimumWidth()), 700);
+    // Room for the title bar and a desktop panel on a 768-pixel-high screen.
+    resize(std::max(900, minimumWidth()), 680);
 }
 
 void TReportPreview::showEvent(QShowEvent *event)

@@ -118,6 +118,12 @@ void TDBGrid::AjustarColumnasAlContenido()
     const int disponible = viewport()->width() > 0 ? viewport()->width() : width() - verticalHeader()->width() - 4;
     if (total <= 0 || disponible <= 0)
         return;
+    if (total > disponible) {
+        // Never narrower than a heading or a value needs: the grid scrolls sideways instead.
+        for (int c = 0; c < columnas; ++c)
+            setColumnWidth(c, qMax(anchos[c], 20));
+        return;
+    }
     int usado = 0;
     for (int c = 0; c < columnas; ++c) {
         // The last column takes the rounding, so the columns fill the view exactly.

@@ -95,7 +95,7 @@ TFrmMenuZelto::TFrmMenuZelto(TSesionMenu &sesion, QString carpetaProgramas, QWid
     connect(m_empresas, &QComboBox::currentIndexChanged, this, &TFrmMenuZelto::LlenarProgramas);
     connect(m_abrir, &QPushButton::clicked, this, &TFrmMenuZelto::AbrirSeleccionado);
     connect(m_programas, &QTreeWidget::itemActivated, this, &TFrmMenuZelto::AbrirSeleccionado);
-    connect(cerrar, &QPushButton::clicked, this, &TFrmMenuZelto::CerrarPrograma);
+    connect(cerrar, &QPushButton::clicked, this, [this] { CerrarPrograma(); });
     connect(detallesProgramas, &QPushButton::clicked, this, &TFrmMenuZelto::MostrarDetalles);
     connect(detallesModulo, &QPushButton::clicked, this, &TFrmMenuZelto::MostrarDetalles);
 
@@ -104,7 +104,7 @@ TFrmMenuZelto::TFrmMenuZelto(TSesionMenu &sesion, QString carpetaProgramas, QWid
     LlenarProgramas();
 }
 
-TFrmMenuZelto::~TFrmMenuZelto() { CerrarPrograma(); }
+TFrmMenuZelto::~TFrmMenuZelto() { descargarPrograma(); }
 
 bool TFrmMenuZelto::SeleccionarEmpresa(int codigo)
 {
@@ -218,7 +218,7 @@ bool TFrmMenuZelto::AbrirPrograma(const QString &codigo)
                 nombre = m_programas->topLevelItem(i)->text(1);
         m_programaAbierto->setText(nombre.isEmpty() ? codigo : QStringLiteral("%1 - %2").arg(codigo, nombre));
         if (!m_contenedor->Incrustar(handle)) {
-            CerrarPrograma();
+            descargarPrograma();
             MostrarMensaje(QStringLiteral("El programa %1 no devolvió una ventana; se cerró.").arg(codigo));
             return false;
         }
@@ -233,7 +233,15 @@ bool TFrmMenuZelto::AbrirPrograma(const QString &codigo)
     }
 }
 
-void TFrmMenuZelto::CerrarPrograma()
+bool TFrmMenuZelto::CerrarPrograma()
+{
+    if (!m_modulo.PuedeCerrar())
+        return false;
+    descargarPrograma();
+    return true;
+}
+
+void TFrmMenuZelto::descargarPrograma()
 {
     const bool lanzado = m_modulo.Lanzado();
     m_contenedor->Soltar();
@@ -260,7 +268,11 @@ void TFrmMenuZelto::MostrarEmpresaMenu(bool visible)
 
 void TFrmMenuZelto::closeEvent(QCloseEvent *event)
 {
-    CerrarPrograma();
+    // The menu stays while the clerk stays in a program that holds a change he wants to keep.
+    if (!CerrarPrograma()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 

@@ -37,7 +37,9 @@ public:
     //! answers whether the program's window is in.
     bool AbrirPrograma(const QString &codigo);
     //! Closes the open program (the module is unloaded). Harmless when none is open.
-    void CerrarPrograma();
+    //! Closes the open program once it agrees (a change typed and not stored is saved, discarded or
+    //! kept as the clerk answers); false when the clerk stays in it.
+    bool CerrarPrograma();
 
     TModuloZelto &Modulo() { return m_modulo; }
     TContenedorModulo *Contenedor() const { return m_contenedor; }
@@ -56,6 +58,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    //! Unloads the open program without asking it first (it asks save or discard itself).
+    void descargarPrograma();
     void LlenarProgramas();
     void AbrirSeleccionado();
     void MostrarDetalles();

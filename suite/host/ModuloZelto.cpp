@@ -62,6 +62,7 @@ void TModuloZelto::Abrir(const QString &archivo)
     buscar(e.getServerNameNetW, "getServerNameNetW");
     buscar(e.getServerPublicTW, "getServerPublicTW");
     e.ZNmDipreEstado = reinterpret_cast<FnEstado>(m_biblioteca.resolve("ZNmDipreEstado"));
+    e.ZOpConfirmarCierre = reinterpret_cast<FnConfirmar>(m_biblioteca.resolve("ZOpConfirmarCierre"));
     if (!faltan.isEmpty()) {
         m_biblioteca.unload();
         throw Exception(QStringLiteral("La biblioteca \"%1\" no tiene %2 \"%3\"; el programa no se puede abrir.")
@@ -88,6 +89,13 @@ void TModuloZelto::CambiarTamano(int alto, int ancho)
 {
     if (m_lanzado)
         m_exportaciones.CambiarTamano(alto, ancho);
+}
+
+bool TModuloZelto::PuedeCerrar()
+{
+    if (!Abierto() || !m_lanzado || !m_exportaciones.ZOpConfirmarCierre)
+        return true;
+    return m_exportaciones.ZOpConfirmarCierre() != 0;
 }
 
 void TModuloZelto::Cerrar()

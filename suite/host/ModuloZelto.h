@@ -43,6 +43,7 @@ public:
     using FnServidorBstr = void (*)(BSTR *);
     using FnServidorW = void (*)(const char16_t **);
     using FnEstado = std::int32_t (*)(const char16_t *, char16_t *, std::int32_t);
+    using FnConfirmar = std::int32_t (*)();
 
     struct TExportaciones
     {
@@ -60,6 +61,7 @@ public:
         FnServidorW getServerNameNetW = nullptr;
         FnServidorW getServerPublicTW = nullptr;
         FnEstado ZNmDipreEstado = nullptr;   //!< diagnostics; optional
+        FnConfirmar ZOpConfirmarCierre = nullptr;   //!< the close question; optional
     };
 
     TModuloZelto() = default;
@@ -82,6 +84,9 @@ public:
     bool Lanzado() const { return m_lanzado; }
     //! Forwards the menu area's size to the module (maximum height Alto − 18, width Ancho − 2).
     void CambiarTamano(int alto, int ancho);
+    //! Asks the running program whether it may close (a change typed and not stored is saved, discarded
+    //! or kept as the clerk answers); true when it may, or when the program has no such question.
+    bool PuedeCerrar();
     //! The unload call, then the library is unmapped. Harmless when nothing is loaded.
     void Cerrar();
 

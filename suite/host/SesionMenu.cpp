@@ -1,5 +1,7 @@
 #include "suite/host/SesionMenu.h"
 
+#include <QTcpSocket>
+
 #include "platform/core/Exceptions.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "suite/appserver/InProcessServer.h"
@@ -60,6 +62,27 @@ SDCOMConnection &TSesionMenu::Conexion()
     return *m_conexion;
 }
 
+QString TSesionMenu::NadieResponde(const QString &equipo, int esperaMs)
+{
+    const QString texto = equipo.trimmed();
+    const qsizetype dosPuntos = texto.lastIndexOf(QLatin1Char(':'));
+    if (dosPuntos <= 0 || texto.count(QLatin1Char(':')) != 1)
+        return QString();  // no port of its own (or an IPv6 form): the connection's settings say where
+    bool numero = false;
+    const int puerto = texto.mid(dosPuntos + 1).toInt(&numero);
+    if (!numero || puerto <= 0 || puerto > 65535)
+        return QStringLiteral("\"%1\" no es una dirección de servidor válida: escriba el equipo y, si hace falta, "
+                              "el puerto (equipo:puerto).").arg(texto);
+    QTcpSocket sonda;
+    sonda.connectToHost(texto.left(dosPuntos), quint16(puerto));
+    if (sonda.waitForConnected(esperaMs)) {
+        sonda.abort();
+        return QString();
+    }
+    return QStringLiteral("Ningún servidor de aplicaciones responde en %1. Revise el equipo y el puerto, o que el "
+                          "servidor esté en marcha.").arg(texto);
+}
+
 void TSesionMenu::Ingresar(const QString &usuario, const QString &clave)
 {
     Salir();
@@ -72,6 +95,10 @@ void TSesionMenu::Ingresar(const QString &usuario, const QString &clave)
     const QVector<Variant> solicitud = {QString(), codigo, clave, QString(), 0, ProgramaMenu(), direccionLocal(),
                                         m_equipo.isEmpty() ? QStringLiteral("LOCAL") : QStringLiteral("DCOM")};
     QVector<Variant> argumentos = {Variant(solicitud), Variant(), QString()};
+    // An address with its port that nothing answers at is said as such, before any question of
+    // certificates or settings could hide it.
+    if (const QString sinRespuesta = NadieResponde(m_equipo); !sinRespuesta.isEmpty())
+        throw Exception(sinRespuesta);
     int codigoRespuesta = 1;
     try {
         codigoRespuesta = Conexion().AppServer().Call(QStringLiteral("ProgramLogin"), argumentos).ToInt();

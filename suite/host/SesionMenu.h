@@ -16,6 +16,9 @@ class SDCOMConnection;
 class TSesionMenu
 {
 public:
+    //! Why nothing can be asked at `equipo` when it names a port ("equipo:puerto") that no program
+    //! answers at within `esperaMs`; empty when something answers or no port is named.
+    static QString NadieResponde(const QString &equipo, int esperaMs = 3000);
     struct TEmpresa
     {
         int Codigo = 0;

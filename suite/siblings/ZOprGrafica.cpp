@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <algorithm>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -62,13 +63,19 @@ TDataSet *datosDe(void *dataSet)
 //! "Guardar gráfica" of a new graph: asks the name, saves under the next number.
 void guardarNueva(FrmGrafica &ventana, AlmacenGraficas &almacen, const DefinicionGrafica &d)
 {
-    bool ok = false;
-    const QString nombre = QInputDialog::getText(&ventana, QStringLiteral("Guardar gráfica"), QStringLiteral("Nombre de la gráfica:"),
-                                                 QLineEdit::Normal, d.titulo, &ok);
-    if (!ok)
+    QInputDialog pregunta(&ventana);
+    pregunta.setWindowTitle(QStringLiteral("Guardar gráfica"));
+    pregunta.setLabelText(QStringLiteral("Nombre de la gráfica:"));
+    pregunta.setTextValue(d.titulo);
+    pregunta.setOkButtonText(QStringLiteral("&Aceptar"));
+    pregunta.setCancelButtonText(QStringLiteral("&Cancelar"));
+    // The box is as wide as a long name needs (the names are read whole, in the menus too).
+    pregunta.resize(std::max(460, pregunta.fontMetrics().horizontalAdvance(d.titulo) + 120), pregunta.sizeHint().height());
+    if (pregunta.exec() != QDialog::Accepted)
         return;
+    const QString nombre = pregunta.textValue();
     const int numero = almacen.Insertar(nombre, d.ToJson());
-    AvisarGrafica(&ventana, QStringLiteral("La gráfica quedó guardada con el número %1.").arg(numero));
+    InformarGrafica(&ventana, QStringLiteral("La gráfica quedó guardada con el número %1.").arg(numero));
 }
 
 } // namespace
@@ -116,7 +123,7 @@ void FAbrirGraficaDinamica(uintptr_t Ventana, void *Conexion, int16_t Numero, co
         // Saving from a saved graph keeps it up to date under its own number and name.
         ventana.AlGuardar = [&](const DefinicionGrafica &nueva) {
             almacen.Actualizar(g.numero, g.nombre, nueva.ToJson());
-            AvisarGrafica(&ventana, QStringLiteral("La gráfica %1 quedó actualizada.").arg(g.numero));
+            InformarGrafica(&ventana, QStringLiteral("La gráfica %1 quedó actualizada.").arg(g.numero));
         };
         const QStringList faltan = ventana.SetDefinicion(d);
         if (!faltan.isEmpty()) {

@@ -129,6 +129,24 @@ TEST_F(CapturaTest, TagZeroListsEveryRowAndAcceptingWritesTheTargetRecord)
     EXPECT_EQ(TCaptura::TextoVersion(2019), QStringLiteral("Versión 19.0 2019"));
 }
 
+TEST_F(CapturaTest, TheListHasTheFocusSoDownAndEnterTakeTheSecondRow)
+{
+    destino.Append();
+    QWidget *foco = nullptr;
+    const bool aceptado = Ejecutar([&] {
+        captura.activateWindow();
+        QApplication::processEvents();
+        foco = QApplication::focusWidget();
+        QWidget *destinoTeclas = foco ? foco : static_cast<QWidget *>(captura.DBGrid1());
+        QTest::keyClick(destinoTeclas, Qt::Key_Down);
+        QTest::keyClick(destinoTeclas, Qt::Key_Return);
+    });
+    ASSERT_NE(foco, nullptr);
+    EXPECT_TRUE(foco == captura.DBGrid1() || captura.DBGrid1()->isAncestorOf(foco)) << foco->objectName().toStdString();
+    EXPECT_TRUE(aceptado);
+    EXPECT_EQ(destino.FieldByName(QStringLiteral("COD_EMPL")).AsInteger, 102);
+}
+
 TEST_F(CapturaTest, AQueryWithWhereStartsEmptyWithAnAndSuffix)
 {
     boton.SetSQL({QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE"), QStringLiteral("where COD_EMPR = 1")});

@@ -355,7 +355,7 @@ protected:
                 return false;
             auto *datos = w.findChild<TZsListCodigo *>(QStringLiteral("LstCdgDatos"));
             tituloSelector = w.windowTitle();
-            recortadosSelector = test::TextosRecortados(w);
+            recortadosSelector = test::TextosRecortados(w) + test::VistasRecortadas(w);
             ofrecidos = datos->Codigos();
             EXPECT_TRUE(w.findChild<TZsListCodigo *>(QStringLiteral("LstCdgSeleccion"))->Codigos().isEmpty());
             if (elegir)

@@ -122,6 +122,7 @@ protected:
                 return;
             if (auto *box = qobject_cast<QMessageBox *>(w)) {
                 cajas << box->text();
+                iconosCajas << box->icon();
                 box->accept();
             } else if (auto *acerca = qobject_cast<TFrmGnAcerc *>(w)) {
                 acercaDe = acerca->Textos();
@@ -208,6 +209,7 @@ protected:
     //! A test's own answer to a modal window; true when it dealt with it (the others are closed as above).
     std::function<bool(QWidget &)> atenderModal;
     QStringList cajas, dialogos, acercaDe, programas;
+    QList<QMessageBox::Icon> iconosCajas;   //!< the sign of each box in `cajas` that came as a message box
     QList<QUrl> urls;
     int terminados = 0;
     int borradosPropios = 0;

@@ -37,6 +37,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -772,6 +773,26 @@ TEST_F(FormaMaestroTest, HelpOpensADocumentOfThisMachineTheInstallationsOwnFirst
     // A document that is nowhere: the message names the file of this machine, not a Windows path.
     EXPECT_EQ(TfrmFormaMaestro::DocumentoAyuda(QStringLiteral("C:\\Zelto\\Ayuda"), QStringLiteral("NoExiste.pdf")),
               ZeltoPaths::Map(QStringLiteral("C:\\Zelto\\Ayuda\\NoExiste.pdf")));
+}
+
+TEST_F(FormaMaestroTest, HelpOnADesktopWithoutAPdfReaderSaysSoAndNamesTheDocument)
+{
+    ASSERT_TRUE(demoListo());
+    TfrmFormaMaestro &f = *forma;
+    QFile::remove(ZeltoPaths::Map(QStringLiteral("C:\\Zelto\\Version\\help.ini")));
+    Shell::TLauncher sinLector = Shell::SetLauncher({});
+    Shell::TLauncher conRegistro = sinLector;
+    conRegistro.HasHandler = [](const QUrl &) { return false; };
+    Shell::SetLauncher(conRegistro);
+    const auto restaurar = qScopeGuard([&] { Shell::SetLauncher(sinLector); });
+    urls.clear();
+    dialogs->Clear();
+    f.Ayuda1Click();
+    EXPECT_TRUE(urls.isEmpty());
+    ASSERT_EQ(dialogs->Messages().size(), 1);
+    EXPECT_EQ(dialogs->Last().icon, MessageIcon::Information);
+    EXPECT_TRUE(dialogs->Last().text.contains(QStringLiteral("lector de documentos PDF"))) << dialogs->Last().text.toStdString();
+    EXPECT_TRUE(dialogs->Last().text.contains(QStringLiteral("/Ayuda/ZNmDipre.pdf"))) << dialogs->Last().text.toStdString();
 }
 
 TEST_F(FormaMaestroTest, HelpWithoutADocumentWritesTheLocalErrorPage)

@@ -134,6 +134,8 @@ TEST_F(GraficasTest, NewGraphSavedListedRunRenamedAndDeleted)
     forma->SpdBttnGraphClick();
     EXPECT_EQ(pasos, 3);
     EXPECT_EQ(cajas, QStringList{QStringLiteral("La gráfica quedó guardada con el número 1.")});
+    // Good news under the information sign, not the warning one.
+    EXPECT_EQ(iconosCajas, QList<QMessageBox::Icon>{QMessageBox::Information});
     EXPECT_EQ(fila(1), QStringLiteral("Semanas por régimen|DEMO|A"));
     EXPECT_EQ(reconstrucciones(), 1);
     EXPECT_NE(forma->LibreriaGraficasCargada(), nullptr);

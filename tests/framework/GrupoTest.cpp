@@ -475,7 +475,7 @@ TEST_F(GrupoTest, GeneralUpdateChangesTheSelectionInOneStatementAndLogsIt)
                             {QStringLiteral("SEM_COTO"), QStringLiteral("12.5")}});
     f.LogGeneral2Click();
     EXPECT_EQ(dialogosActualizacion, 1);
-    EXPECT_EQ(dialogs->Last().text, QStringLiteral("Realmente Desea Actualizar Toda La Selección?"));
+    EXPECT_EQ(dialogs->Last().text, QStringLiteral("Realmente Desea Actualizar Toda La Selección?\n\nSe cambiarán %1 registros.").arg(compania1));
     EXPECT_EQ(dialogs->Last().caption, QStringLiteral("Pre Pensionados"));
     EXPECT_EQ(dialogs->Last().buttons, TMsgDlgButtons(mbOK | mbCancel));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPR = 1 AND REG_AFIL = 'P' AND COD_INTE = 'x'' OR ''1''=''1' "
@@ -520,12 +520,14 @@ TEST_F(GrupoTest, TheMastersParametersKeepTheirValuesInTheGroupStatements)
     ejecutar(QStringLiteral("DELETE FROM NM_DDIPR WHERE COD_EMPR = 1 AND COD_EMPL = %1").arg(empleado, 0, 'f', 0));
     maestro->Open();
     f.LogGeneral1Click();
-    EXPECT_EQ(dialogs->Last().text, QStringLiteral("Realmente Desea Borrar Toda La Selección?"));
+    EXPECT_EQ(dialogs->Last().text, TfrmFormaMaestro::ConfirmacionGrupo(QStringLiteral("Realmente Desea Borrar Toda La Selección?"), suyos, true));
     EXPECT_EQ(dialogs->Last().buttons, TMsgDlgButtons(mbYes | mbNo));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPL = %1").arg(empleado, 0, 'f', 0)), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE")), total - suyos);
     EXPECT_EQ(f.PD->text(), QStringLiteral("Registros borrados: %1").arg(suyos));
     EXPECT_FALSE(maestro->Active());
+    // The grid is empty now, and so is the count beside it.
+    EXPECT_EQ(f.Panel4->text(), QStringLiteral("0"));
     EXPECT_EQ(consultar(QStringLiteral("SELECT LOG_TIPO || '|' || LOG_TABL || '|' || LOG_REGI FROM GN_LOGBO WHERE LOG_TIPO = 'D'")).toString(),
               QStringLiteral("D|NM_DIPRE| DELETE \nFROM NM_DIPRE WHERE COD_EMPR = :P_COD_EMPR AND COD_EMPL = :P_COD_EMPL\n"));
 }
@@ -541,8 +543,9 @@ TEST_F(GrupoTest, AServerRefusalChangesNoRowAndWritesNoLog)
         f.LogGeneral1Click();
         ADD_FAILURE();
     } catch (const Exception &e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Error al borrar los Registros seleccionados: \r"))) << e.Message().toStdString();
-        EXPECT_GT(e.Message().size(), 50);
+        // Said in Spanish: the framework's own form does not know which records have history.
+        EXPECT_EQ(e.Message(), QStringLiteral("Error al borrar los Registros seleccionados: \r")
+                                   + TfrmFormaMaestro::MensajeRegistrosConHistoria({}, compania1));
     }
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPR = 1")), compania1);
     EXPECT_TRUE(maestro->Active());
@@ -642,7 +645,8 @@ TEST_F(GrupoTest, RecordByRecordDeleteAsksForEachRecordAndStopsWhenAsked)
     for (int r : {IDOK, IDOK, IDOK, IDCANCEL})
         dialogs->QueueAnswer(r);
     f.LogRegistro1Click();
-    EXPECT_EQ(dialogs->Messages()[dialogs->Messages().size() - 4].text, QStringLiteral("Realmente Desea Borrar Toda La Selección ?"));
+    EXPECT_EQ(dialogs->Messages()[dialogs->Messages().size() - 4].text,
+              QStringLiteral("Realmente Desea Borrar Toda La Selección ?\n\nSe borrarán %1 registros.").arg(seleccion));
     EXPECT_EQ(dialogs->Messages()[dialogs->Messages().size() - 4].buttons, TMsgDlgButtons(mbOK | mbCancel));
     EXPECT_EQ(dialogs->Last().text, QStringLiteral("Eliminar Registro ?"));
     EXPECT_EQ(borradosPropios, 2);
@@ -671,6 +675,31 @@ TEST_F(GrupoTest, RecordByRecordDeleteAsksForEachRecordAndStopsWhenAsked)
     EXPECT_EQ(quedan(), compania1 - seleccion);
     EXPECT_EQ(f.PD->text(), QStringLiteral("Registros borrados: %1 de %1").arg(seleccion - 4));
     EXPECT_EQ(f.InfoProceso()->LMensajeDelProceso()->text(), QStringLiteral("PROCESO TERMINADO"));
+}
+
+TEST_F(GrupoTest, RecordByRecordDeleteGoesPastTheRecordsWithHistoryAndNamesThem)
+{
+    ASSERT_TRUE(demoListo(true));
+    TfrmFormaMaestro &f = *forma;
+    const int seleccion = maestro->RecordCount();
+    const int conHistoria = contar(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE D WHERE D.COD_EMPR = 1 AND EXISTS "
+                                                  "(SELECT 1 FROM NM_DDIPR H WHERE H.COD_EMPR = D.COD_EMPR AND H.COD_EMPL = D.COD_EMPL "
+                                                  "AND H.NRO_CONT = D.NRO_CONT)"));
+    ASSERT_GT(conHistoria, 0);
+    ASSERT_LT(conHistoria, seleccion);
+    dialogs->QueueAnswer(IDOK);   // the whole selection
+    for (int i = 0; i < seleccion; ++i)
+        dialogs->QueueAnswer(IDOK);   // each record's own question
+    f.LogRegistro1Click();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPR = 1")), conHistoria);
+    EXPECT_EQ(maestro->RecordCount(), conHistoria);
+    EXPECT_EQ(f.Panel4->text(), QString::number(conHistoria));
+    EXPECT_EQ(f.PD->text(), QStringLiteral("Registros borrados: %1 de %2").arg(seleccion - conHistoria).arg(seleccion));
+    const ScriptedDialogs::Shown &aviso = dialogs->Last();
+    EXPECT_TRUE(aviso.text.startsWith(QStringLiteral("%1 de %2 registros no se borraron:\n").arg(conHistoria).arg(seleccion)))
+        << aviso.text.toStdString();
+    EXPECT_EQ(aviso.text.count(QStringLiteral(": tiene historia")), std::min(conHistoria, 15));
+    EXPECT_EQ(aviso.icon, MessageIcon::Warning);
 }
 
 } // namespace

@@ -104,11 +104,17 @@ TEST_F(HerramientasTest, TheFirstQueryListsTheProgramsReportsInAnyCaseAndOnlyIts
     EXPECT_EQ(textos(menuReportes()), (kComandos + QStringList{"-", "&3 Personal activo", "&5 En otro caso"}));
     EXPECT_EQ(textos(f.findChild<QMenu *>(QStringLiteral("MnuIGraficas"))), (kComandos + QStringList{"-", "&2 Semanas por fondo"}));
     EXPECT_EQ(textos(f.findChild<QMenu *>(QStringLiteral("MnuIWord"))), (kComandos + QStringList{"-", "&1 Carta de aviso"}));
-    // The rules hang, without commands, from the separator before "&Sumatoria Columna".
+    // The rules hang, without commands, from an item "Reglas" in the place of the separator before
+    // "&Sumatoria Columna", which keeps a separator of its own: no blank item with an arrow.
     QAction *separador = f.Herramientas1->actions().at(5);
-    ASSERT_TRUE(separador->isSeparator());
+    ASSERT_FALSE(separador->isSeparator());
+    EXPECT_EQ(separador->text(), QStringLiteral("&Reglas"));
     ASSERT_TRUE(separador->menu());
     EXPECT_EQ(textos(separador->menu()), (kComandos + QStringList{"&7 Edad mínima"}));
+    EXPECT_EQ(textos(f.Herramientas1), (QStringList{"&Correo", "-", "&Reportes", "&Graficas", "Combinacion con &Word", "&Reglas", "-",
+                                                    "&Sumatoria Columna", "Calculadora"}));
+    for (QAction *a : f.Herramientas1->actions())
+        EXPECT_TRUE(a->isSeparator() || !a->text().isEmpty()) << "a blank item in the tools";
     EXPECT_EQ(NumeroDeMenu(QStringLiteral("&5 En otro caso")), 5);
     // The commands reach their handlers.
     entrada(f.findChild<QMenu *>(QStringLiteral("MnuIWord")), QStringLiteral("&Eliminar"))->trigger();

@@ -151,6 +151,17 @@ TEST(UgnnormaEstado, StatusLineAndEngineColours)
     // Oracle: the database in the Servidor slot, Base empty.
     EXPECT_EQ(TextoLineaEstado("ORA", "ORCL", "SRV02", "LOCAL"),
               QStringLiteral("    Motor :ORA  Base :  Servidor : ORCL     Protocolo: LOCAL"));
+    // The server named: over the network, the one reached when the login only says "LOCAL".
+    TCargaMaestro red;
+    red.Protocolo = QStringLiteral("DCOM");
+    red.Servidor = QStringLiteral("servidor.empresa:50051");
+    TCargaMaestro local;
+    local.Protocolo = QStringLiteral("LOCAL");
+    local.Servidor = QStringLiteral("/ruta/zelto.db");
+    EXPECT_EQ(ServidorLineaEstado(QStringLiteral("LOCAL"), red), QStringLiteral("servidor.empresa:50051"));
+    EXPECT_EQ(ServidorLineaEstado(QString(), red), QStringLiteral("servidor.empresa:50051"));
+    EXPECT_EQ(ServidorLineaEstado(QStringLiteral("db01"), red), QStringLiteral("db01"));
+    EXPECT_EQ(ServidorLineaEstado(QStringLiteral("LOCAL"), local), QStringLiteral("LOCAL"));
     struct Caso { const char *motor; bool traza; QColor color; };
     for (const Caso &c : {Caso{"ORA", false, QColor(255, 0, 0)}, Caso{"MSSQL", false, QColor(0, 0, 255)},
                           Caso{"PG", false, QColor(0, 0x80, 0)}, Caso{"PG", true, QColor(255, 255, 6)},

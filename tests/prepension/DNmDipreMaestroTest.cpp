@@ -406,10 +406,14 @@ TEST_F(MaestroTest, TheProjectedDateAndYearsLeftBesideTheRecord)
     EXPECT_EQ(F("DtfFecCumple").AsDateTime(), EncodeDate(2032, 6, 10));
     EXPECT_DOUBLE_EQ(F("DtfAnosFalta").AsFloat(), AnosFaltantes(hoy, EncodeDate(2032, 6, 10)));
     EXPECT_EQ(F("DtfFecCumple").DisplayLabel(), QStringLiteral("Fecha Cumplimiento"));
+    EXPECT_TRUE(F("DtfMotivoProy").IsNull());
 
+    // Without a date, the reason the projection report gives.
     IrA(2, QStringLiteral("C2"));
     EXPECT_TRUE(F("DtfFecCumple").IsNull());
     EXPECT_TRUE(F("DtfAnosFalta").IsNull());
+    EXPECT_EQ(F("DtfMotivoProy").GetAsString(), QStringLiteral("Sin régimen de pensión asignado"));
+    EXPECT_EQ(F("DtfMotivoProy").DisplayLabel(), QStringLiteral("Motivo sin Fecha"));
 }
 
 } // namespace

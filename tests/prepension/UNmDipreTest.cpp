@@ -6,6 +6,7 @@
 
 #include "dialogs/DLLUFORM.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "platform/data/DataSource.h"
 #include "platform/ui/TDBEdit.h"
 #include "platform/ui/TDBGrid.h"
 #include "platform/ui/maker/TZPField.h"
@@ -13,6 +14,7 @@
 #include "prepension/UNmDipre.h"
 #include "support/TextosRecortados.h"
 
+#include <QCloseEvent>
 #include <QScrollArea>
 
 #include <QApplication>
@@ -130,6 +132,8 @@ TEST_F(FormaNmDipreTest, TheCalendarOpensOnlyOnTheConsultationDate)
     EXPECT_EQ(ToQDate(H("FEC_CONS").AsDateTime), QDate(2019, 12, 31));
     EXPECT_DOUBLE_EQ(H("SEM_COZE").AsFloat, 51.4);
     EXPECT_DOUBLE_EQ(H("DtfTotalSemanas").AsFloat, 56.4);
+    // Written as the program writes numbers: thousands marks and two decimals, as its addends.
+    EXPECT_EQ(H("DtfTotalSemanas").DisplayText(), QStringLiteral("56.40"));
     m_dtm->QryNmDdipr->Post();
     EXPECT_EQ(Escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE COD_EMPL = 10 AND RMT_EMPL = 1")).toInt(), 1);
 }
@@ -316,9 +320,116 @@ TEST_F(FormaNmDipreTest, TheProjectionColumnsShowFromTheHeadingsMenu)
         menu->close();
     });
     m_forma->MenuColumnasOpcionales(QPoint(5, 5));
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Mostrar \"Fecha Cumplimiento\""), QStringLiteral("Mostrar \"Años Faltantes\"")}));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Mostrar \"Fecha Cumplimiento\""), QStringLiteral("Mostrar \"Años Faltantes\""),
+                                  QStringLiteral("Mostrar \"Motivo sin Fecha\"")}));
     EXPECT_TRUE(fecha->Visible());
     EXPECT_FALSE(m_forma->DBGFrm->Columns().Find(QStringLiteral("DtfAnosFalta"))->Visible());
+
+    // The same items under "Edición", right below "Tabla", ticked as the columns show.
+    const QList<QAction *> edicion = m_forma->MnuEdicion->actions();
+    const qsizetype tabla = edicion.indexOf(m_forma->Tabla1);
+    ASSERT_GE(tabla, 0);
+    ASSERT_LT(tabla + 1, edicion.size());
+    EXPECT_EQ(edicion.at(tabla + 1)->menu(), m_forma->MnuColumnas);
+    emit m_forma->MnuColumnas->aboutToShow();
+    QStringList marcados;
+    for (QAction *a : m_forma->MnuColumnas->actions())
+        marcados << a->text() + (a->isChecked() ? "+" : "-");
+    EXPECT_EQ(marcados, (QStringList{QStringLiteral("Mostrar \"Fecha Cumplimiento\"+"), QStringLiteral("Mostrar \"Años Faltantes\"-"),
+                                     QStringLiteral("Mostrar \"Motivo sin Fecha\"-")}));
+    m_forma->MnuColumnas->findChild<QAction *>(QStringLiteral("MnuMostrarDtfAnosFalta"))->trigger();
+    EXPECT_TRUE(m_forma->DBGFrm->Columns().Find(QStringLiteral("DtfAnosFalta"))->Visible());
 }
 
 } // namespace
+
+TEST_F(FormaNmDipreTest, ClosingWithATypedChangeAsksToSaveDiscardOrStay)
+{
+    Empleado(40, QStringLiteral("LARA"), QStringLiteral("RAUL"), QStringLiteral("I40"), QDate(1961, 3, 3));
+    Contrato(40, QStringLiteral("C40"), QDate(2011, 1, 1));
+    Maestro(40, QStringLiteral("C40"), QStringLiteral("C"), 747.8);
+    // The record view shows the master rows, as the start-up binds it.
+    m_forma->dtsFrm->SetDataSet(m_dtm->QryNmDipre);
+    AbrirMaestro();
+    IrA(40, QStringLiteral("C40"));
+    const auto semanas = [&] {
+        return Escalar(QStringLiteral("SELECT SEM_COTO FROM NM_DIPRE WHERE COD_EMPL = 40")).toDouble();
+    };
+    // The clerk types in the record view and closes without leaving the box.
+    const auto teclear = [&](const QString &texto) {
+        m_forma->DBEdtSEM_COTO->selectAll();
+        QTest::keyClicks(m_forma->DBEdtSEM_COTO, texto);
+        ASSERT_EQ(m_dtm->QryNmDipre->State(), dsEdit);
+    };
+    const auto cerrar = [&] {
+        QCloseEvent evento;
+        QApplication::sendEvent(m_forma.get(), &evento);
+        return evento.isAccepted();
+    };
+
+    struct
+    {
+        int respuesta;
+        bool cierra;
+        double guardado;
+        TDataSetState estado;
+    } casos[] = {
+        {IDCANCEL, false, 747.8, dsEdit},   // stays: the typed value still in the box, nothing stored
+        {IDNO, true, 747.8, dsBrowse},      // discards
+        {IDYES, true, 333, dsBrowse},       // saves
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.respuesta);
+        m_dialogos->Clear();
+        if (m_dtm->QryNmDipre->State() != dsBrowse)
+            m_dtm->QryNmDipre->Cancel();
+        teclear(QStringLiteral("333"));
+        m_dialogos->QueueAnswer(c.respuesta);
+        EXPECT_EQ(cerrar(), c.cierra);
+        ASSERT_EQ(m_dialogos->Messages().size(), 1);
+        EXPECT_EQ(m_dialogos->Last().text, TfrmFormaMaestro::PreguntaCambiosPendientes());
+        EXPECT_EQ(m_dialogos->Last().buttons, mbYes | mbNo | mbCancel);
+        EXPECT_DOUBLE_EQ(semanas(), c.guardado);
+        EXPECT_EQ(m_dtm->QryNmDipre->State(), c.estado);
+        if (c.estado == dsEdit)
+            EXPECT_EQ(m_forma->DBEdtSEM_COTO->text(), QStringLiteral("333"));
+    }
+
+    // Nothing pending: no question. A record opened for editing with nothing typed is not a change.
+    m_dialogos->Clear();
+    EXPECT_TRUE(cerrar());
+    m_dtm->QryNmDipre->Edit();
+    EXPECT_TRUE(cerrar());
+    EXPECT_TRUE(m_dialogos->Messages().isEmpty());
+    EXPECT_EQ(m_dtm->QryNmDipre->State(), dsBrowse);
+
+    // A change of the history counts as well; taken away by the host, the clerk cannot stay.
+    ASSERT_TRUE(m_dtm->QryNmDdipr->Active());
+    m_dtm->QryNmDdipr->Insert();
+    m_dtm->QryNmDdipr->FieldByName(QStringLiteral("FEC_CONS")).AsDateTime = EncodeDate(2019, 6, 1);
+    m_dialogos->QueueAnswer(IDYES);
+    EXPECT_TRUE(m_forma->ConfirmarCierre(false));
+    ASSERT_EQ(m_dialogos->Messages().size(), 1);
+    EXPECT_EQ(m_dialogos->Last().buttons, mbYes | mbNo);
+    EXPECT_EQ(Escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE COD_EMPL = 40")).toInt(), 1);
+}
+
+TEST_F(FormaNmDipreTest, TheRecordsWithHistoryAreNamedForAGroupDeleteTheDatabaseRefuses)
+{
+    for (double cod : {50.0, 51.0, 52.0}) {
+        const QString n = QString::number(cod);
+        Empleado(cod, QStringLiteral("APELLIDO") + n, QStringLiteral("NOMBRE"), QStringLiteral("I") + n, QDate(1961, 3, 3));
+        Contrato(cod, QStringLiteral("C") + n, QDate(2011, 1, 1));
+        Maestro(cod, QStringLiteral("C") + n);
+    }
+    Historia(51, QStringLiteral("C51"), 1, QDate(2019, 6, 1));
+    Historia(52, QStringLiteral("C52"), 1, QDate(2019, 6, 1));
+    Historia(52, QStringLiteral("C52"), 2, QDate(2020, 6, 1));
+    m_forma->gStCodEmpr = QStringLiteral("1");
+    AbrirMaestro();
+    IrA(50, QStringLiteral("C50"));
+    EXPECT_EQ(m_forma->RegistrosConHistoria(),
+              (QStringList{QStringLiteral("Identificación 51, contrato C51"), QStringLiteral("Identificación 52, contrato C52")}));
+    // The clerk stays on the record he was on.
+    EXPECT_DOUBLE_EQ(m_dtm->QryNmDipre->FieldByName(QStringLiteral("COD_EMPL")).AsFloat, 50);
+}

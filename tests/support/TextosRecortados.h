@@ -3,6 +3,9 @@
 // the font it has, and the window's title fits across the window. Answers one line per clipped text.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -15,7 +18,9 @@
 #include <QStyleOptionButton>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
+#include <functional>
 
 namespace zelto::test {
 
@@ -42,7 +47,11 @@ inline QStringList TextosRecortados(QWidget &ventana)
         if (!l->isVisible() || l->text().isEmpty() || !l->pixmap().isNull())
             continue;
         const QRect caja = l->contentsRect();
-        const QString texto = sinAceleradores(l->text());
+        // A label shows its "&" as a mnemonic only with a buddy; without one the clerk reads "&Para:".
+        const bool rico0 = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+        if (!rico0 && !l->buddy() && QString(l->text()).replace(QStringLiteral("&&"), QString()).contains(QLatin1Char('&')))
+            recortados << QStringLiteral("%1 \"%2\": muestra el \"&\" (no tiene compañero)").arg(nombre(l), l->text());
+        const QString texto = l->buddy() ? sinAceleradores(l->text()) : l->text();
         const bool rico = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
         if (rico && !l->wordWrap()) {
             // Marked-up text: the label's own measure of it.
@@ -93,6 +102,61 @@ inline QStringList TextosRecortados(QWidget &ventana)
         const int ancho = ventana.fontMetrics().horizontalAdvance(ventana.windowTitle()) + 120;
         if (ancho > ventana.width())
             recortados << QStringLiteral("título \"%1\": necesita %2 de ancho, la ventana tiene %3").arg(ventana.windowTitle()).arg(ancho).arg(ventana.width());
+    }
+    return recortados;
+}
+
+//! The item views of a window: every heading and every visible cell shows its whole text (what its
+//! delegate needs against the room the view gives it). Answers one line per cut text.
+inline QStringList VistasRecortadas(QWidget &ventana, int filasMaximas = 60)
+{
+    if (!ventana.isVisible())
+        ventana.show();
+    QCoreApplication::processEvents();
+    (void)ventana.grab();
+    QStringList recortados;
+    for (QAbstractItemView *vista : ventana.findChildren<QAbstractItemView *>()) {
+        QAbstractItemModel *modelo = vista->model();
+        if (!vista->isVisible() || !modelo || vista->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QString nombre = QStringLiteral("%1(%2)").arg(QString::fromLatin1(vista->metaObject()->className()), vista->objectName());
+        for (QHeaderView *cabecera : vista->findChildren<QHeaderView *>()) {
+            if (!cabecera->isVisible() || cabecera->orientation() != Qt::Horizontal)
+                continue;
+            for (int c = 0; c < modelo->columnCount(); ++c) {
+                if (cabecera->isSectionHidden(c))
+                    continue;
+                const QString texto = modelo->headerData(c, Qt::Horizontal).toString();
+                const int ancho = cabecera->fontMetrics().horizontalAdvance(texto) + 12;
+                if (!texto.isEmpty() && ancho > cabecera->sectionSize(c) + 1)
+                    recortados << QStringLiteral("%1 título \"%2\": necesita %3, tiene %4").arg(nombre, texto).arg(ancho).arg(cabecera->sectionSize(c));
+            }
+        }
+        std::function<void(const QModelIndex &, int &)> recorrer = [&](const QModelIndex &padre, int &vistas) {
+            for (int f = 0; f < modelo->rowCount(padre) && vistas < filasMaximas; ++f, ++vistas) {
+                for (int c = 0; c < modelo->columnCount(padre); ++c) {
+                    const QModelIndex i = modelo->index(f, c, padre);
+                    const QRect caja = vista->visualRect(i);
+                    const QString texto = i.data(Qt::DisplayRole).toString();
+                    if (caja.isEmpty() || texto.isEmpty())
+                        continue;
+                    QStyleOptionViewItem opcion;
+                    opcion.initFrom(vista);
+                    opcion.font = vista->font();
+                    opcion.fontMetrics = vista->fontMetrics();
+                    opcion.features = QStyleOptionViewItem::HasDisplay;
+                    opcion.rect = caja;
+                    const int necesita = vista->itemDelegateForIndex(i)->sizeHint(opcion, i).width();
+                    if (necesita > caja.width() + 1)
+                        recortados << QStringLiteral("%1 \"%2\": necesita %3, tiene %4").arg(nombre, texto).arg(necesita).arg(caja.width());
+                }
+                const QModelIndex hijo = modelo->index(f, 0, padre);
+                if (modelo->hasChildren(hijo) && (!qobject_cast<QTreeView *>(vista) || qobject_cast<QTreeView *>(vista)->isExpanded(hijo)))
+                    recorrer(hijo, vistas);
+            }
+        };
+        int vistas = 0;
+        recorrer(QModelIndex(), vistas);
     }
     return recortados;
 }

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QXmlStreamReader>
+#include "support/TextosRecortados.h"
+
 #include <gtest/gtest.h>
 
 using namespace zelto;
@@ -369,7 +371,16 @@ TEST_F(CombinacionWordTest, AMissingTemplateIsCreatedBeforeTheWordProcessorStart
 
     auto d = preparado();
     d->BitBtn5Click();
+    EXPECT_FALSE(d->AbriendoPlantilla());
     d->BitBtnCrearPClick();
+    // While the word processor starts the dialog shows it is busy, and then comes back.
+    EXPECT_TRUE(d->AbriendoPlantilla());
+    d->MostrarAbriendoPlantilla(1);
+    QElapsedTimer espera;
+    espera.start();
+    while (d->AbriendoPlantilla() && espera.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(d->AbriendoPlantilla());
     QElapsedTimer reloj;
     reloj.start();
     while (!QFile::exists(registro) && reloj.elapsed() < 10000)
@@ -572,6 +583,14 @@ TEST_F(CombinacionWordTest, DeletingTwoHighlightedMergesDeletesTheirFourFilesAnd
         TFrmEliminarWord d(nullptr, &conn);
         d.CargarCombinaciones(kPrograma);
         ASSERT_EQ(d.ZLC->Items(), (QStringList{QStringLiteral("Carta 1"), QStringLiteral("Carta 2"), QStringLiteral("Carta 3")}));
+        // Nothing highlighted: no question, the clerk is told and the dialog stays.
+        dialogs->Clear();
+        d.BitBtn1Click();
+        ASSERT_EQ(dialogs->Messages().size(), 1);
+        EXPECT_EQ(dialogs->Last().text, QStringLiteral("Seleccione las combinaciones con Word que desea eliminar."));
+        EXPECT_EQ(dialogs->Last().buttons, TMsgDlgButtons(mbOK));
+        EXPECT_FALSE(d.EliminoPlantilla());
+        EXPECT_NE(d.result(), QDialog::Accepted);
         d.ZLC->SetSelected(0, true);
         d.ZLC->SetSelected(2, true);
         dialogs->QueueAnswer(IDNO);
@@ -619,6 +638,21 @@ TEST_F(CombinacionWordTest, ARowNamingAFileOfAnotherKindOrALinkLeavesItInPlace)
     EXPECT_TRUE(QFile::exists(destino));
     EXPECT_TRUE(QFileInfo(carpeta + QStringLiteral("carpeta.txt")).isDir());
     EXPECT_EQ(filas(), 0);  // the rows go all the same
+}
+
+TEST_F(CombinacionWordTest, ALongFolderShowsWholeInTheEditDialog)
+{
+    const QString carpetaLarga = QStringLiteral("/home/usuario.nomina/Documentos/Zelto/Combinaciones/");
+    insertarCombinacion(5, QStringLiteral("Larga"), carpetaLarga + QStringLiteral("plan.docx"), carpetaLarga + QStringLiteral("d.txt"),
+                        QStringLiteral("COD_EMPL"));
+    TFrmEditarWord d(nullptr, &conn);
+    d.CargarCombinaciones(kPrograma);
+    d.show();
+    d.ZLC->setCurrentRow(0);
+    EXPECT_EQ(d.LblDireDatos->text(), carpetaLarga);
+    EXPECT_EQ(d.LblDireDatos->toolTip(), carpetaLarga);
+    const QStringList recortados = test::TextosRecortados(d);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(CombinacionWordTest, ChoosingAMergeFillsTheBoxesWithoutEnablingUpdateAndTypingEnablesIt)

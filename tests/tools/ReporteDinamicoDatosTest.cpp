@@ -343,12 +343,24 @@ TEST_F(ReporteDinamicoDatos, RenamingStampsTheRowAndTheDesignButtonFollowsThePla
 
     d.QrDRepo->FieldByName(QStringLiteral("NOM_DREP")).AsString = QStringLiteral("Renombrado");
     d.DBEdtNomDrepExit();
-    // Nothing reaches the server before "&Aceptar"; No keeps the dialog open with the change.
+    // Nothing reaches the server before "&Aceptar"; No keeps the dialog open, and the list shows the
+    // stored name again.
     EXPECT_EQ(sql(QStringLiteral("SELECT NOM_DREP FROM GN_DREPO WHERE RMT_DREP = 2")).value(0).toString(), QStringLiteral("Sin plano"));
     dialogs->QueueAnswer(IDNO);
     d.BitBtnAceptarClick();
     EXPECT_EQ(d.result(), 0);
-    EXPECT_EQ(d.QrDRepo->ChangeCount(), 1);
+    EXPECT_EQ(d.QrDRepo->ChangeCount(), 0);
+    ASSERT_TRUE(d.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(2)));
+    EXPECT_EQ(d.QrDRepo->FieldByName(QStringLiteral("NOM_DREP")).GetAsString().trimmed(), QStringLiteral("Sin plano"));
+    QStringList lista;
+    for (int r = 0; r < d.DBGrid1->model()->rowCount(); ++r)
+        lista << d.DBGrid1->model()->index(r, 0).data().toString().trimmed();
+    EXPECT_TRUE(lista.contains(QStringLiteral("Sin plano"))) << lista.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(lista.contains(QStringLiteral("Renombrado")));
+    EXPECT_EQ(d.DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nombre del Reporte"));
+    d.QrDRepo->Edit();
+    d.QrDRepo->FieldByName(QStringLiteral("NOM_DREP")).AsString = QStringLiteral("Renombrado");
+    d.DBEdtNomDrepExit();
     dialogs->QueueAnswer(IDYES);
     d.BitBtnAceptarClick();
     EXPECT_EQ(dialogs->Last().text, QStringLiteral("Está Seguro que Desea Cambiar la Información del Reporte Dinámico?.\r"

@@ -18,6 +18,8 @@ struct TReportDataTreeModel::Node
     QString insertText;
     QString dataSet;
     QString field;
+    QString label;         //!< a field's display label: the heading a drop prints
+    QString numberFormat;  //!< a field's number pattern: the cell a drop makes shows it
     Node *parent = nullptr;
     std::vector<std::unique_ptr<Node>> children;
 
@@ -107,6 +109,10 @@ void TReportDataTreeModel::Reload()
                 Node &leaf = set.Add(field, QStringLiteral("[%1.\"%2\"]").arg(dataSet, field));
                 leaf.dataSet = dataSet;
                 leaf.field = field;
+                leaf.label = source->fieldLabel(field);
+                leaf.numberFormat = source->fieldNumberFormat(field);
+                if (leaf.label != field)
+                    leaf.description = leaf.label;
             }
     }
 
@@ -241,7 +247,8 @@ QMimeData *TReportDataTreeModel::mimeData(const QModelIndexList &indexes) const
         if (!index.isValid() || node->insertText.isEmpty())
             continue;
         auto *mime = new QMimeData;
-        const QJsonObject json{{"text", node->insertText}, {"dataSet", node->dataSet}, {"field", node->field}};
+        const QJsonObject json{{"text", node->insertText}, {"dataSet", node->dataSet}, {"field", node->field},
+                               {"label", node->label}, {"format", node->numberFormat}};
         mime->setData(QString::fromLatin1(Mime), QJsonDocument(json).toJson(QJsonDocument::Compact));
         mime->setText(node->insertText);
         return mime;
@@ -254,7 +261,10 @@ std::optional<TReportDataTreeModel::Dropped> TReportDataTreeModel::FromMime(cons
     if (!mime || !mime->hasFormat(QString::fromLatin1(Mime)))
         return std::nullopt;
     const QJsonObject json = QJsonDocument::fromJson(mime->data(QString::fromLatin1(Mime))).object();
-    Dropped dropped{json.value("text").toString(), json.value("dataSet").toString(), json.value("field").toString()};
+    Dropped dropped{json.value("text").toString(), json.value("dataSet").toString(), json.value("field").toString(),
+                    json.value("label").toString(), json.value("format").toString()};
+    if (dropped.label.isEmpty())
+        dropped.label = dropped.field;
     if (dropped.insertText.isEmpty())
         return std::nullopt;
     return dropped;

@@ -39,6 +39,8 @@ public:
         QString insertText;
         QString dataSet;
         QString field;
+        QString label;         //!< the field's display label (its name when it has none)
+        QString numberFormat;  //!< the field's number pattern, empty for none
     };
     static std::optional<Dropped> FromMime(const QMimeData *mime);
 

@@ -361,6 +361,8 @@ void TReportDesignScene::dropEvent(QGraphicsSceneDragDropEvent *event)
             const QRectF box(std::max(0.0, at.x()), std::max(0.0, std::min(at.y(), band->height - height)), 30.0, height);
             auto cell = std::make_unique<TReportMemo>(cellName, box, dropped->insertText);
             cell->font.size = DesignerFontPoints;
+            if (!dropped->numberFormat.isEmpty())
+                cell->displayFormat = TReportDisplayFormat{TDisplayFormatKind::Number, dropped->numberFormat};
             if (!dropped->field.isEmpty() && IsDataBand(band->kind)) {
                 if (band->dataSetName.isEmpty())
                     band->dataSetName = dropped->dataSet;
@@ -372,7 +374,7 @@ void TReportDesignScene::dropEvent(QGraphicsSceneDragDropEvent *event)
                             const QString headingName = QStringLiteral("%1Titulo").arg(cellName);
                             auto heading = std::make_unique<TReportMemo>(
                                 headingName, QRectF(box.left(), 0.0, box.width(), std::min(5.0, std::max(header->height, 1.0))),
-                                dropped->field);
+                                dropped->label);
                             heading->font.bold = true;
                             heading->font.size = DesignerFontPoints;
                             heading->allowExpressions = false;

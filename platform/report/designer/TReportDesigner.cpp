@@ -1,4 +1,5 @@
 #include "platform/report/designer/TReportDesigner.h"
+#include "platform/ui/ColumnasAlTexto.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/report/Report.h"
@@ -149,7 +150,8 @@ TReportDesigner::TReportDesigner(TReport &report, QWidget *parent)
     setWindowTitle((report.Definition().name.isEmpty() ? kCaption : QStringLiteral("%1 - %2").arg(kCaption, report.Definition().name)) +
                    QStringLiteral("[*]"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
-    resize(1200, 800);
+    // Room for the title bar and the desktop's panel on a 768-pixel-high screen.
+    resize(1200, 680);
 
     m_document = new TReportDesignDocument(report, this);
     m_scene = new TReportDesignScene(*m_document, this);
@@ -371,7 +373,8 @@ void TReportDesigner::buildLayout()
     m_dataTreeView->setDragEnabled(true);
     m_dataTreeView->setDragDropMode(QAbstractItemView::DragOnly);
     m_dataTreeView->expandToDepth(1);
-    m_dataTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Names, declarations and descriptions read whole, for every entry, in sight or not.
+    ColumnasAlTexto(*m_dataTreeView);
     connect(m_dataTreeView, &QTreeView::doubleClicked, this, guarded([this](const QModelIndex &index) {
                 const QString text = index.data(TReportDataTreeModel::InsertTextRole).toString();
                 if (!text.isEmpty())
@@ -384,6 +387,8 @@ void TReportDesigner::buildLayout()
     m_propertiesView->setItemDelegate(new TReportPropertyDelegate(m_propertiesView));
     m_propertiesView->verticalHeader()->hide();
     m_propertiesView->horizontalHeader()->setStretchLastSection(true);
+    // The names are read whole; the values take what is left.
+    m_propertiesView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_propertiesView->setEditTriggers(QAbstractItemView::AllEditTriggers);
 
     auto *right = new QSplitter(Qt::Vertical, this);
@@ -394,7 +399,7 @@ void TReportDesigner::buildLayout()
     split->addWidget(m_view);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
-    split->setSizes({260, 640, 300});
+    split->setSizes({260, 560, 380});
     layout->addWidget(split, 1);
 }
 

@@ -19,6 +19,8 @@ TFrmGnAcerc::TFrmGnAcerc(QWidget *parent)
     setObjectName(QStringLiteral("FrmGnAcerc"));
     setWindowTitle(QStringLiteral("Acerca de Zelto"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // The title bar shows the whole title beside its icon and buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
 
     auto *logo = new QLabel(this);
     logo->setPixmap(ZeltoBitmap(QStringLiteral("zelto")).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -237,11 +237,17 @@ TAdjunto TFrmCorreo::ReportePdf(int numero, const QString &nombre)
     return {archivo, visible + QStringLiteral(".pdf")};
 }
 
+bool TFrmCorreo::EsColumnaDeAuditoria(const QString &campo)
+{
+    // Who changed a row and when, and the workflow case: the suite's bookkeeping, not the clerk's data.
+    return campo.startsWith(QLatin1String("ACT_"), Qt::CaseInsensitive) || campo.compare(QLatin1String("CAS_CONT"), Qt::CaseInsensitive) == 0;
+}
+
 TAdjunto TFrmCorreo::SeleccionXlsx()
 {
     QStringList campos;
     for (TField *f : QryCorreo->Fields)
-        if (f->Visible())
+        if (f->Visible() && !EsColumnaDeAuditoria(f->FieldName()))
             campos << f->FieldName();
     // Written once per window: a retry attaches the very same file, so it is known as already sent.
     const QString archivo = QDir(carpetaTemporal()).filePath(QStringLiteral("Seleccion.xlsx"));

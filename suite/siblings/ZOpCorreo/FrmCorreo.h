@@ -32,6 +32,8 @@ class TFrmCorreo : public QDialog
     Q_OBJECT
 
 public:
+    //! A column the mailed selection leaves out: the audit columns (ACT_*) and the workflow case.
+    static bool EsColumnaDeAuditoria(const QString &campo);
     explicit TFrmCorreo(QWidget *parent = nullptr);
     ~TFrmCorreo() override;
 

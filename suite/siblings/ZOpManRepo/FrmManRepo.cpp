@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include "platform/ui/ColumnasAlTexto.h"
 
 namespace zelto {
 
@@ -42,7 +43,8 @@ TFrmManRepo::TFrmManRepo(IRemoteServer *conexion, const QString &usuario, std::i
     BtnCopiar = ui->BtnCopiar;
     BtnEliminar = ui->BtnEliminar;
     BtnCerrar = ui->BtnCerrar;
-    ArbReportes->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // "ZBiEmple - Datos del empleado" and every report name read whole; the tree scrolls sideways.
+    ColumnasAlTexto(*ArbReportes);
 
     connect(ArbReportes, &QTreeWidget::currentItemChanged, this, guarded([this] { mostrarElegido(); }, ArbReportes));
     connect(BtnVistaPrevia, &QPushButton::clicked, this, guarded([this] { BtnVistaPreviaClick(); }, BtnVistaPrevia));

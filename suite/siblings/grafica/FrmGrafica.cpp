@@ -1,6 +1,8 @@
 #include "suite/siblings/grafica/FrmGrafica.h"
 #include "suite/siblings/grafica/TextosGrafica.h"
 
+#include "platform/core/Formatting.h"
+
 #include "platform/core/Exceptions.h"
 #include "platform/io/ArchivoSeguro.h"
 #include "suite/siblings/grafica/ModeloCubo.h"
@@ -36,17 +38,35 @@
 #include <QStackedWidget>
 #include <QSvgGenerator>
 #include <QTableView>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <xlsxwriter.h>
 
 namespace zelto::grafica {
 
-void AvisarGrafica(QWidget *parent, const QString &texto)
+namespace {
+
+void cajaGrafica(QWidget *parent, QMessageBox::Icon icono, const QString &texto)
 {
-    QMessageBox caja(QMessageBox::Warning, QStringLiteral("Gráficas"), texto, QMessageBox::Ok, parent);
+    QMessageBox caja(icono, QStringLiteral("Gráficas"), texto, QMessageBox::Ok, parent);
     caja.setObjectName(QStringLiteral("DlgZOprGrafica"));
     caja.exec();
+}
+
+} // namespace
+
+void AvisarGrafica(QWidget *parent, const QString &texto) { cajaGrafica(parent, QMessageBox::Warning, texto); }
+
+void InformarGrafica(QWidget *parent, const QString &texto) { cajaGrafica(parent, QMessageBox::Information, texto); }
+
+QString ConExtensionDeFiltro(const QString &archivo, const QString &filtro)
+{
+    if (archivo.isEmpty() || !QFileInfo(archivo).suffix().isEmpty())
+        return archivo;
+    static const QRegularExpression patron(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch m = patron.match(filtro);
+    return m.hasMatch() ? archivo + QLatin1Char('.') + m.captured(1).toLower() : archivo;
 }
 
 namespace {
@@ -429,7 +449,8 @@ void FrmGrafica::dibujarGrafica(const DefinicionGrafica &d)
     ejeY->setRange(minimo, maximo > minimo ? maximo : minimo + 1);
     ejeY->applyNiceNumbers();
     ejeY->setLabelFormat(maximo - minimo >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
-    chart->setLocale(QLocale(QLocale::Spanish));
+    // The axis writes its numbers with the session's separators, as the grid and the cube do.
+    chart->setLocale(LocaleNumeros());
     chart->setLocalizeNumbers(true);
     new TextosGrafica(chart, ejeX, d.leyenda);
 }
@@ -566,10 +587,12 @@ void FrmGrafica::Imprimir(QPrinter &impresora)
 
 void FrmGrafica::elegirArchivoImagen()
 {
+    QString filtro;
     const QString archivo = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar imagen"), QString(),
-                                                         QStringLiteral("Imagen PNG (*.png);;Imagen SVG (*.svg);;Documento PDF (*.pdf)"));
+                                                         QStringLiteral("Imagen PNG (*.png);;Imagen SVG (*.svg);;Documento PDF (*.pdf)"),
+                                                         &filtro);
     if (!archivo.isEmpty())
-        GuardarImagen(archivo);
+        GuardarImagen(ConExtensionDeFiltro(archivo, filtro));
 }
 
 void FrmGrafica::elegirArchivoXlsx()

@@ -110,6 +110,11 @@ private:
 
 //! A message box of the library (objectName "DlgZOprGrafica").
 void AvisarGrafica(QWidget *parent, const QString &texto);
+//! A message that something went well (the information sign, not the warning one).
+void InformarGrafica(QWidget *parent, const QString &texto);
+//! The file name as the clerk typed it, with the extension of the chosen filter ("Imagen PNG (*.png)")
+//! when he typed none.
+QString ConExtensionDeFiltro(const QString &archivo, const QString &filtro);
 //! Runs the command of a button: an error becomes a message to the user, a silent abort nothing.
 void ComandoGrafica(QWidget *parent, const std::function<void()> &accion);
 

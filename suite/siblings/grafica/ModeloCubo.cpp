@@ -1,7 +1,8 @@
 #include "suite/siblings/grafica/ModeloCubo.h"
 
+#include "platform/core/Formatting.h"
+
 #include <QFont>
-#include <QLocale>
 #include <algorithm>
 #include <numeric>
 
@@ -9,8 +10,8 @@ namespace zelto::grafica {
 
 QString FormatoNumero(double v)
 {
-    // Whole counts and sums without decimals; the rest with two.
-    return QLocale(QLocale::Spanish).toString(v, 'f', v == double(qint64(v)) ? 0 : 2);
+    // Whole counts and sums without decimals; the rest with two; the session's separators, as everywhere.
+    return TextoNumero(v, v == double(qint64(v)) ? 0 : 2);
 }
 
 ModeloCubo::ModeloCubo(QObject *parent) : QAbstractTableModel(parent) {}

@@ -250,3 +250,27 @@ TEST(FormatosUsuarioYServidor, TypedNumbersTakeEitherDecimalMarkWhereItCannotBeA
         }
     }
 }
+
+TEST(TextoNumero, OneWayOfWritingNumbersWithTheSessionsSeparators)
+{
+    struct
+    {
+        double valor;
+        int decimales;
+        const char *esperado;
+    } casos[] = {
+        {1665, 2, "1,665.00"}, {0.1, 2, "0.10"}, {0, 2, "0.00"}, {1837.4, 2, "1,837.40"}, {37598.1, 2, "37,598.10"},
+        {2550, 0, "2,550"},    {-1234567.891, 2, "-1,234,567.89"}, {0.005, 2, "0.01"}, {1, 0, "1"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(TextoNumero(c.valor, c.decimales), QString::fromLatin1(c.esperado)) << c.valor;
+
+    // The same numbers under separators the other way round; the Qt locale widgets get follows them.
+    FormatSettingsGuard guard;
+    EXPECT_EQ(LocaleNumeros().toString(1234.5, 'f', 2), QStringLiteral("1,234.50"));
+    FormatSettings().DecimalSeparator = QLatin1Char(',');
+    FormatSettings().ThousandSeparator = QLatin1Char('.');
+    EXPECT_EQ(TextoNumero(37598.1, 2), QStringLiteral("37.598,10"));
+    EXPECT_EQ(TextoNumero(0, 2), QStringLiteral("0,00"));
+    EXPECT_EQ(LocaleNumeros().toString(1234.5, 'f', 2), QStringLiteral("1.234,50"));
+}

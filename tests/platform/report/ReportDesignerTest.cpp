@@ -4,6 +4,8 @@
 #include "ReportTestSupport.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/data/DataSet.h"
+#include "platform/report/DataSetReportSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportLine.h"
@@ -912,3 +914,78 @@ TEST(ReportDesignerEntry, DisenarIsModalAndTellsWhetherTheUserSaved)
 }
 
 } // namespace
+
+TEST(DesignerSize, OpensWithinA1366By768Screen)
+{
+    TReport r;
+    prepare(r);
+    TReportDesigner d(r);
+    // The window with its title bar (about 30 pixels) and a desktop panel (about 40) on the screen.
+    EXPECT_LE(d.width() + 16, 1366);
+    EXPECT_LE(d.height() + 30 + 40, 768);
+    EXPECT_LE(d.minimumSizeHint().width(), 1366);
+    EXPECT_LE(d.minimumSizeHint().height() + 70, 768);
+}
+
+TEST_F(Designer, ThePropertyNamesShowTheirWholeTextsAtTheOpeningSize)
+{
+    designer.reset();
+    designer = std::make_unique<TReportDesigner>(report);
+    designer->show();
+    settle();
+    trigger("ActBandaMasterData");
+    trigger("ActInsertarTexto");
+    click(scene().BandRect("MasterData1").topLeft() + QPointF(10.2, 1.2));
+    ASSERT_EQ(doc().SelectedObjects().size(), 1);
+    settle();
+    // The names column: every property name whole (values may scroll).
+    auto *tabla = designer->findChild<QTableView *>(QStringLiteral("TablaPropiedades"));
+    ASSERT_NE(tabla, nullptr);
+    for (int f = 0; f < tabla->model()->rowCount(); ++f) {
+        const QString nombre = tabla->model()->index(f, 0).data().toString();
+        EXPECT_LE(tabla->fontMetrics().horizontalAdvance(nombre), tabla->columnWidth(0)) << nombre.toStdString();
+    }
+    EXPECT_GT(tabla->columnWidth(1), 60) << "the values keep room too";
+}
+
+TEST_F(Designer, AFieldDraggedFromADataSetPrintsItsDisplayLabelAndKeepsItsNumberFormat)
+{
+    TDataSet cargos;
+    cargos.SetName("QryCargos");
+    cargos.AddField("DtfNmbCargo", TFieldType::ftString, 40).SetDisplayLabel(QStringLiteral("Cargo"));
+    TField &sueldo = cargos.AddField("VAL_SUEL", TFieldType::ftFloat);
+    sueldo.SetDisplayLabel(QStringLiteral("Sueldo"));
+    sueldo.SetCurrency(true);
+    cargos.AddField("SEM_COTO", TFieldType::ftFloat).SetDisplayFormat(QStringLiteral("#,###.00"));
+    cargos.Open();
+    report.SetDataSource("Cargos", std::make_unique<TDataSetReportSource>(&cargos));
+    open();
+    trigger("ActBandaMasterData");
+    trigger("ActBandaHeader");
+    const QRectF data = scene().BandRect("MasterData1");
+    struct
+    {
+        const char *campo;
+        const char *titulo;
+        TReportDisplayFormat formato;
+    } casos[] = {
+        {"DtfNmbCargo", "Cargo", {}},
+        {"VAL_SUEL", "Sueldo", {TDisplayFormatKind::Number, "#,##0.00"}},
+        {"SEM_COTO", "SEM_COTO", {TDisplayFormatKind::Number, "#,###.00"}},
+    };
+    double x = 0.2;
+    for (const auto &c : casos) {
+        dragOnto({"Datos", "Cargos", c.campo}, data.topLeft() + QPointF(x, 0.2));
+        x += 40;
+    }
+    const TReportBand &master = *report.Definition().FindBand("MasterData1");
+    const TReportBand &header = *report.Definition().FindBand("Header1");
+    ASSERT_EQ(master.objects.size(), 3u);
+    ASSERT_EQ(header.objects.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(casos[i].campo);
+        EXPECT_EQ(static_cast<TReportMemo &>(*header.objects[i]).text, QString::fromUtf8(casos[i].titulo));
+        EXPECT_EQ(static_cast<TReportMemo &>(*master.objects[i]).displayFormat, casos[i].formato);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}

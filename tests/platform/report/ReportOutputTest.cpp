@@ -285,6 +285,10 @@ TEST(ReportOutput, PreviewOpensAtPageWidthWithPrintAndExportInSight)
         EXPECT_FALSE(more->isVisible());
     const QStringList recortados = TextosRecortados(preview);
     EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+    // All of it on a 1366-pixel-wide screen, the window's frame included.
+    EXPECT_LE(preview.minimumWidth() + 16, 1366);
+    for (const char *name : {"ActFirst", "ActPrior", "ActNext", "ActLast"})
+        EXPECT_FALSE(preview.findChild<QAction *>(name)->toolTip().isEmpty()) << name;
 }
 
 TEST(ReportOutput, PreviewOfNoPagesDisablesOutput)

@@ -23,6 +23,16 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QTcpServer>
+#include <QImage>
+#include <QMenu>
+#include <QScreen>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -185,7 +195,9 @@ TEST_F(Host, TheLoginWindowStaysOnARefusalAndClosesOnSuccess)
     dlg.BtnIngresar()->click();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(sesion.Equipo(), QStringLiteral("127.0.0.1:1"));
-    EXPECT_TRUE(dlg.Mensaje().startsWith(QStringLiteral("No se pudo consultar el servidor de aplicaciones"))) << dlg.Mensaje().toStdString();
+    // Nothing answers there: said as such, naming no settings file nor certificate.
+    EXPECT_EQ(dlg.Mensaje(), QStringLiteral("Ningún servidor de aplicaciones responde en 127.0.0.1:1. Revise el equipo y el "
+                                            "puerto, o que el servidor esté en marcha."));
     EXPECT_FALSE(sesion.Ingresado());
 
     dlg.EdtEquipo()->clear();
@@ -401,6 +413,21 @@ TEST_F(Host, TheDemoStartReadsTheDemoSettingsAndLogsIn)
     QFile::remove(archivo);
 }
 
+TEST(SesionMenu, AServerAddressWithAPortIsProbedBeforeTheLogin)
+{
+    QTcpServer escucha;
+    ASSERT_TRUE(escucha.listen(QHostAddress::LocalHost));
+    const QString vivo = QStringLiteral("127.0.0.1:%1").arg(escucha.serverPort());
+    EXPECT_EQ(TSesionMenu::NadieResponde(vivo), QString());
+    EXPECT_EQ(TSesionMenu::NadieResponde(QStringLiteral("servidor-sin-puerto")), QString());
+    EXPECT_EQ(TSesionMenu::NadieResponde(QString()), QString());
+    const quint16 puerto = escucha.serverPort();
+    escucha.close();
+    EXPECT_TRUE(TSesionMenu::NadieResponde(QStringLiteral("127.0.0.1:%1").arg(puerto), 1000).startsWith(QStringLiteral("Ningún servidor")));
+    EXPECT_TRUE(TSesionMenu::NadieResponde(QStringLiteral("127.0.0.1:puerto")).contains(QStringLiteral("no es una dirección")));
+    EXPECT_TRUE(TSesionMenu::NadieResponde(QStringLiteral("127.0.0.1:70000")).contains(QStringLiteral("no es una dirección")));
+}
+
 TEST(ArranqueMenu, CommandLineOptions)
 {
     const TOpcionesMenu o = LeerOpciones({QStringLiteral("zelto"), QStringLiteral("--demo"), QStringLiteral("--empresa"),
@@ -415,3 +442,249 @@ TEST(ArranqueMenu, CommandLineOptions)
 }
 
 } // namespace
+
+namespace {
+
+//! Answers the program's next question box by the button of that caption, keeping its text.
+class Respondedor : public QObject
+{
+public:
+    explicit Respondedor(QString boton) : m_boton(std::move(boton))
+    {
+        m_reloj.setInterval(20);
+        connect(&m_reloj, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *caja = qobject_cast<QMessageBox *>(modal);
+            if (!caja) {
+                // Any other dialog of the program (a library's window) is dismissed.
+                if (auto *d = qobject_cast<QDialog *>(modal)) {
+                    otros << d->objectName();
+                    d->reject();
+                }
+                return;
+            }
+            textos << caja->text();
+            for (QAbstractButton *b : caja->buttons()) {
+                if (b->text() == m_boton) {
+                    b->click();
+                    return;
+                }
+            }
+            caja->reject();
+        });
+        m_reloj.start();
+    }
+    QStringList textos;
+    QStringList otros;
+
+private:
+    QString m_boton;
+    QTimer m_reloj;
+};
+
+} // namespace
+
+TEST_F(MenuWindow, EveryWayOutOfTheProgramAsksBeforeATypedChangeIsLost)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cierre"));
+    db.setDatabaseName(baseDatos());
+    ASSERT_TRUE(db.open());
+    const auto guardado = [&](const QString &empleado) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT SEM_COTO FROM NM_DIPRE WHERE COD_EMPL = ? AND COD_EMPR = 1"));
+        q.addBindValue(empleado.toDouble());
+        return q.exec() && q.next() ? q.value(0).toDouble() : -1.0;
+    };
+
+    QString consultado;
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COD_EMPL FROM NM_DIPRE WHERE COD_EMPR = 1 ORDER BY COD_EMPL LIMIT 1")) && q.next());
+        consultado = QString::number(q.value(0).toLongLong());
+    }
+    QString mostrado;   // the value as the record view first showed it
+    const auto abrirYTeclear = [&](const QString &texto) -> QString {
+        if (!menu->Modulo().Lanzado() && !menu->AbrirPrograma(QStringLiteral("ZNmDipre")))
+            return QString();
+        QWidget *ventana = menu->Contenedor()->Ventana();
+        auto *vista = ventana->findChild<QToolButton *>(QStringLiteral("SpeedButton1"));
+        auto *semanas = ventana->findChild<QLineEdit *>(QStringLiteral("DBEdtSEM_COTO"));
+        auto *codigo = ventana->findChild<QLineEdit *>(QStringLiteral("DBEdtCOD_EMPL"));
+        if (!vista || !semanas || !codigo) {
+            ADD_FAILURE() << "no record view controls: " << (vista != nullptr) << (semanas != nullptr) << (codigo != nullptr);
+            return QString();
+        }
+        if (codigo->text().isEmpty()) {
+            // The clerk asks for one pre-pensioner by example.
+            QTimer::singleShot(50, [&] {
+                if (QWidget *d = QApplication::activeModalWidget()) {
+                    if (auto *valor = d->findChild<QLineEdit *>(QStringLiteral("EdtValor_COD_EMPL")))
+                        valor->setText(consultado);
+                    if (auto *aceptar = d->findChild<QPushButton *>(QStringLiteral("BtnAceptar")))
+                        aceptar->click();
+                }
+            });
+            ventana->findChild<QToolButton *>(QStringLiteral("DBQbe1"))->click();
+        }
+        if (!semanas->isVisible())
+            vista->click();
+        if (mostrado.isEmpty())
+            mostrado = semanas->text();
+        semanas->setFocus();
+        semanas->selectAll();
+        QTest::keyClicks(semanas, texto);
+        if (codigo->text().isEmpty())
+            ADD_FAILURE() << "record view: [" << semanas->text().toStdString() << "] " << estado(u"Arranque").toStdString() << semanas->isVisible() << semanas->isEnabled() << semanas->isReadOnly() << ventana->findChild<QLabel *>(QStringLiteral("Panel4"))->text().toStdString();
+        return codigo->text();
+    };
+    const QString empleado = abrirYTeclear(QStringLiteral("333"));
+    ASSERT_FALSE(empleado.isEmpty()) << mensajes.join(QLatin1Char('\n')).toStdString();
+    const double antes = guardado(empleado);
+    ASSERT_NE(antes, 333.0);
+    auto *cerrar = menu->findChild<QPushButton *>(QStringLiteral("BtnCerrarPrograma"));
+    {
+        // "Cerrar programa", then "Cancelar": the program stays with the typed value.
+        Respondedor r(QStringLiteral("Cancelar"));
+        cerrar->click();
+        ASSERT_EQ(r.textos.size(), 1);
+        EXPECT_TRUE(r.textos[0].contains(QStringLiteral("cambios sin guardar"))) << r.textos[0].toStdString();
+        EXPECT_TRUE(menu->Modulo().Lanzado());
+        EXPECT_EQ(menu->Contenedor()->Ventana()->findChild<QLineEdit *>(QStringLiteral("DBEdtSEM_COTO"))->text(),
+                  QStringLiteral("333"));
+    }
+    {
+        // The menu's own close, "Cancelar": the menu stays too; then "No": discarded.
+        Respondedor r(QStringLiteral("Cancelar"));
+        EXPECT_FALSE(menu->close());
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_TRUE(menu->Modulo().Lanzado());
+    }
+    {
+        Respondedor r(QStringLiteral("&No"));
+        cerrar->click();
+        EXPECT_EQ(r.textos.size(), 1);
+        EXPECT_FALSE(menu->Modulo().Lanzado());
+        EXPECT_DOUBLE_EQ(guardado(empleado), antes);
+    }
+    {
+        // Reopened, typed again, "Sí": stored.
+        ASSERT_EQ(abrirYTeclear(QStringLiteral("333")), empleado);
+        Respondedor r(QStringLiteral("&Sí"));
+        cerrar->click();
+        EXPECT_EQ(r.textos.size(), 1);
+        EXPECT_FALSE(menu->Modulo().Lanzado());
+        EXPECT_DOUBLE_EQ(guardado(empleado), 333.0);
+    }
+    {
+        // A host that unloads without asking: the program asks save or discard at the unload call.
+        ASSERT_EQ(abrirYTeclear(mostrado), empleado);
+        Respondedor r(QStringLiteral("&Sí"));
+        menu->Contenedor()->Soltar();
+        menu->Modulo().Cerrar();
+        EXPECT_EQ(r.textos.size(), 1);
+        EXPECT_DOUBLE_EQ(guardado(empleado), antes);
+    }
+    {
+        // Nothing typed: no question on the way out.
+        Respondedor r(QStringLiteral("Cancelar"));
+        ASSERT_TRUE(menu->AbrirPrograma(QStringLiteral("ZNmDipre")));
+        cerrar->click();
+        EXPECT_TRUE(r.textos.isEmpty());
+        EXPECT_FALSE(menu->Modulo().Lanzado());
+    }
+    db.close();
+}
+
+namespace {
+
+//! The share of pixels where what the screen shows of a widget and what the widget paints now differ.
+double diferenciaPantalla(QWidget *w)
+{
+    QCoreApplication::processEvents();
+    QApplication::sync();
+    QCoreApplication::processEvents();
+    const QImage pintado = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QScreen *pantalla = w->screen();
+    const QPoint origen = w->mapToGlobal(QPoint(0, 0));
+    const QImage visto = pantalla->grabWindow(0, origen.x(), origen.y(), w->width(), w->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32)
+                             .scaled(pintado.size());
+    if (visto.isNull() || pintado.isNull())
+        return 1.0;
+    qint64 distintos = 0;
+    for (int y = 0; y < pintado.height(); ++y)
+        for (int x = 0; x < pintado.width(); ++x) {
+            const QRgb a = pintado.pixel(x, y), b = visto.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48)
+                ++distintos;
+        }
+    return double(distintos) / (double(pintado.width()) * pintado.height());
+}
+
+} // namespace
+
+TEST_F(MenuWindow, TheScreenShowsTheViewTheProgramIsInAfterAReopenAndAViewSwitch)
+{
+    menu->resize(1000, 700);
+    const auto abrir = [&]() -> QWidget * {
+        if (!menu->AbrirPrograma(QStringLiteral("ZNmDipre")))
+            return nullptr;
+        QWidget *v = menu->Contenedor()->Ventana();
+        menu->activateWindow();
+        QCoreApplication::processEvents();
+        return v;
+    };
+    QWidget *ventana = abrir();
+    ASSERT_NE(ventana, nullptr) << mensajes.join(QLatin1Char('\n')).toStdString();
+    // In the record view with a change typed, closed ("No": discarded), opened again.
+    ventana->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
+    auto *semanas = ventana->findChild<QLineEdit *>(QStringLiteral("DBEdtSEM_COTO"));
+    {
+        // A graph command hands the graphs library a window for its dialog: the menu's, never a native
+        // window made for the program inside the menu.
+        Respondedor r(QStringLiteral("Aceptar"));
+        ventana->findChild<QToolButton *>(QStringLiteral("SpdBttnGraph"))->click();
+        EXPECT_EQ(r.textos.size() + r.otros.size(), 1) << r.textos.join(QLatin1Char('\n')).toStdString();
+    }
+    semanas->setFocus();
+    QTest::keyClicks(semanas, QStringLiteral("3"));
+    {
+        Respondedor r(QStringLiteral("&No"));
+        menu->findChild<QPushButton *>(QStringLiteral("BtnCerrarPrograma"))->click();
+    }
+    ASSERT_FALSE(menu->Modulo().Lanzado());
+    ventana = abrir();
+    ASSERT_NE(ventana, nullptr);
+    auto *vista = ventana->findChild<QWidget *>(QStringLiteral("ScBFrm"));
+    auto *grilla = ventana->findChild<QWidget *>(QStringLiteral("DBGFrm"));
+    ASSERT_TRUE(vista && grilla);
+    EXPECT_TRUE(vista->isHidden());
+    for (QWidget *w : menu->findChildren<QWidget *>())
+        if (!w->isWindow())
+            EXPECT_EQ(w->internalWinId(), WId(0)) << w->objectName().toStdString() << " " << w->metaObject()->className();
+    EXPECT_LT(diferenciaPantalla(ventana), 0.02);
+
+    // Alt+E, Down three times, Enter: "Tabla", the record view.
+    QTest::keyClick(ventana->window(), Qt::Key_E, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    auto *edicion = ventana->findChild<QMenu *>(QStringLiteral("MnuEdicion"));
+    ASSERT_NE(edicion, nullptr);
+    QWidget *abierto = QApplication::activePopupWidget();
+    ASSERT_EQ(abierto, edicion);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(abierto, Qt::Key_Down);
+    ASSERT_NE(edicion->activeAction(), nullptr);
+    EXPECT_EQ(edicion->activeAction()->objectName(), QStringLiteral("Tabla1"));
+    QTest::keyClick(abierto, Qt::Key_Return);
+    EXPECT_FALSE(vista->isHidden());
+    EXPECT_LT(diferenciaPantalla(ventana), 0.02);
+
+    // The toolbar toggle back to the grid, and again to the record view.
+    for (bool registro : {false, true}) {
+        ventana->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
+        EXPECT_EQ(!vista->isHidden(), registro);
+        EXPECT_LT(diferenciaPantalla(ventana), 0.02) << registro;
+    }
+    menu->CerrarPrograma();
+}

@@ -8,6 +8,7 @@
 #include "suite/db/Schema.h"
 #include "suite/siblings/grafica/AlmacenGraficas.h"
 #include "suite/siblings/grafica/DlgGraficas.h"
+#include "support/TextosRecortados.h"
 #include "suite/siblings/grafica/FrmGrafica.h"
 #include "support/TestEnv.h"
 
@@ -123,6 +124,14 @@ TEST(DlgGraficas, EditChangesTheDefinitionOverTheSavedColumnsAndDeleteAsksFirst)
 
     DlgGraficas editar(almacen, DlgGraficas::Modo::Editar);
     ASSERT_EQ(hijo<QListWidget>(editar, "LstGraficas")->count(), 2);
+    {
+        // On a 1366×768 screen, every text whole.
+        const QStringList recortados = test::TextosRecortados(editar) + test::VistasRecortadas(editar);
+        EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
+        EXPECT_LE(editar.width() + 16, 1366);
+        EXPECT_LE(editar.height() + 70, 768);
+        editar.hide();
+    }
     EXPECT_FALSE(hijo<QPushButton>(editar, "BtnEliminar")->isVisibleTo(&editar));
     hijo<QListWidget>(editar, "LstGraficas")->setCurrentRow(0);
     QString columnas;

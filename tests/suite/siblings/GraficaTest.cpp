@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "suite/siblings/grafica/FrmGrafica.h"
+#include "platform/core/Formatting.h"
 #include "suite/siblings/grafica/ModeloCubo.h"
 #include "support/EntradaZip.h"
 #include "support/TestEnv.h"
@@ -222,7 +223,7 @@ TEST(ModeloCubo, PassesTheTesterAndSortsWithTheTotalRowLast)
     EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Total"));
     EXPECT_EQ(m.Texto(3, 0), QStringLiteral("Total"));
     EXPECT_EQ(m.Numero(3, 3), 3800);
-    EXPECT_EQ(m.Texto(0, 1), QStringLiteral("2000"));
+    EXPECT_EQ(m.Texto(0, 1), QStringLiteral("2,000"));   // the session's separators, as the grid writes numbers
     EXPECT_EQ(m.Texto(1, 1), QString());   // no rows of B in company 1
     const QPersistentModelIndex b = m.index(1, 0);
     m.sort(3, Qt::DescendingOrder);
@@ -270,6 +271,37 @@ int barras(QChart *chart)
         if (auto *b = qobject_cast<QAbstractBarSeries *>(s))
             n += int(b->count());
     return n;
+}
+
+TEST(FrmGrafica, APictureNamedWithoutExtensionTakesTheChosenFiltersOne)
+{
+    struct
+    {
+        const char *archivo, *filtro, *esperado;
+    } casos[] = {
+        {"/tmp/x/grafica", "Imagen PNG (*.png)", "/tmp/x/grafica.png"},
+        {"/tmp/x/grafica", "Imagen SVG (*.svg)", "/tmp/x/grafica.svg"},
+        {"/tmp/x/grafica", "Documento PDF (*.pdf)", "/tmp/x/grafica.pdf"},
+        {"/tmp/x/grafica.PNG", "Documento PDF (*.pdf)", "/tmp/x/grafica.PNG"},   // what he typed stays
+        {"/tmp/x/grafica", "", "/tmp/x/grafica"},
+        {"", "Imagen PNG (*.png)", ""},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(ConExtensionDeFiltro(QString::fromUtf8(c.archivo), QString::fromUtf8(c.filtro)), QString::fromUtf8(c.esperado))
+            << c.archivo << " " << c.filtro;
+}
+
+TEST(FrmGrafica, TheValueAxisWritesNumbersWithTheSessionsSeparators)
+{
+    FuenteMemoria f = prepensionados();
+    FrmGrafica w(f);
+    w.show();
+    QChart *chart = w.Grafica();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->localizeNumbers());
+    EXPECT_EQ(chart->locale().decimalPoint(), QString(FormatSettings().DecimalSeparator));
+    EXPECT_EQ(chart->locale().groupSeparator(), QString(FormatSettings().ThousandSeparator));
+    EXPECT_EQ(chart->locale().toString(1234.5, 'f', 2), TextoNumero(1234.5, 2));
 }
 
 TEST(FrmGrafica, FollowsEachChoiceAndSavesPictures)

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QTreeWidget>
+#include "support/TextosRecortados.h"
+
 #include <gtest/gtest.h>
 #include "tests/support/DiscoLleno.h"
 
@@ -126,6 +128,10 @@ TEST_F(ManRepoTest, TheWindowShowsTheChosenReportAndDeletesItOnlyWhenConfirmed)
     EXPECT_EQ(w.LblNumero->text(), QStringLiteral("4"));
     EXPECT_EQ(w.LblAutor->text(), QStringLiteral("OTRO"));
     EXPECT_EQ(w.LblFecha->text(), QStringLiteral("04/03/2021 05:06"));
+    // Every program and report name of the tree reads whole, those out of sight too.
+    w.ArbReportes->expandAll();
+    const QStringList recortados = test::VistasRecortadas(w);
+    EXPECT_TRUE(recortados.isEmpty()) << recortados.join(QLatin1Char('\n')).toStdString();
 
     dialogs->QueueAnswer(IDNO);
     w.BtnEliminarClick();

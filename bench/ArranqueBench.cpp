@@ -6,6 +6,7 @@
 //
 // Run: build/bin/bench_arranque [runs] (10 unless told). Uses a private Zelto root under $TMPDIR.
 
+#include "platform/ui/SinDialogos.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/host/ModuloZelto.h"
 #include "suite/host/SesionMenu.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
         return 1;
     qputenv("ZELTO_ROOT", raiz.path().toUtf8());
     QApplication app(argc, argv);
+    zelto::NoEsperarDialogos("bench_arranque");
     const int corridas = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
     try {
         QDir().mkpath(raiz.filePath(QStringLiteral("Version")));

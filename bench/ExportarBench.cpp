@@ -5,6 +5,7 @@
 //
 // Run: build/bin/bench_exportar [rows] (50000 unless told). Files go to a private temporary folder.
 
+#include "platform/ui/SinDialogos.h"
 #include "framework/FormaMaestroExportar.h"
 #include "platform/core/DateTime.h"
 #include "platform/data/ClientDataSet.h"
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    zelto::NoEsperarDialogos("bench_exportar");
     const int filas = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50000;
     QTemporaryDir carpeta;
     if (!carpeta.isValid())

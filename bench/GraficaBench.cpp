@@ -2,6 +2,7 @@
 // count by month of birth) beside the same GROUP BY in SQL on a SQLite file holding the same rows.
 // Prints both and their ratio; asserts nothing. Rows: $ZELTO_BENCH_ROWS (100000 unless told).
 
+#include "platform/ui/SinDialogos.h"
 #include "platform/core/DateTime.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -142,6 +143,7 @@ double mediana(F &&f)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    zelto::NoEsperarDialogos("bench_grafica");
     std::printf("Filas: %d\n", datos().maestro->RecordCount());
     const double g1 = mediana(agruparFondos), s1 = mediana([] { sql(kSqlFondos); });
     const double g2 = mediana(agruparMeses), s2 = mediana([] { sql(kSqlMeses); });

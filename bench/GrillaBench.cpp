@@ -8,6 +8,7 @@
 // The database as for bench_reporte: $ZELTO_BENCH_DB (run_report_bench.sh with
 // ZELTO_BENCH_PROGRAM=bench_grilla makes it), else one made once under $TMPDIR/zelto-bench.
 
+#include "platform/ui/SinDialogos.h"
 #include "library/GnLibre.h"
 #include "platform/data/DataSource.h"
 #include "platform/remote/SDCOMConnection.h"
@@ -65,6 +66,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    zelto::NoEsperarDialogos("bench_grilla");
     try {
         bench::prepararBase();
         SDCOMConnection conexion;

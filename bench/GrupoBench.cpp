@@ -9,6 +9,7 @@
 // $ZELTO_BENCH_EMPLOYEES employees (100000 unless told). $ZELTO_BENCH_REGISTROS limits the
 // record-by-record run (5000 records unless told).
 
+#include "platform/ui/SinDialogos.h"
 #include "framework/FormaMaestro.h"
 #include "framework/FrmGnUpdate.h"
 
@@ -19,6 +20,7 @@
 #include "platform/io/Registry.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "suite/db/DatabasePaths.h"
 #include "platform/ui/maker/TZNotas.h"
 #include "platform/ui/maker/TZSDBQbe.h"
 #include "BaseBench.h"
@@ -49,13 +51,18 @@ const int kEmpresa = 1;
 using bench::base;
 using bench::prepararBase;
 
-//! A fresh copy of the benchmark database for one measurement.
+//! A fresh copy of the benchmark database for one measurement, its security file with it (the server
+//! refuses a data file without one).
 QString copia(const QString &nombre)
 {
     const QString destino = QDir(base().carpeta).filePath(nombre + QStringLiteral(".db"));
-    QFile::remove(destino);
-    if (!QFile::copy(base().archivo, destino))
-        throw Exception(QStringLiteral("No se pudo copiar la base de prueba a %1").arg(destino));
+    const std::pair<QString, QString> archivos[] = {{base().archivo, destino},
+                                                    {SecurityDatabasePath(base().archivo), SecurityDatabasePath(destino)}};
+    for (const auto &[origen, copiaDe] : archivos) {
+        QFile::remove(copiaDe);
+        if (!QFile::copy(origen, copiaDe))
+            throw Exception(QStringLiteral("No se pudo copiar %1 a %2").arg(origen, copiaDe));
+    }
     return destino;
 }
 
@@ -269,6 +276,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", privado.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", privado.path().toUtf8());
     QApplication app(argc, argv);
+    zelto::NoEsperarDialogos("bench_grupo");
     benchmark::Initialize(&argc, argv);
     try {
         prepararBase();

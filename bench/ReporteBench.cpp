@@ -26,29 +26,29 @@
 //                              the report query's own 24,924 rows the same way; the calculation
 //                              itself (QryNmDipreRptCalcFields) is about 0.1 s.
 //   layout (TReport::Prepare)  0.95 s for 1,084 pages, ~1,100 pages/s: meets the 1,000 pages/s.
-//   PDF (TReportExport::ToPdf) ~4 s, ~260 pages/s together with the layout (target 1,000). Of the
-//                              whole run's CPU: 63 % in ToPdf, of it 27 % Qt's PDF engine deflating
-//                              each page's content stream (QPdfEnginePrivate::writeCompressed; not
-//                              switchable in Qt 6.4), 17 % QPainter::drawText (a QTextLayout per
-//                              line), 7 % cell frames (four lines each), 5 % the graphics state
-//                              written again after each text's save/clip/restore. Meeting the target
-//                              takes a renderer that clips and sets state only when needed and lays
-//                              glyph runs out once, or another PDF writer.
-//   whole run                  7.0-8.6 s, 35-42× the floor (target 5×): the PDF above.
-//   resident memory            (/usr/bin/time -v zelto-report on that database) report 0: 803 MB
-//                              before, 168 MB after; report 1: 334 → 261 MB; report 2: 189 → 168 MB;
-//                              report 1 as .xlsx: 401 → 415 MB (4.6 → 3.4 s), the cells identical.
-//                              zelto-report now hands each PDF page to the file as it is laid out
-//                              (TReport::Prepare with a page sink, TPdfPageWriter). What still grows
-//                              with the rows, over the 150 MB target for report 1: the report's own
-//                              dataset (24,924 rows with their calculated columns), the master dataset
-//                              the report's condition comes from (38,580 rows), and the lookup rows
-//                              held for the run (~70 MB). The .xlsx output still holds every page
-//                              (ReportSpreadsheet reads them all) and, with them, the lookup rows.
-//   report 0 (standard, 38,580 master rows, 4,310 pages): 25 s before and after (+7-14 % CPU after:
-//                              glibc reusing the freed pages' memory, unlink_chunk/_int_malloc, the
-//                              price of the flat memory); its time is the PDF as above, plus each
-//                              master row's history query (one query per row, left as it is).
+//   PDF (TReportExport::ToPdf) was ~4 s through Qt's PDF engine (~260 pages/s together with the layout).
+//
+// Now (libharu with the report's own primitives, each font's advances and line spacing measured once,
+// a line that surely fits skipping Qt's line layout, a data-bound logo decoded and embedded once;
+// three runs on the same shared machine):
+//   layout (TReport::Prepare)  0.46-0.48 s for 1,084 pages (was 0.77-0.95 s).
+//   PDF alone                  0.49-0.51 s, ~2,200 pages/s, 4.8 MB; Qt's writer on the same pages
+//                              3.1-3.4 s, ~330 pages/s, 14.5 MB (both printed at the end of a run).
+//   layout + PDF               1,106-1,135 pages/s: meets the 1,000 pages/s.
+//   whole run                  1.74-1.96 s, 10.7-11.8× the floor (target 5×): the rows (0.57-0.61 s,
+//                              3.5-3.8×, the lookups in memory), the layout and the PDF (~1 s) and the
+//                              login and the report's own query make it up; what remains is the rows'
+//                              reading through the in-process server, as above.
+//   resident memory            bench/run_report_memory.sh: report 1 to PDF and to .xlsx (a data sheet
+//                              written as laid out) 100 / 133 / 318 MB at 10,000 / 100,000 / 300,000
+//                              employees (zelto-report no longer reads the register's rows for reports
+//                              1 and 2, lets the lookups go once the rows are computed, before the
+//                              layout; a result is not held twice on its way to the dataset; a Variant
+//                              is 56 bytes instead of 96).
+//                              What still grows with the rows: the report's dataset with its computed
+//                              columns, the lookups while the rows are computed, and libharu's document,
+//                              which keeps every page's content (~28 KB a page) until the file is saved.
+#include "platform/ui/SinDialogos.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/report/MemoryReportDataSource.h"
@@ -94,6 +94,8 @@ Medida g_sql;
 Medida g_filas[2];   // the rows computed: [0] one query per lookup and row, [1] the lookups held in memory
 double g_paginasPorSegundo = 0.0;
 double g_segundosMaqueta = 0.0;   // of which the layout (Prepare), the rest being the PDF
+double g_segundosPdf[2] = {0.0, 0.0};   // the PDF alone: [0] libharu (the one in use), [1] Qt's writer
+qint64 g_bytesPdf[2] = {0, 0};
 int g_paginas = 0;
 
 //! The rows of report 1 computed (report query, lookups, age, weeks, decision) without layout: the
@@ -185,9 +187,18 @@ void BM_MaquetaYPdf(benchmark::State &state)
         reloj.start();
         const auto paginas = report.Prepare();
         g_segundosMaqueta = reloj.nsecsElapsed() / 1e9;
+        QElapsedTimer soloPdf;
+        soloPdf.start();
         TReportExport::ToPdf(*paginas, pdf);
+        g_segundosPdf[0] = soloPdf.nsecsElapsed() / 1e9;
         g_paginas = paginas->PageCount();
         g_paginasPorSegundo = g_paginas / (reloj.nsecsElapsed() / 1e9);
+        g_bytesPdf[0] = QFileInfo(pdf).size();
+        // The same pages through Qt's PDF engine, the writer before this one, for comparison.
+        soloPdf.restart();
+        TReportExport::ToPdf(*paginas, pdf, TPdfWriterKind::Qt);
+        g_segundosPdf[1] = soloPdf.nsecsElapsed() / 1e9;
+        g_bytesPdf[1] = QFileInfo(pdf).size();
     }
     state.counters["filas/s"] = benchmark::Counter(filas * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -279,6 +290,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    zelto::NoEsperarDialogos("bench_reporte");
     benchmark::Initialize(&argc, argv);
     try {
         prepararBase();
@@ -308,5 +320,9 @@ int main(int argc, char **argv)
     if (g_paginas > 0)
         std::printf("Maqueta y PDF: %d páginas, %.0f páginas/s (meta: 1000 o más); la maqueta sola %.2f s\n", g_paginas,
                     g_paginasPorSegundo, g_segundosMaqueta);
+    if (g_paginas > 0 && g_segundosPdf[0] > 0 && g_segundosPdf[1] > 0)
+        std::printf("El PDF solo: libharu %.2f s (%.0f páginas/s, %.1f MB); el de Qt %.2f s (%.0f páginas/s, %.1f MB)\n",
+                    g_segundosPdf[0], g_paginas / g_segundosPdf[0], g_bytesPdf[0] / 1e6, g_segundosPdf[1],
+                    g_paginas / g_segundosPdf[1], g_bytesPdf[1] / 1e6);
     return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes what reports 0, 1 and 2 give (zelto-report's summary: rows, decisions, pages; and the text of
+# Writes what reports 0 to 3 give (zelto-report's summary: rows, decisions, pages; and the text of
 # each PDF without the run's own date and time) on the demo database and on the benchmark database,
 # into one folder, so that two builds can be compared with diff -r.
 #   bash bench/compare_report_outputs.sh <out-folder> [zelto-report binary]
@@ -17,9 +17,9 @@ folder=${ZELTO_BENCH_FOLDER:-${TMPDIR:-/tmp}/zelto-bench}
 bench_db="$folder/zelto-bench-$employees.db"
 clave=${ZELTO_BENCH_CLAVE:-clave-bench}
 corte=${ZELTO_COMPARE_CORTE:-2025-12-31}
-demo_root=$(dirname "$(readlink -f "$out")")/demo-root
-
 mkdir -p "$out" "$folder"
+# Beside the output folder (made first: readlink -f needs it to exist, or the demo would land here).
+demo_root=$(dirname "$(readlink -f "$out")")/demo-root
 if [ ! -f "$demo_root/Datos/zelto.db" ]; then
   "$demodb" --root "$demo_root" --password clave-demo --force </dev/null >/dev/null
 fi
@@ -32,12 +32,13 @@ run() {  # name, then zelto-report's arguments
   local name=$1; shift
   local pdf="$out/$name.pdf"
   "$report" "$@" --corte "$corte" --output "$pdf" </dev/null | grep -v '^Archivo:' >"$out/$name.resumen"
-  # The page header carries the run's date and time; everything else must be the same.
-  pdftotext -layout "$pdf" - | sed -E 's#[0-9]{2}/[0-9]{2}/[0-9]{4}( +Hora: *)[0-9:]+( ?[ap]\.? ?m\.?)?#<fecha>\1<hora>#; s#(Fecha: *)[0-9]{2}/[0-9]{2}/[0-9]{4}#\1<fecha>#; s#(Hora: *)[0-9]{1,2}:[0-9]{2}(:[0-9]{2})?( ?[ap]\.? ?m\.?)?#\1<hora>#' >"$out/$name.txt"
+  # The page header carries the run's date and time; everything else must be the same. Runs of blanks
+  # and empty lines are pdftotext's guess at the columns, which moves with a tenth of a point: one blank.
+  pdftotext -layout "$pdf" - | sed -E 's/[[:space:]]+/ /g; s/^ //; s/ $//; /^$/d' | sed -E 's#[0-9]{2}/[0-9]{2}/[0-9]{4}( +Hora: *)[0-9:]+( ?[ap]\.? ?m\.?)?#<fecha>\1<hora>#; s#(Fecha: *)[0-9]{2}/[0-9]{2}/[0-9]{4}#\1<fecha>#; s#(Hora: *)[0-9]{1,2}:[0-9]{2}(:[0-9]{2})?( ?[ap]\.? ?m\.?)?#\1<hora>#' >"$out/$name.txt"
   rm -f "$pdf"
 }
 
-for n in 0 1 2; do
+for n in 0 1 2 3; do
   ZELTO_ROOT="$demo_root" run "demo-$n" --demo --report "$n"
   ZELTO_CLAVE="$clave" run "bench-$n" --base "$bench_db" --usuario DEMO --empresa 1 --report "$n"
 done

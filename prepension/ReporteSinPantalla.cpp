@@ -175,7 +175,10 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     if (!condicion.isEmpty())
         comando += QStringLiteral(" AND ") + condicion;
     dtm.QryNmDipre->SetCommandText(comando);
-    dtm.QryNmDipre->Open();
+    // Reports 1 and 2 take only the register's condition (its command text) to their own query: the
+    // register's rows are not read, and do not fill the memory.
+    if (o.reporte == TTipoReporteNmDipre::Estandar || o.reporte == TTipoReporteNmDipre::Proyeccion)
+        dtm.QryNmDipre->Open();
 
     std::unique_ptr<TReport> report;
     if (o.reporte == TTipoReporteNmDipre::Proyeccion) {
@@ -192,6 +195,12 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
                                          : o.salida;
     resumen.archivo = QFileInfo(resumen.archivo).absoluteFilePath();
     QDir().mkpath(QFileInfo(resumen.archivo).absolutePath());
+    if (o.reporte == TTipoReporteNmDipre::Prepension || o.reporte == TTipoReporteNmDipre::PenCompartido) {
+        // Every row computed now (each keeps its computed columns): the lookups held for them make
+        // room before the pages are laid out.
+        contarCumplen(*dtm.QryNmDipreRpt);
+        dtm.SoltarBusquedasReporte();
+    }
     // Each writer puts the file in place only once it is whole (QSaveFile); the old one stays otherwise.
     std::unique_ptr<TPreparedReport> paginas;
     if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
@@ -207,7 +216,7 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
         }
     } else {
         // Each page goes to the file as it is laid out: memory does not grow with the pages.
-        TPdfPageWriter pdf(resumen.archivo);
+        TPdfPageWriter pdf(resumen.archivo, o.escritorPdf);
         paginas = report->Prepare([&pdf](const TPreparedReport &r, const TPreparedPage &p) { pdf.Add(r, p); });
         pdf.Finish(*paginas);
     }

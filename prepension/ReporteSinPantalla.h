@@ -6,6 +6,7 @@
 // the environment variable ZELTO_CLAVE gives it.
 
 #include "platform/core/DateTime.h"
+#include "platform/report/ReportExport.h"
 #include "platform/ui/maker/QbeCriterio.h"
 #include "prepension/ReporteNmDipre.h"
 
@@ -35,6 +36,8 @@ struct TOpcionesReporteSinPantalla
     QString salida;
     //! An Excel workbook as the pages print (each text in a cell) instead of a data sheet of the rows.
     bool excelPaginas = false;
+    //! Which writer makes the PDF (not a command-line option: Qt's is kept to compare the two).
+    TPdfWriterKind escritorPdf = TPdfWriterKind::Library;
 };
 
 //! Reads the command line (`argumentos` includes the program name) and, for --demo, the demo

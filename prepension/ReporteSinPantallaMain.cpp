@@ -1,5 +1,6 @@
 // zelto-report: see ReporteSinPantalla.h.
 
+#include "platform/ui/SinDialogos.h"
 #include "platform/core/Exceptions.h"
 #include "platform/io/ZeltoInstall.h"
 #include "platform/io/ArranquePrograma.h"
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
 {
     zelto::PrepararProgramaSinPantalla();
     QApplication app(argc, argv);
+    zelto::NoEsperarDialogos("zelto-report");
     QApplication::setApplicationName(QStringLiteral("zelto-report"));
     auto fallo = [](const QString &mensaje) {
         std::fputs(qPrintable(QStringLiteral("zelto-report: ") + mensaje + QLatin1Char('\n')), stderr);

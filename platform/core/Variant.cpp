@@ -27,6 +27,9 @@ const Variant &emptyVariant()
 
 } // namespace
 
+// A dataset holds one variant per field and row: its size is the datasets' memory.
+static_assert(sizeof(Variant) <= 56, "a variant grew");
+
 Variant::Variant(bool v) : m_type(varBoolean), m_bool(v) {}
 Variant::Variant(int v) : m_type(varInteger), m_int(v) {}
 Variant::Variant(std::int64_t v) : m_type(varInt64), m_int(v) {}
@@ -35,9 +38,9 @@ Variant::Variant(double v) : m_type(varDouble), m_double(v) {}
 Variant::Variant(Currency v) : m_type(varCurrency), m_int(v.scaled) {}
 Variant::Variant(const QString &v) : m_type(varString), m_string(v) {}
 Variant::Variant(const char *v) : m_type(varString), m_string(QString::fromUtf8(v)) {}
-Variant::Variant(const QByteArray &v) : m_type(varBlob), m_bytes(v) {}
+Variant::Variant(const QByteArray &v) : m_type(varBlob), m_extra(std::make_shared<Extra>(Extra{v, {}})) {}
 Variant::Variant(const QVector<Variant> &items)
-    : m_type(varArray | varVariant), m_array(std::make_shared<QVector<Variant>>(items))
+    : m_type(varArray | varVariant), m_extra(std::make_shared<Extra>(Extra{{}, items}))
 {
 }
 
@@ -284,7 +287,7 @@ QString Variant::ToString() const
     case varSingle: case varDouble: return FloatToStr(m_double);
     case varDate: return DateTimeToStr(m_double);
     case varUInt64: return QString::number(static_cast<std::uint64_t>(m_int));
-    case varBlob: return QString::fromUtf8(m_bytes);
+    case varBlob: return QString::fromUtf8(m_extra->bytes);
     default: break;
     }
     if (IsOrdinal())
@@ -297,7 +300,7 @@ QString Variant::ToString() const
 QByteArray Variant::ToBytes() const
 {
     if (m_type == varBlob)
-        return m_bytes;
+        return m_extra->bytes;
     if (m_type == varEmpty)
         return {};
     return ToString().toUtf8();
@@ -309,36 +312,36 @@ QString Variant::DisplayText() const
         return QString();
     if (IsArray()) {
         QStringList parts;
-        for (const Variant &item : *m_array)
+        for (const Variant &item : m_extra->items)
             parts << item.DisplayText();
         return parts.join(QLatin1Char(','));
     }
     return ToString();
 }
 
-int Variant::ArrayCount() const { return IsArray() ? m_array->size() : 0; }
+int Variant::ArrayCount() const { return IsArray() ? m_extra->items.size() : 0; }
 int Variant::ArrayHighBound() const { return ArrayCount() - 1; }
 
 const Variant &Variant::operator[](int index) const
 {
-    if (!IsArray() || index < 0 || index >= m_array->size())
+    if (!IsArray() || index < 0 || index >= m_extra->items.size())
         throw EVariantError(QStringLiteral("Índice de arreglo de variantes fuera de rango"));
-    return (*m_array)[index];
+    return m_extra->items[index];
 }
 
 Variant &Variant::operator[](int index)
 {
-    if (!IsArray() || index < 0 || index >= m_array->size())
+    if (!IsArray() || index < 0 || index >= m_extra->items.size())
         throw EVariantError(QStringLiteral("Índice de arreglo de variantes fuera de rango"));
-    if (m_array.use_count() > 1)  // copy on write: variant arrays are values
-        m_array = std::make_shared<QVector<Variant>>(*m_array);
-    return (*m_array)[index];
+    if (m_extra.use_count() > 1)  // copy on write: variant arrays are values
+        m_extra = std::make_shared<Extra>(*m_extra);
+    return m_extra->items[index];
 }
 
 const QVector<Variant> &Variant::Items() const
 {
     static const QVector<Variant> none;
-    return IsArray() ? *m_array : none;
+    return IsArray() ? m_extra->items : none;
 }
 
 Variant Variant::VarArrayCreate(int count) { return Variant(QVector<Variant>(count < 0 ? 0 : count, emptyVariant())); }
@@ -350,10 +353,10 @@ bool Variant::operator==(const Variant &o) const
     if (m_type == varEmpty && o.m_type == varEmpty)
         return true;
     if (IsArray() || o.IsArray()) {
-        if (!IsArray() || !o.IsArray() || m_array->size() != o.m_array->size())
+        if (!IsArray() || !o.IsArray() || m_extra->items.size() != o.m_extra->items.size())
             return false;
-        for (int i = 0; i < m_array->size(); ++i)
-            if ((*m_array)[i] != (*o.m_array)[i])
+        for (int i = 0; i < m_extra->items.size(); ++i)
+            if (m_extra->items[i] != o.m_extra->items[i])
                 return false;
         return true;
     }

@@ -113,13 +113,21 @@ public:
     static QString TypeName(int code);
 
 private:
+    // Kept small (56 bytes): a dataset holds one per field and row.
     int m_type = varEmpty;
-    std::int64_t m_int = 0;       // every integer type and the currency scaled value
-    double m_double = 0.0;        // single, double, date
     bool m_bool = false;
+    union {
+        std::int64_t m_int = 0;   // every integer type and the currency scaled value
+        double m_double;          // single, double, date
+    };
     QString m_string;
-    QByteArray m_bytes;
-    std::shared_ptr<QVector<Variant>> m_array;
+    //! A blob's bytes or an array's items, shared between copies (an array is copied on write).
+    struct Extra
+    {
+        QByteArray bytes;
+        QVector<Variant> items;
+    };
+    std::shared_ptr<Extra> m_extra;
 
     [[noreturn]] void castError(int target) const;
 };

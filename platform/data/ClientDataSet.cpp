@@ -73,10 +73,10 @@ void TClientDataSet::InternalOpen()
 {
     if (m_hasPendingPacket) {
         // A packet loaded from a file or fetched by Refresh: used once.
-        const DataPacket packet = std::move(m_pendingPacket);
+        DataPacket packet = std::move(m_pendingPacket);
         m_pendingPacket = DataPacket();
         m_hasPendingPacket = false;
-        LoadPacket(packet);
+        LoadPacket(std::move(packet));
         return;
     }
     if (m_providerName.isEmpty()) {

@@ -757,6 +757,12 @@ void TDataSet::Close()
 
 void TDataSet::LoadPacket(const DataPacket &packet)
 {
+    DataPacket copy = packet;
+    LoadPacket(std::move(copy));
+}
+
+void TDataSet::LoadPacket(DataPacket &&packet)
+{
     FieldDefs.Assign(packet.fields);
     bindFields();
     // Fields come from the metadata unless data fields were defined in code.
@@ -796,7 +802,7 @@ void TDataSet::LoadPacket(const DataPacket &packet)
     const int fieldCount = Fields.Count();
     m_rows.reserve(m_rows.size() + size_t(packet.rows.size()));
     m_order.reserve(m_order.size() + packet.rows.size());
-    for (const QVector<Variant> &src : packet.rows) {
+    for (QVector<Variant> &src : packet.rows) {
         Row r;
         r.values = QVector<Variant>(fieldCount, Variant::Null());
         for (int j = 0; j < m_dataFields.size(); ++j) {
@@ -819,6 +825,7 @@ void TDataSet::LoadPacket(const DataPacket &packet)
         }
         m_order.append(std::int64_t(m_rows.size()));
         m_rows.push_back(std::move(r));
+        src = QVector<Variant>();
     }
 }
 

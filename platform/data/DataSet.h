@@ -380,6 +380,9 @@ protected:
     //! Builds the fields (when DefaultFields) and the rows from a packet. With fields defined in code,
     //! columns map by name and computed fields stay empty.
     void LoadPacket(const DataPacket &packet);
+    //! The same, letting go of each of the packet's rows as soon as it is loaded (a large packet is
+    //! not held twice).
+    void LoadPacket(DataPacket &&packet);
     //! Appends a row of data-field values (in data-field order) as an unmodified record; for loaders.
     void AppendLoadedRow(const QVector<Variant> &dataValues);
     //! The data fields in order (the columns of packets and deltas).

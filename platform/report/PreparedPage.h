@@ -8,6 +8,13 @@
 
 namespace zelto {
 
+//! Where a picture item's image lands on the page (mm), by its sizing; it may reach beyond the item's box
+//! (an image of its own size), which then clips it.
+QRectF PictureTarget(const TPreparedItem &item);
+
+//! The top of a text item's first line (mm): its lines as a block placed in the box by the vertical alignment.
+double TextTop(const TPreparedItem &item);
+
 struct TPreparedPage
 {
     QSizeF size;  //!< mm

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/io/ArchivoSeguro.h"
+#include "platform/report/ReportPdfDocument.h"
 #include "platform/report/ReportRenderer.h"
 
 #include <QFileInfo>
@@ -40,21 +41,28 @@ void paintPages(const TPreparedReport &report, QPagedPaintDevice &device, QPaint
 struct TPdfPageWriter::Estado
 {
     // The file is whole or not there: pages go to a temporary file put in place by Finish().
-    explicit Estado(const QString &fileName) : file(fileName), writer(&file.Dispositivo()) {}
+    explicit Estado(const QString &fileName) : file(fileName) {}
     TArchivoCompleto file;
-    QPdfWriter writer;
+    // Qt's engine writes each page to the file as it comes; libharu holds the document until Save.
+    std::unique_ptr<QPdfWriter> writer;
     QPainter painter;
+    std::unique_ptr<TReportPdfDocument> document;
     int pages = 0;
 };
 
-TPdfPageWriter::TPdfPageWriter(const QString &fileName) : m_fileName(fileName) {}
+TPdfPageWriter::TPdfPageWriter(const QString &fileName, TPdfWriterKind kind) : m_fileName(fileName), m_kind(kind) {}
 
 TPdfPageWriter::~TPdfPageWriter() = default;
 
 void TPdfPageWriter::empezar(const TPreparedReport &report, const TPreparedPage *first)
 {
     m_estado = std::make_unique<Estado>(m_fileName);
-    QPdfWriter &writer = m_estado->writer;
+    if (m_kind == TPdfWriterKind::Library) {
+        m_estado->document = std::make_unique<TReportPdfDocument>(report.name);
+        return;
+    }
+    m_estado->writer = std::make_unique<QPdfWriter>(&m_estado->file.Dispositivo());
+    QPdfWriter &writer = *m_estado->writer;
     writer.setResolution(600);
     writer.setTitle(report.name);
     writer.setCreator(QStringLiteral("Zelto"));
@@ -66,13 +74,18 @@ void TPdfPageWriter::empezar(const TPreparedReport &report, const TPreparedPage 
 
 void TPdfPageWriter::Add(const TPreparedReport &report, const TPreparedPage &page)
 {
-    if (!m_estado) {
+    const bool first = !m_estado;
+    if (first)
         empezar(report, &page);
+    if (m_estado->document) {
+        m_estado->document->AddPage(page);
     } else {
-        m_estado->writer.setPageLayout(layoutOf(page));
-        m_estado->writer.newPage();
+        if (!first) {
+            m_estado->writer->setPageLayout(layoutOf(page));
+            m_estado->writer->newPage();
+        }
+        TReportRenderer::PaintPage(m_estado->painter, page);
     }
-    TReportRenderer::PaintPage(m_estado->painter, page);
     ++m_estado->pages;
 }
 
@@ -80,15 +93,22 @@ void TPdfPageWriter::Finish(const TPreparedReport &report)
 {
     if (!m_estado)
         empezar(report, nullptr);
-    if (!m_estado->painter.end())
+    if (m_estado->document) {
+        try {
+            m_estado->document->Save(m_estado->file.Dispositivo());
+        } catch (const EInOutError &e) {
+            throw EInOutError(MensajeEscrituraFallida(m_fileName, e.Message()));
+        }
+    } else if (!m_estado->painter.end()) {
         throw EInOutError(MensajeEscrituraFallida(m_fileName, QStringLiteral("no se pudo terminar el documento PDF")));
+    }
     m_estado->file.Confirmar();
     m_estado.reset();
 }
 
-void TReportExport::ToPdf(const TPreparedReport &report, const QString &fileName)
+void TReportExport::ToPdf(const TPreparedReport &report, const QString &fileName, TPdfWriterKind kind)
 {
-    TPdfPageWriter pdf(fileName);
+    TPdfPageWriter pdf(fileName, kind);
     for (const TPreparedPage &page : report.pages)
         pdf.Add(report, page);
     pdf.Finish(report);

@@ -12,11 +12,16 @@ class QWidget;
 
 namespace zelto {
 
+//! Which writer makes a report's PDF. Library: libharu with the report's own primitives (the default,
+//! several times faster and smaller); Qt: Qt's PDF engine painting the pages as the preview does, kept
+//! to compare the two.
+enum class TPdfWriterKind { Library, Qt };
+
 //! A PDF written page by page, as the layout hands the pages over (TReport::Prepare with a sink).
 class TPdfPageWriter
 {
 public:
-    explicit TPdfPageWriter(const QString &fileName);
+    explicit TPdfPageWriter(const QString &fileName, TPdfWriterKind kind = TPdfWriterKind::Library);
     ~TPdfPageWriter();
     //! Paints the next page; fails with EInOutError when the file cannot be written.
     void Add(const TPreparedReport &report, const TPreparedPage &page);
@@ -27,6 +32,7 @@ private:
     struct Estado;
     void empezar(const TPreparedReport &report, const TPreparedPage *first);
     QString m_fileName;
+    TPdfWriterKind m_kind;
     std::unique_ptr<Estado> m_estado;
 };
 
@@ -34,7 +40,7 @@ class TReportExport
 {
 public:
     //! Writes every page; fails with EInOutError when the file cannot be written.
-    static void ToPdf(const TPreparedReport &report, const QString &fileName);
+    static void ToPdf(const TPreparedReport &report, const QString &fileName, TPdfWriterKind kind = TPdfWriterKind::Library);
     //! Prints the pages in the printer's range (all when it names none). Fails with EInOutError when the
     //! printer cannot start.
     static void Print(const TPreparedReport &report, QPrinter &printer);

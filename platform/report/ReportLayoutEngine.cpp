@@ -450,7 +450,13 @@ QImage TReportLayoutEngine::pictureImage(const TReportPicture &picture)
     if (!picture.dataSetName.isEmpty() && !picture.fieldName.isEmpty()) {
         const Variant value = FieldValue(picture.dataSetName, picture.fieldName);
         // A missing or unreadable logo leaves the box empty; it is no reason to stop the report.
-        return value.IsClear() ? QImage() : QImage::fromData(value.ToBytes());
+        if (value.IsClear())
+            return QImage();
+        const QByteArray bytes = value.ToBytes();
+        auto &last = m_boundPictures[&picture];
+        if (last.second.isNull() || last.first != bytes)
+            last = {bytes, QImage::fromData(bytes)};
+        return last.second;
     }
     const auto cached = m_fixedPictures.constFind(&picture);
     if (cached != m_fixedPictures.constEnd())

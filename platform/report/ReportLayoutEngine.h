@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QVector>
 #include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,6 +85,9 @@ private:
     QHash<const TReportMemo *, TReportTextTemplate> m_templates;
     std::map<const TReportBand *, TReportExpression> m_conditions;
     QHash<const TReportPicture *, QImage> m_fixedPictures;
+    //! The last image a data-bound picture decoded, with its bytes: the same logo on every page is
+    //! decoded once (and, being one image, embedded once in a PDF).
+    QHash<const TReportPicture *, std::pair<QByteArray, QImage>> m_boundPictures;
     std::vector<std::unique_ptr<Aggregate>> m_aggregates;
 };
 

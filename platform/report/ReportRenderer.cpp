@@ -86,13 +86,7 @@ void paintText(QPainter &painter, const TPreparedItem &item, const Scale &scale)
     painter.setClipRect(scale.rect(item.rect), Qt::IntersectClip);
     painter.setFont(item.font.ToQFont());
     painter.setPen(item.font.color);
-    const double inner = item.rect.height() - 2 * item.gapY;
-    const double textHeight = item.lines.size() * item.lineHeight;
-    double top = item.rect.top() + item.gapY;
-    if (item.vertAlign == TVertAlign::Center)
-        top += (inner - textHeight) / 2;
-    else if (item.vertAlign == TVertAlign::Bottom)
-        top += inner - textHeight;
+    double top = TextTop(item);
     for (qsizetype i = 0; i < item.lines.size(); ++i) {
         const QRectF lineRect(item.rect.left() + item.gapX, top, item.rect.width() - 2 * item.gapX, item.lineHeight);
         if (i < item.richLines.size())
@@ -109,17 +103,7 @@ void paintPicture(QPainter &painter, const TPreparedItem &item, const Scale &sca
 {
     if (item.image.isNull())
         return;
-    QRectF target = scale.rect(item.rect);
-    if (item.sizing == TPictureSizing::KeepAspect) {
-        const QSizeF fitted = QSizeF(item.image.size()).scaled(target.size(), Qt::KeepAspectRatio);
-        const QPointF offset = item.center ? QPointF((target.width() - fitted.width()) / 2, (target.height() - fitted.height()) / 2)
-                                           : QPointF();
-        target = QRectF(target.topLeft() + offset, fitted);
-    } else if (item.sizing == TPictureSizing::Original) {
-        // An image's own size is read at 96 dots per inch, as screens show it.
-        const QSizeF mm = QSizeF(item.image.size()) * (25.4 / 96.0);
-        target = QRectF(target.topLeft(), QSizeF(mm.width() * scale.x, mm.height() * scale.y));
-    }
+    const QRectF target = scale.rect(PictureTarget(item));
     painter.save();
     painter.setClipRect(scale.rect(item.rect), Qt::IntersectClip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -6,6 +6,10 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace zelto {
 
 namespace {
@@ -22,7 +26,98 @@ const QPaintDevice &measureDevice()
     return device;
 }
 
+//! The measuring device's widths and line spacing of the fonts in use, one table for the process
+//! behind a lock (reports are laid out on several threads at once). Never destroyed: at the program's
+//! exit the application that owns the font database is already gone, and the library holding this
+//! may be unloaded before.
+struct Measured
+{
+    TReportFont font;
+    std::unique_ptr<TReportCharWidths> widths;
+    double lineSpacing = 0;
+};
+
+struct MeasuredFonts
+{
+    std::mutex mutex;
+    std::vector<Measured> fonts;
+    std::size_t last = 0;
+};
+
+MeasuredFonts &measuredFonts()
+{
+    static MeasuredFonts *const fonts = new MeasuredFonts;
+    return *fonts;
+}
+
+//! The entry of a font, the table's lock held by the caller.
+Measured &measured(MeasuredFonts &table, const TReportFont &font)
+{
+    std::vector<Measured> &cache = table.fonts;
+    std::size_t &last = table.last;
+    if (last < cache.size() && cache[last].font == font)
+        return cache[last];
+    for (std::size_t i = 0; i < cache.size(); ++i) {
+        if (cache[i].font == font) {
+            last = i;
+            return cache[i];
+        }
+    }
+    if (cache.size() >= 64)
+        cache.clear();
+    Measured m;
+    m.font = font;
+    m.widths = std::make_unique<TReportCharWidths>(font.ToQFont(), &measureDevice());
+    m.lineSpacing = m.widths->Metrics().lineSpacing();
+    cache.push_back(std::move(m));
+    last = cache.size() - 1;
+    return cache.back();
+}
+
+//! The sum of the text's advances in the font, in measuring dots.
+double advances(const TReportFont &font, QStringView text)
+{
+    MeasuredFonts &table = measuredFonts();
+    const std::lock_guard lock(table.mutex);
+    return measured(table, font).widths->Width(text);
+}
+
+// A line that the sum of advances puts this far inside the width is surely one line; nearer the edge
+// Qt's own line breaking decides.
+constexpr double kSureFit = 0.995;
+
 } // namespace
+
+TReportCharWidths::TReportCharWidths(const QFont &font, const QPaintDevice *device) : m_metrics(font, device) {}
+
+double TReportCharWidths::Width(QStringView text)
+{
+    double total = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        qsizetype length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            length = 2;
+        }
+        auto found = m_widths.constFind(code);
+        if (found == m_widths.constEnd())
+            found = m_widths.insert(code, m_metrics.horizontalAdvance(text.mid(i, length).toString()));
+        total += *found;
+        i += length - 1;
+    }
+    return total;
+}
+
+bool TReportCharWidths::Simple(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || u >= 0x0250)
+            return false;
+    }
+    return true;
+}
 
 QStringList TReportTextMeasure::BreakLines(const QString &text, const TReportFont &font, double widthMm, bool wordWrap)
 {
@@ -32,7 +127,6 @@ QStringList TReportTextMeasure::BreakLines(const QString &text, const TReportFon
     if (!wordWrap)
         return paragraphs;
 
-    const QFont qfont = font.ToQFont();
     const double width = std::max(1.0, widthMm * DotsPerMm);
     QStringList lines;
     for (const QString &paragraph : paragraphs) {
@@ -40,6 +134,14 @@ QStringList TReportTextMeasure::BreakLines(const QString &text, const TReportFon
             lines.append(QString());
             continue;
         }
+        if (TReportCharWidths::Simple(paragraph) && advances(font, paragraph) < width * kSureFit) {
+            QString piece = paragraph;
+            while (!piece.isEmpty() && piece.back().isSpace())
+                piece.chop(1);
+            lines.append(piece);
+            continue;
+        }
+        const QFont qfont = font.ToQFont();
         QTextLayout layout(paragraph, qfont, &measureDevice());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -80,7 +182,6 @@ QVector<TReportTextLine> TReportTextMeasure::BreakRichLines(const QVector<TRepor
     if (!wordWrap)
         return paragraphs;
 
-    const QFont qfont = font.ToQFont();
     const double width = std::max(1.0, widthMm * DotsPerMm);
     QVector<TReportTextLine> lines;
     for (const TReportTextLine &paragraph : paragraphs) {
@@ -88,6 +189,29 @@ QVector<TReportTextLine> TReportTextMeasure::BreakRichLines(const QVector<TRepor
             lines.append(TReportTextLine());
             continue;
         }
+        double sum = 0;
+        bool simple = true;
+        for (const TReportTextRun &run : paragraph) {
+            simple = simple && TReportCharWidths::Simple(run.text);
+            if (!simple)
+                break;
+            sum += advances(run.FontOver(font), run.text);
+        }
+        if (simple && sum < width * kSureFit) {
+            // One line; as below, the blanks it ends with stay behind.
+            TReportTextLine line = paragraph;
+            while (!line.isEmpty()) {
+                QString &last = line.last().text;
+                while (!last.isEmpty() && last.back().isSpace())
+                    last.chop(1);
+                if (!last.isEmpty())
+                    break;
+                line.removeLast();
+            }
+            lines.append(line);
+            continue;
+        }
+        const QFont qfont = font.ToQFont();
         QString plain;
         QList<QTextLayout::FormatRange> formats;
         for (const TReportTextRun &run : paragraph) {
@@ -131,7 +255,9 @@ QVector<TReportTextLine> TReportTextMeasure::BreakRichLines(const QVector<TRepor
 
 double TReportTextMeasure::LineHeight(const TReportFont &font)
 {
-    return QFontMetricsF(font.ToQFont(), &measureDevice()).lineSpacing() / DotsPerMm;
+    MeasuredFonts &table = measuredFonts();
+    const std::lock_guard lock(table.mutex);
+    return measured(table, font).lineSpacing / DotsPerMm;
 }
 
 double TReportTextMeasure::TextWidth(const QString &text, const TReportFont &font)

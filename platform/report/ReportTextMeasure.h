@@ -5,10 +5,31 @@
 #include "platform/report/ReportFont.h"
 #include "platform/report/ReportRichText.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 namespace zelto {
+
+//! The advances of one font's characters on one device, each character measured once: the width of a
+//! text is their sum, as Qt lays out an unshaped, unkerned line (see TReportFont::ToQFont).
+class TReportCharWidths
+{
+public:
+    TReportCharWidths(const QFont &font, const QPaintDevice *device);
+    //! Width of `text` in device dots.
+    double Width(QStringView text);
+    //! Whether the sum of advances is the width Qt's line layout gives `text`: no tab, control or
+    //! combining sign, nothing Qt would shape or break differently.
+    static bool Simple(QStringView text);
+    const QFontMetricsF &Metrics() const { return m_metrics; }
+
+private:
+    QFontMetricsF m_metrics;
+    QHash<char32_t, double> m_widths;
+};
 
 class TReportTextMeasure
 {

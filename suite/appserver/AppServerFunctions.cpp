@@ -177,7 +177,8 @@ Variant AppServerSession::EjecutarSQL(QVector<Variant> &args)
         // A change of many rows is all or nothing: one transaction, rolled back on any error. On
         // PostgreSQL the client connection writes only inside it (it reads only by default).
         TransactionScope transaction(writes ? &database() : nullptr, m_settings.engine);
-        const StatementRows result = runStatement(text, writes, valueOf);
+        ResultMeter meter(QStringLiteral("La consulta de EjecutarSQL"), m_resultLimits.rows, m_resultLimits.bytes);
+        const StatementRows result = runStatement(text, writes, valueOf, &meter);
         if (result.tuples) {
             QVector<Variant> rows;
             for (const QVector<QVariant> &values : result.rows) {

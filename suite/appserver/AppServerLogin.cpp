@@ -17,18 +17,40 @@ namespace {
 
 const QString kServerVersion = QStringLiteral("Zelto servidor de aplicaciones 1.0");
 
+//! A user code as typed may be looked up: printable text of a sensible length. Anything else is
+//! answered as an unknown user.
+bool lookable(const QString &user)
+{
+    if (user.size() > 64)
+        return false;
+    for (const QChar c : user)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c.category() == QChar::Other_Surrogate
+            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool AppServerSession::checkPassword(const QString &user, const QString &password, QString &refusal, bool &blocked, QString &type)
 {
     blocked = false;
-    QSqlQuery q = execInternal(QStringLiteral("SELECT CLA_USUA, IND_BLOQ, MOT_BLOQ, TIP_USUA FROM GN_USUAR WHERE UPPER(COD_USUA) = ?"), {user});
-    // An unknown user and a wrong password get the same answer, in the same time (a hash is checked
-    // either way), so nobody can find out user codes.
-    static const QString unknownUserHash = HashPassword(RandomPassword());
-    const bool known = q.next();
-    if (!VerifyPassword(known ? q.value(0).toString() : unknownUserHash, password) || !known) {
+    m_passwordRefused = false;
+    // An unknown user and a wrong password get the same answer, in the same time: the statement is the
+    // same (it brings the user's row, or a reference user's row when there is none), and an unknown
+    // user's password is checked against a hash of the same cost as the reference user's.
+    const QString code = lookable(user) ? user : QString();
+    QSqlQuery q = execInternal(QStringLiteral("SELECT CLA_USUA, IND_BLOQ, MOT_BLOQ, TIP_USUA, "
+                                              "CASE WHEN UPPER(COD_USUA) = ? THEN 1 ELSE 0 END AS ES_USUA FROM GN_USUAR "
+                                              "WHERE UPPER(COD_USUA) = ? OR COD_USUA = (SELECT MIN(COD_USUA) FROM GN_USUAR WHERE CLA_USUA LIKE '$argon2id$%') "
+                                              "ORDER BY 5 DESC LIMIT 1"),
+                               {code, code});
+    const bool found = q.next();
+    const bool known = found && !code.isEmpty() && q.value(4).toInt() == 1;
+    const QString hash = known ? q.value(0).toString() : HashOfTheSameCost(found ? q.value(0).toString() : QString());
+    if (!VerifyPassword(hash, password) || !known) {
         refusal = QStringLiteral("Usuario o clave incorrectos.");
+        m_passwordRefused = true;
         return false;
     }
     if (q.value(1).toString().trimmed().toUpper() == QLatin1String("S")) {
@@ -135,18 +157,14 @@ QVector<ApplyError> AppServerSession::checkRights(const ProviderDef &provider, c
     return errors;
 }
 
-Variant AppServerSession::ProgramLogin(QVector<Variant> &args)
+QVector<Variant> AppServerSession::refusedLoginResult(const QString &reason, bool blocked) const
 {
-    if (args.size() < 3)
-        throw EDatabaseError(QStringLiteral("ProgramLogin espera tres argumentos: la solicitud, el resultado y el texto de error."));
-    logout();
-
     QVector<Variant> result(16);
     result[0] = EngineDriverName(m_settings.engine);
     result[1] = m_settings.engine == SqlEngine::SQLite ? QFileInfo(sqlitePath()).fileName() : m_settings.databaseName;
     result[2] = engineServerName();
-    result[3] = QString();
-    result[4] = false;
+    result[3] = reason;
+    result[4] = blocked;
     result[5] = false;
     result[6] = false;
     result[7] = QString();
@@ -158,6 +176,34 @@ Variant AppServerSession::ProgramLogin(QVector<Variant> &args)
     result[13] = SessionShortDateFormat(m_settings.engine);
     result[14] = Variant::FromSmallint(1);
     result[15] = false;
+    return result;
+}
+
+Variant AppServerSession::RefuseLogin(const QString &function, QVector<Variant> &args, const QString &reason)
+{
+    m_passwordRefused = false;
+    if (function.trimmed().compare(QLatin1String("EmitirSesion"), Qt::CaseInsensitive) == 0) {
+        if (args.size() < 4)
+            args.resize(4);
+        args[2] = QString();
+        args[3] = reason;
+        return Variant(1);
+    }
+    if (args.size() < 3)
+        args.resize(3);
+    args[1] = Variant(refusedLoginResult(reason, false));
+    args[2] = reason;
+    return Variant(1);
+}
+
+Variant AppServerSession::ProgramLogin(QVector<Variant> &args)
+{
+    m_passwordRefused = false;
+    if (args.size() < 3)
+        throw EDatabaseError(QStringLiteral("ProgramLogin espera tres argumentos: la solicitud, el resultado y el texto de error."));
+    logout();
+
+    QVector<Variant> result = refusedLoginResult(QString(), false);
     const auto refuse = [&](const QString &reason, bool blocked) {
         result[3] = reason;
         result[4] = blocked;
@@ -250,6 +296,7 @@ Variant AppServerSession::ProgramLogin(QVector<Variant> &args)
 
 Variant AppServerSession::EmitirSesion(QVector<Variant> &args)
 {
+    m_passwordRefused = false;
     if (args.size() < 4)
         throw EDatabaseError(QStringLiteral("EmitirSesion espera cuatro argumentos: el usuario, la clave, el texto de sesión y el texto de error."));
     const QString user = args[0].DisplayText().trimmed().toUpper();

@@ -291,7 +291,7 @@ QVariantList AppServerSession::parameterValues(const PreparedText &prepared,
 }
 
 StatementRows AppServerSession::runStatement(const QString &commandText, bool writes,
-                                             const std::function<Variant(const QString &, TFieldType &)> &valueOf)
+                                             const std::function<Variant(const QString &, TFieldType &)> &valueOf, ResultMeter *meter)
 {
     const PreparedText prepared = PrepareCommandText(commandText, textCheck());
     database();
@@ -304,7 +304,7 @@ StatementRows AppServerSession::runStatement(const QString &commandText, bool wr
     // PostgreSQL's parser and the extended protocol decide what runs: one statement, a query or a
     // change of rows, with exact decimals.
     if (m_settings.engine == SqlEngine::PostgreSQL)
-        return RunPostgresStatement(db, prepared.numberedText, values, PostgresStatementKind::DataChange, true);
+        return RunPostgresStatement(db, prepared.numberedText, values, PostgresStatementKind::DataChange, true, false, meter);
     // SQLite's parser refuses what follows the first statement (the driver prepares the text and
     // fails on an unparsed tail). A query runs on the reading connection, which sees the user's
     // companies only.
@@ -325,6 +325,8 @@ StatementRows AppServerSession::runStatement(const QString &commandText, bool wr
             QVector<QVariant> row(out.record.count());
             for (int i = 0; i < out.record.count(); ++i)
                 row[i] = q.value(i);
+            if (meter)
+                meter->add(row);
             out.rows << row;
         }
         if (q.lastError().isValid())
@@ -416,10 +418,12 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
     };
     QSqlRecord record;
     QVector<QVector<QVariant>> raw;
+    ResultMeter meter(QStringLiteral("La consulta del proveedor %1").arg(provider->name), m_resultLimits.rows, m_resultLimits.bytes);
     if (m_settings.engine == SqlEngine::PostgreSQL) {
         // PostgreSQL's parser and the extended protocol: one query, nothing else.
+        // Timestamps as the server sent them: VariantFromSql reads them without local time.
         StatementRows rows = RunPostgresStatement(c.client(), text.prepared.numberedText, parameterValues(text.prepared, valueOf),
-                                                  PostgresStatementKind::Query, true);
+                                                  PostgresStatementKind::Query, true, true, &meter);
         record = rows.record;
         raw = std::move(rows.rows);
     } else {
@@ -436,6 +440,7 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
                 QVector<QVariant> row(record.count());
                 for (int i = 0; i < record.count(); ++i)
                     row[i] = q.value(i);
+                meter.add(row);
                 raw << row;
             }
             if (q.lastError().isValid())
@@ -518,11 +523,12 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         }
     }
     packet.rows.reserve(raw.size());
-    for (const QVector<QVariant> &row : raw) {
+    for (QVector<QVariant> &row : raw) {
         QVector<Variant> values(row.size());
         for (int i = 0; i < row.size(); ++i)
             values[i] = VariantFromSql(row.at(i), packet.fields.at(i).type);
         packet.rows << values;
+        row = QVector<QVariant>();  // a large result is not held twice
     }
     m_lastCommand.insert(provider->name.toUpper(), commandText);
     return packet;

@@ -22,11 +22,20 @@
 namespace zelto {
 
 struct ProviderDef;
+class ResultMeter;
 
 //! The rights a permission text grants, decoded the way the master form decodes it: after the
 //! company code `company` and the type letter come the letters edit, insert, delete, browse, print,
 //! group update (two) and group delete (two); type D grants every record right, type A none.
 RecordRights DecodeRecordRights(const QString &permissionText, int company);
+
+//! What one open may bring back; 0 leaves a bound off. The network server sets them from its
+//! settings; the in-process server, whose rows stay in the clerk's own program, sets none.
+struct ResultLimits
+{
+    qint64 rows = 0;
+    qint64 bytes = 0;   //!< the rows' size in the server's memory, roughly
+};
 
 class AppServerSession : public IAppServer
 {
@@ -47,6 +56,12 @@ public:
     Variant call(const QString &function, QVector<Variant> &byRefArgs) override;
 
     bool loggedIn() const { return m_loggedIn; }
+    //! Whether the last log-in call (ProgramLogin, EmitirSesion) was refused for its user and password.
+    bool passwordRefused() const { return m_passwordRefused; }
+    //! Answers a log-in call (ProgramLogin or EmitirSesion) with a refusal, as the call itself refuses,
+    //! without looking at its user or password.
+    Variant RefuseLogin(const QString &function, QVector<Variant> &args, const QString &reason);
+    void setResultLimits(ResultLimits limits) { m_resultLimits = limits; }
     QString userCode() const { return m_user; }
     int currentCompany() const { return m_company; }
 
@@ -109,6 +124,8 @@ private:
     static void clearRefusals(SessionConnection &c);
 
     // Log-in (AppServerLogin.cpp).
+    //! ProgramLogin's second argument for a refused log-in.
+    QVector<Variant> refusedLoginResult(const QString &reason, bool blocked) const;
     Variant ProgramLogin(QVector<Variant> &args);
     Variant EmitirSesion(QVector<Variant> &args);
     Variant Set_Appserver(QVector<Variant> &args);
@@ -133,7 +150,8 @@ private:
 
     //! Runs one statement with its ":NAME" parameters bound from `valueOf`; the prepared query is
     //! returned positioned before its first row.
-    StatementRows runStatement(const QString &commandText, bool writes, const std::function<Variant(const QString &, TFieldType &)> &valueOf);
+    StatementRows runStatement(const QString &commandText, bool writes, const std::function<Variant(const QString &, TFieldType &)> &valueOf,
+                               ResultMeter *meter = nullptr);
     //! Runs an internal statement with positional values (the server's own texts).
     QSqlQuery execInternal(const QString &sql, const QVariantList &values);
     //! The current server date-time.
@@ -146,6 +164,8 @@ private:
     quint64 m_grant = 0;
 
     bool m_loggedIn = false;
+    bool m_passwordRefused = false;
+    ResultLimits m_resultLimits;
     QString m_user;
     QString m_type;
     QString m_program;

@@ -1,6 +1,10 @@
 #include "suite/appserver/PostgresStatement.h"
 
+#include "suite/appserver/Providers.h"
+
 #include "platform/core/Exceptions.h"
+#include "suite/appserver/SqlValues.h"
+#include "suite/db/Schema.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -95,7 +99,7 @@ QDateTime dateTimeOf(QString text, bool withZone)
     return withZone ? dt.toLocalTime() : dt;
 }
 
-QVariant valueOf(const char *data, int length, Oid type, bool exactDecimals)
+QVariant valueOf(const char *data, int length, Oid type, bool exactDecimals, bool timestampsAsText)
 {
     const QByteArray raw(data, length);
     switch (type) {
@@ -120,7 +124,10 @@ QVariant valueOf(const char *data, int length, Oid type, bool exactDecimals)
         return raw.toDouble();
     case DateOid: return QDate::fromString(QString::fromLatin1(raw), Qt::ISODate);
     case TimeOid: return QTime::fromString(QString::fromLatin1(raw), Qt::ISODateWithMs);
-    case TimestampOid: return dateTimeOf(QString::fromLatin1(raw), false);
+    case TimestampOid: {
+        const QString text = QString::fromLatin1(raw);
+        return timestampsAsText && ReadsAsStoredText(text) ? QVariant(text) : QVariant(dateTimeOf(text, false));
+    }
     case TimestampTzOid: return dateTimeOf(QString::fromLatin1(raw), true);
     default: return QString::fromUtf8(raw);
     }
@@ -156,9 +163,45 @@ Parameter parameterOf(const QVariant &v)
 
 QString serverMessage(const PGresult *r, PGconn *conn)
 {
+    // The connection went away (the server shut the session down, or the link broke).
+    const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const QByteArray code(state ? state : "");
+    if (PQstatus(conn) == CONNECTION_BAD || code.startsWith("08") || code == "57P01" || code == "57P02" || code == "57P03")
+        return QString::fromUtf8(kLostConnection);
     const char *primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     const QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     return text.isEmpty() ? QStringLiteral("La base de datos no respondió.") : text;
+}
+
+//! The columns of a result: names, PostgreSQL type codes, length and precision; `types` their codes.
+QSqlRecord recordOf(const PGresult *r, bool exactDecimals, std::vector<Oid> &types)
+{
+    QSqlRecord record;
+    const int columns = PQnfields(r);
+    types.assign(columns, 0);
+    for (int c = 0; c < columns; ++c) {
+        types[c] = PQftype(r, c);
+        QSqlField f(QString::fromUtf8(PQfname(r, c)), metaTypeOf(types[c], exactDecimals));
+        f.setSqlType(static_cast<int>(types[c]));
+        // Length and precision as the type modifier gives them.
+        int length = PQfsize(r, c);
+        int precision = PQfmod(r, c);
+        if (types[c] == TimestampOid || types[c] == TimestampTzOid) {
+            precision = 3;
+        } else if (types[c] == NumericOid) {
+            if (precision != -1) {
+                length = precision >> 16;
+                precision = (precision - 4) & 0xffff;
+            }
+        } else if (length == -1 && precision >= 4) {
+            length = precision - 4;
+            precision = -1;
+        }
+        f.setLength(length);
+        f.setPrecision(precision);
+        record.append(f);
+    }
+    return record;
 }
 
 } // namespace
@@ -210,7 +253,7 @@ PostgresStatementInfo CheckPostgresStatement(const QString &text, PostgresStatem
 }
 
 StatementRows RunPostgresStatement(QSqlDatabase &db, const QString &numberedText, const QVariantList &values,
-                                  PostgresStatementKind kind, bool exactDecimals)
+                                  PostgresStatementKind kind, bool exactDecimals, bool timestampsAsText, ResultMeter *meter)
 {
     CheckPostgresStatement(numberedText, kind);
     PGconn *conn = requireConnection(db);
@@ -226,54 +269,73 @@ StatementRows RunPostgresStatement(QSqlDatabase &db, const QString &numberedText
         formats[i] = parameters[i].binary ? 1 : 0;
     }
     const QByteArray text = numberedText.toUtf8();
-    // The extended protocol: one command only, whatever the text holds.
-    Result r(PQexecParams(conn, text.constData(), static_cast<int>(parameters.size()), nullptr, data.data(), lengths.data(),
-                          formats.data(), 0));
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        const char *state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
-        if (state && qstrcmp(state, "57014") == 0)
-            throw EDatabaseError(StatementTimeoutMessage());
-        throw EDatabaseError(serverMessage(r.get(), conn));
-    }
+    // The extended protocol: one command only, whatever the text holds. The rows come one by one
+    // (libpq's single-row mode), so that a meter can refuse them before the rest is read.
+    // What a query of the driver left unread on the connection is dropped first, as PQexecParams
+    // would drop it.
+    while (PGresult *left = PQgetResult(conn))
+        PQclear(left);
+    if (!PQsendQueryParams(conn, text.constData(), static_cast<int>(parameters.size()), nullptr, data.data(), lengths.data(),
+                           formats.data(), 0))
+        throw EDatabaseError(serverMessage(nullptr, conn));
+    PQsetSingleRowMode(conn);
     StatementRows out;
-    out.tuples = status == PGRES_TUPLES_OK;
-    out.affected = QByteArray(PQcmdTuples(r.get())).toInt();
-    if (!out.tuples)
-        return out;
-    const int columns = PQnfields(r.get());
-    std::vector<Oid> types(columns);
-    for (int c = 0; c < columns; ++c) {
-        types[c] = PQftype(r.get(), c);
-        QSqlField f(QString::fromUtf8(PQfname(r.get(), c)), metaTypeOf(types[c], exactDecimals));
-        f.setSqlType(static_cast<int>(types[c]));
-        // Length and precision as the type modifier gives them.
-        int length = PQfsize(r.get(), c);
-        int precision = PQfmod(r.get(), c);
-        if (types[c] == TimestampOid || types[c] == TimestampTzOid) {
-            precision = 3;
-        } else if (types[c] == NumericOid) {
-            if (precision != -1) {
-                length = precision >> 16;
-                precision = (precision - 4) & 0xffff;
+    std::vector<Oid> types;
+    QString failure;
+    bool timedOut = false;
+    bool described = false;
+    // Every result of the command is read, whatever happens: the connection is then ready for the next.
+    const auto drain = [&] {
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+    };
+    while (PGresult *next = PQgetResult(conn)) {
+        Result r(next);
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+            out.tuples = true;
+            if (!described) {
+                described = true;
+                out.record = recordOf(r.get(), exactDecimals, types);
             }
-        } else if (length == -1 && precision >= 4) {
-            length = precision - 4;
-            precision = -1;
+            const int columns = static_cast<int>(types.size());
+            for (int row = 0; row < PQntuples(r.get()); ++row) {
+                QVector<QVariant> values(columns);
+                for (int c = 0; c < columns; ++c)
+                    values[c] = PQgetisnull(r.get(), row, c) ? QVariant(metaTypeOf(types[c], exactDecimals))
+                                                             : valueOf(PQgetvalue(r.get(), row, c), PQgetlength(r.get(), row, c), types[c], exactDecimals,
+                                                                       timestampsAsText);
+                if (meter) {
+                    try {
+                        meter->add(values);
+                    } catch (...) {
+                        // Too many rows: the server stops making them, and what it already sent is dropped.
+                        if (PGcancel *cancel = PQgetCancel(conn)) {
+                            char reason[256];
+                            PQcancel(cancel, reason, sizeof reason);
+                            PQfreeCancel(cancel);
+                        }
+                        r.reset();
+                        drain();
+                        throw;
+                    }
+                }
+                out.rows << values;
+            }
+            if (status == PGRES_TUPLES_OK)
+                out.affected = QByteArray(PQcmdTuples(r.get())).toInt();
+        } else if (status == PGRES_COMMAND_OK) {
+            out.affected = QByteArray(PQcmdTuples(r.get())).toInt();
+        } else if (failure.isEmpty()) {
+            const char *state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+            timedOut = state && qstrcmp(state, "57014") == 0;
+            failure = serverMessage(r.get(), conn);
         }
-        f.setLength(length);
-        f.setPrecision(precision);
-        out.record.append(f);
     }
-    const int rows = PQntuples(r.get());
-    out.rows.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
-        QVector<QVariant> values(columns);
-        for (int c = 0; c < columns; ++c)
-            values[c] = PQgetisnull(r.get(), row, c) ? QVariant(metaTypeOf(types[c], exactDecimals))
-                                                     : valueOf(PQgetvalue(r.get(), row, c), PQgetlength(r.get(), row, c), types[c], exactDecimals);
-        out.rows << values;
-    }
+    if (timedOut)
+        throw EDatabaseError(StatementTimeoutMessage());
+    if (!failure.isEmpty())
+        throw EDatabaseError(failure);
     return out;
 }
 

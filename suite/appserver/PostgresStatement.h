@@ -12,6 +12,8 @@
 
 namespace zelto {
 
+class ResultMeter;
+
 //! What a client statement may be.
 enum class PostgresStatementKind {
     Query,       //!< SELECT (also VALUES and WITH ... SELECT)
@@ -41,10 +43,14 @@ struct StatementRows
 
 //! Runs one statement on the libpq connection under a QPSQL connection: the text with "$1".."$n"
 //! markers and the values of them. `kind` is checked first (CheckPostgresStatement). Numbers of the
-//! NUMERIC type come back as text when `exactDecimals`. Fails with EDatabaseError carrying the
-//! server's message; a statement cut by statement_timeout gets a Spanish message that says so.
+//! NUMERIC type come back as text when `exactDecimals`; timestamps (without zone) as the text the
+//! server sent when `timestampsAsText` and VariantFromSql reads that text directly (ReadsAsStoredText),
+//! else as local date-times. Fails with EDatabaseError carrying the server's message; a statement cut
+//! by statement_timeout gets a Spanish message that says so. The rows are read one by one; a `meter`
+//! that refuses one (ResultMeter) stops the statement there.
 StatementRows RunPostgresStatement(QSqlDatabase &db, const QString &numberedText, const QVariantList &values,
-                                  PostgresStatementKind kind, bool exactDecimals);
+                                  PostgresStatementKind kind, bool exactDecimals, bool timestampsAsText = false,
+                                  ResultMeter *meter = nullptr);
 
 //! What a user reads when a statement ran longer than the server's statement_timeout.
 QString StatementTimeoutMessage();

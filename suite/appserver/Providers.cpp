@@ -1,5 +1,9 @@
 #include "suite/appserver/Providers.h"
 
+#include "platform/core/Exceptions.h"
+
+#include <QLocale>
+
 namespace zelto {
 
 const QVector<ProviderDef> &ProviderDefinitions()
@@ -64,6 +68,28 @@ bool IsUnwritableTable(const QString &upperName)
 {
     static const QStringList tables = {"GN_USUAR", "GN_SESIO", "GN_UEMPR", "GN_PERMI", "GN_INGRE"};
     return tables.contains(upperName);
+}
+
+void ResultMeter::add(const QVector<QVariant> &row)
+{
+    // What the row holds in memory: a value's own size, and the characters or bytes of a text or blob.
+    qint64 size = static_cast<qint64>(sizeof(QVector<QVariant>)) + row.size() * static_cast<qint64>(sizeof(QVariant));
+    for (const QVariant &v : row) {
+        if (v.metaType().id() == QMetaType::QString)
+            size += static_cast<qint64>(v.toString().size()) * 2;
+        else if (v.metaType().id() == QMetaType::QByteArray)
+            size += v.toByteArray().size();
+    }
+    ++m_rows;
+    m_bytes += size;
+    if (m_maxRows > 0 && m_rows > m_maxRows)
+        throw EDatabaseError(QStringLiteral("%1 trae más de %2 filas, más de las que el servidor de aplicaciones "
+                                            "envía de una vez. Acote la consulta con más condiciones.")
+                                 .arg(m_query, QLocale(QLocale::Spanish).toString(m_maxRows)));
+    if (m_maxBytes > 0 && m_bytes > m_maxBytes)
+        throw EDatabaseError(QStringLiteral("%1 trae más de %2 MB de datos, más de los que el servidor de "
+                                            "aplicaciones envía de una vez (se leyeron %3 filas). Acote la consulta con más condiciones.")
+                                 .arg(m_query, QString::number(m_maxBytes / (1024 * 1024)), QLocale(QLocale::Spanish).toString(m_rows)));
 }
 
 } // namespace zelto

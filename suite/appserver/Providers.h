@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 namespace zelto {
@@ -36,5 +37,24 @@ bool IsUnreadableTable(const QString &upperName);
 //! Tables no client may write: the security tables (users, their companies and permissions, session
 //! texts and program entries), which only the server and the administration change.
 bool IsUnwritableTable(const QString &upperName);
+
+//! Counts the rows of a query (a provider's open, EjecutarSQL) as they are read, and refuses it
+//! (EDatabaseError) as soon as they pass the bounds: before the rest is read into memory.
+class ResultMeter
+{
+public:
+    //! `query` names it for the clerk ("La consulta del proveedor X"); `rows` and `bytes` 0: no bound.
+    ResultMeter(const QString &query, qint64 rows, qint64 bytes) : m_query(query), m_maxRows(rows), m_maxBytes(bytes) {}
+    //! One more row read; fails when it is one too many.
+    void add(const QVector<QVariant> &row);
+    qint64 bytes() const { return m_bytes; }
+
+private:
+    QString m_query;
+    qint64 m_maxRows;
+    qint64 m_maxBytes;
+    qint64 m_rows = 0;
+    qint64 m_bytes = 0;
+};
 
 } // namespace zelto

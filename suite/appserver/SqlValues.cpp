@@ -119,12 +119,24 @@ bool readIsoText(const QString &value, TDateTime &out)
 
 } // namespace
 
+bool ReadsAsStoredText(const QString &text)
+{
+    TDateTime ignored = 0;
+    return readIsoText(text, ignored);
+}
+
 QVariant SqlFromVariant(SqlEngine engine, const Variant &value, TFieldType hint)
 {
     if (value.IsClear())
         return nullFor(hint);
+    const auto text = [&] {
+        QString s = value.ToString();
+        if (engine == SqlEngine::PostgreSQL)
+            RefuseNulCharacter(s);
+        return s;
+    };
     if (IsStringFieldType(hint))
-        return value.ToString();
+        return text();
     if (IsIntegerFieldType(hint))
         return QVariant::fromValue<qlonglong>(value.ToInt64());
     if (hint == TFieldType::ftFloat)
@@ -151,7 +163,7 @@ QVariant SqlFromVariant(SqlEngine engine, const Variant &value, TFieldType hint)
         return QVariant::fromValue<qlonglong>(value.ToInt64());
     if (value.IsFloat())
         return value.ToDouble();
-    return value.ToString();
+    return text();
 }
 
 bool CurrencyFromDecimalText(const QString &text, Currency &out)

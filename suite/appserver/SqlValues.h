@@ -19,6 +19,12 @@ QVariant SqlFromVariant(SqlEngine engine, const Variant &value, TFieldType hint)
 //! columns as Currency (exactly, from the decimal text when the driver gives one).
 Variant VariantFromSql(const QVariant &value, TFieldType type);
 
+//! Whether VariantFromSql reads this timestamp text as a date directly, without going through local
+//! time (the server's own ISO shapes, away from the days the zone changes its offset). A reader that
+//! would otherwise turn each timestamp into a local QDateTime (the C library's local time, behind a
+//! lock every thread shares) hands such a text on as it is.
+bool ReadsAsStoredText(const QString &text);
+
 //! Currency from a decimal text ("-12.5", "1300.0000"), exactly; rounds half away from zero beyond
 //! four places. Returns false when the text is not a decimal number.
 bool CurrencyFromDecimalText(const QString &text, Currency &out);

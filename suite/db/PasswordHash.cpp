@@ -3,7 +3,14 @@
 #include "platform/core/Exceptions.h"
 
 #include <QByteArray>
+#include <QMap>
+#include <QRegularExpression>
 #include <sodium.h>
+
+#include <algorithm>
+#include <mutex>
+#include <semaphore>
+#include <thread>
 
 namespace zelto {
 
@@ -31,20 +38,71 @@ private:
     QByteArray m_bytes;
 };
 
-} // namespace
+//! The hashes worked out at once: each holds its cost's memory while it runs.
+std::counting_semaphore<> &hashTurns()
+{
+    static std::counting_semaphore<> turns(std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency() / 2, 2, 8));
+    return turns;
+}
 
-QString HashPassword(const QString &password, HashCost cost)
+class HashTurn
+{
+public:
+    HashTurn() { hashTurns().acquire(); }
+    ~HashTurn() { hashTurns().release(); }
+    HashTurn(const HashTurn &) = delete;
+    HashTurn &operator=(const HashTurn &) = delete;
+};
+
+QString hashWith(const QString &password, unsigned long long passes, size_t memoryBytes)
 {
     ensureSodium();
     SecretBytes secret(password);
     char out[crypto_pwhash_STRBYTES];
-    const bool minimal = cost == HashCost::Minimal;
-    if (crypto_pwhash_str_alg(out, secret.data(), secret.size(),
-                              minimal ? crypto_pwhash_argon2id_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              minimal ? crypto_pwhash_argon2id_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+    const HashTurn turn;
+    if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), passes, memoryBytes, crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw EOutOfResources(QStringLiteral("No hay memoria suficiente para calcular la clave cifrada."));
     return QString::fromLatin1(out);
+}
+
+} // namespace
+
+QString HashPassword(const QString &password, HashCost cost)
+{
+    const bool minimal = cost == HashCost::Minimal;
+    return hashWith(password, minimal ? crypto_pwhash_argon2id_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                    minimal ? crypto_pwhash_argon2id_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
+}
+
+QString HashOfTheSameCost(const QString &storedHash)
+{
+    static const QRegularExpression cost(QStringLiteral("^\\$argon2id\\$v=\\d+\\$m=(\\d+),t=(\\d+),p=1\\$"));
+    const auto m = cost.match(storedHash);
+    unsigned long long passes = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    size_t memory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    if (m.hasMatch()) {
+        const qulonglong kib = m.captured(1).toULongLong();
+        const qulonglong t = m.captured(2).toULongLong();
+        // Within what libsodium accepts and what a stored hash of ours may cost.
+        if (kib * 1024 >= crypto_pwhash_argon2id_MEMLIMIT_MIN && kib * 1024 <= crypto_pwhash_MEMLIMIT_SENSITIVE
+            && t >= crypto_pwhash_argon2id_OPSLIMIT_MIN && t <= crypto_pwhash_OPSLIMIT_SENSITIVE) {
+            memory = static_cast<size_t>(kib * 1024);
+            passes = t;
+        }
+    }
+    static std::mutex mutex;
+    static QMap<QPair<qulonglong, qulonglong>, QString> made;
+    const QPair<qulonglong, qulonglong> key(passes, memory);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = made.constFind(key); it != made.cend())
+            return *it;
+    }
+    const QString hash = hashWith(RandomPassword(24), passes, memory);
+    std::lock_guard lock(mutex);
+    if (made.size() < 16)
+        made.insert(key, hash);
+    return hash;
 }
 
 bool VerifyPassword(const QString &hash, const QString &password)
@@ -56,6 +114,7 @@ bool VerifyPassword(const QString &hash, const QString &password)
     if (stored.size() >= crypto_pwhash_STRBYTES)
         return false;
     SecretBytes secret(password);
+    const HashTurn turn;
     return crypto_pwhash_str_verify(stored.constData(), secret.data(), secret.size()) == 0;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Password hashes of the suite's users: argon2id through libsodium, in its self-describing text form
 // ("$argon2id$v=19$m=...,t=...,p=...$salt$hash"). A password is never kept or logged in clear.
+// Each hash takes its cost's memory (64 MiB at the Interactive cost): a few are worked out at once,
+// the others wait their turn.
 
 #include <QString>
 
@@ -17,6 +19,11 @@ QString HashPassword(const QString &password, HashCost cost = HashCost::Interact
 //! Whether the password matches the hash. Only argon2id hashes are accepted: any other text, an empty
 //! hash or an empty password gives false.
 bool VerifyPassword(const QString &hash, const QString &password);
+
+//! A hash of a password nobody knows, of the same cost (memory and passes) as `storedHash`: what an
+//! unknown user's password is checked against, so that it takes as long as a known user's. Made once
+//! per cost. A text that is not an argon2id hash gets one of the Interactive cost.
+QString HashOfTheSameCost(const QString &storedHash);
 
 //! A random password of the given length from letters and digits (for demo users nobody named).
 QString RandomPassword(int length = 14);

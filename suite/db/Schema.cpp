@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -36,20 +37,73 @@ bool securityAttached(QSqlDatabase &db)
 
 } // namespace
 
+const char *const kLostConnection = "Se perdió la conexión con la base de datos (el servidor de base de datos se reinició o cerró "
+                                    "la conexión). Inténtelo de nuevo: la próxima llamada abre una conexión nueva. Si estaba guardando "
+                                    "cambios, compruebe antes si quedaron guardados.";
+
+namespace {
+
+//! Whether the error says the connection to the database is gone (PostgreSQL: SQLSTATE class 08,
+//! the server shutting the session down 57P01-57P03, or libpq's own words for a dead connection).
+bool lostConnection(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02") || code == QLatin1String("57P03"))
+        return true;
+    static const char *const words[] = {"server closed the connection unexpectedly", "terminating connection due to",
+                                        "no connection to the server", "could not receive data from server",
+                                        "could not send data to server", "connection not open", "SSL SYSCALL error: EOF detected"};
+    const QString text = error.databaseText() + QLatin1Char('\n') + error.driverText();
+    for (const char *w : words)
+        if (text.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString WithoutStatementText(const QString &message)
+{
+    static const QRegularExpression quoted(QStringLiteral("^\\s*(LINE \\d+:|QUERY:|STATEMENT:|CONTEXT:|\\^)"));
+    QStringList kept;
+    for (const QString &line : message.split(QLatin1Char('\n'))) {
+        if (quoted.match(line).hasMatch())
+            continue;
+        kept << line;
+    }
+    QString out = kept.join(QLatin1Char('\n')).trimmed();
+    if (out.contains(QLatin1String("qpsqlpstmt"), Qt::CaseInsensitive))
+        return QStringLiteral("La base de datos rechazó un valor de la sentencia.");
+    return out;
+}
+
 QString SqlErrorText(const QSqlError &error)
 {
+    if (lostConnection(error))
+        return QString::fromUtf8(kLostConnection);
     // SQLite words its reasons in English only: the ones a user can meet are given in Spanish, the
     // engine's words kept after them in brackets.
     const QString db = error.databaseText().trimmed();
-    return MotivoConOriginal(db.isEmpty() ? error.text().trimmed() : db);
+    return MotivoConOriginal(WithoutStatementText(db.isEmpty() ? error.text().trimmed() : db));
+}
+
+void RefuseNulCharacter(const QString &text)
+{
+    if (text.contains(QChar(0)))
+        throw EDatabaseError(QStringLiteral("Un texto enviado a la base de datos contiene el carácter nulo (código 0), que PostgreSQL no "
+                                            "guarda en un texto."));
 }
 
 void ExecPrepared(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     if (!query.prepare(sql))
         throw EDatabaseError(SqlErrorText(query.lastError()));
-    for (int i = 0; i < values.size(); ++i)
+    const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    for (int i = 0; i < values.size(); ++i) {
+        if (postgres && values.at(i).metaType().id() == QMetaType::QString)
+            RefuseNulCharacter(values.at(i).toString());
         query.bindValue(i, values.at(i));
+    }
     if (!query.exec())
         throw EDatabaseError(SqlErrorText(query.lastError()));
 }

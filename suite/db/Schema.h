@@ -15,8 +15,22 @@ namespace zelto {
 
 enum class SqlEngine { SQLite, PostgreSQL };
 
-//! The database's own message of an error (its driver text when the database gave none).
+//! The database's own message of an error (its driver text when the database gave none), without
+//! the statement text the engine quotes (WithoutStatementText). A connection that went away reads
+//! kLostConnection.
 QString SqlErrorText(const QSqlError &error);
+
+//! What a user reads when the database connection went away during a call.
+extern const char *const kLostConnection;
+
+//! An engine's or driver's message without the statement it quotes: PostgreSQL's "LINE n:", its caret
+//! line, QUERY, STATEMENT and CONTEXT lines; a message that still names a statement the driver built
+//! (its prepared statements) reads as a refused statement.
+QString WithoutStatementText(const QString &message);
+
+//! Refuses (EDatabaseError) a text holding the NUL character, which PostgreSQL keeps in no text: its
+//! driver would cut the value there and the statement would fail with its own text in the message.
+void RefuseNulCharacter(const QString &text);
 
 //! Prepares the statement on the query, binds the values by position and runs it; fails with
 //! EDatabaseError carrying the database's message.

@@ -164,6 +164,35 @@ TEST_F(ReporteSinPantalla, WritesThePdfAndSummarisesRowsAndThoseWhoQualify)
     EXPECT_GT(paginas[0]["filas"].toArray().size(), filas.size());
 }
 
+TEST_F(ReporteSinPantalla, TheLibraryWriterGivesTheSamePagesWithEveryWordWhereQtPlacedIt)
+{
+    // The page header's time of day may move on between the two runs.
+    static const QRegularExpression hora(QStringLiteral("^[0-9]{1,2}:[0-9]{2}(:[0-9]{2})?$|^[ap]\\.?m\\.?$"));
+    for (const TTipoReporteNmDipre tipo : {TTipoReporteNmDipre::Estandar, TTipoReporteNmDipre::Prepension,
+                                           TTipoReporteNmDipre::PenCompartido, TTipoReporteNmDipre::Proyeccion}) {
+        SCOPED_TRACE(int(tipo));
+        TOpcionesReporteSinPantalla o = opciones(tipo);
+        o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/libreria%1.pdf").arg(int(tipo)));
+        const TResumenReporte libreria = EjecutarReporteSinPantalla(o);
+        o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/qt%1.pdf").arg(int(tipo)));
+        o.escritorPdf = TPdfWriterKind::Qt;
+        const TResumenReporte qt = EjecutarReporteSinPantalla(o);
+        EXPECT_EQ(libreria.paginas, qt.paginas);
+        const QVector<PdfWord> ours = PdfWords(libreria.archivo);
+        const QVector<PdfWord> theirs = PdfWords(qt.archivo);
+        ASSERT_GT(theirs.size(), 20);
+        EXPECT_EQ(ours.last().page, qt.paginas);
+        EXPECT_EQ(WordDifferences(ours, theirs, 0.5, hora).toStdString(), "");
+        // The company's logo: once in the file (with its transparency mask), however many pages.
+        const auto images = [](const QString &pdf) {
+            QFile file(pdf);
+            return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("/Subtype /Image")) : -1;
+        };
+        EXPECT_GT(images(libreria.archivo), 0);
+        EXPECT_LE(images(libreria.archivo), 2);
+    }
+}
+
 //! The lines of a laid-out PDF that are rows of the table (they begin with an identification).
 QStringList filasPdf(const QString &pdf)
 {

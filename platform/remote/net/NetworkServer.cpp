@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <grpcpp/grpcpp.h>
 
 #include <chrono>
@@ -25,6 +26,17 @@ QString readPem(const QString &path, const QString &what)
     if (!f.open(QIODevice::ReadOnly))
         throw EDatabaseError(QStringLiteral("No se puede leer %1 \"%2\": %3").arg(what, path, f.errorString()));
     return QString::fromUtf8(f.readAll());
+}
+
+//! "600009012 vs. 67108864" of gRPC's size refusal as "572 MB; el máximo es 64 MB".
+QString sizesOf(const QString &detail)
+{
+    static const QRegularExpression sizes(QStringLiteral("\\((\\d+) vs\\. (\\d+)\\)"));
+    const auto m = sizes.match(detail);
+    if (!m.hasMatch())
+        return QStringLiteral("el tamaño máximo de un mensaje");
+    const auto mb = [](const QString &bytes) { return QString::number((bytes.toLongLong() + 1024 * 1024 - 1) / (1024 * 1024)); };
+    return QStringLiteral("%1 MB; el máximo es %2 MB").arg(mb(m.captured(1)), mb(m.captured(2)));
 }
 
 bool isLoginFunction(const QString &function)
@@ -178,6 +190,14 @@ private:
         case grpc::StatusCode::UNAUTHENTICATED:
             m_token.clear();
             throw EDatabaseError(QStringLiteral("El servidor de aplicaciones rechazó la sesión: %1 Ingrese de nuevo.").arg(detail));
+        case grpc::StatusCode::RESOURCE_EXHAUSTED:
+            // gRPC's own refusal of a message over its size bound (on either side) is in English.
+            if (detail.contains(QLatin1String("larger than max"), Qt::CaseInsensitive))
+                throw EDatabaseError(QStringLiteral("El mensaje para el servidor de aplicaciones en \"%1\" o su respuesta es más grande de lo "
+                                                    "que la configuración permite (%2); no se envió ni se guardó nada. Envíe o consulte "
+                                                    "menos datos de una vez.")
+                                         .arg(m_target, sizesOf(detail)));
+            throw EDatabaseError(detail);
         default:
             throw EDatabaseError(detail);
         }

@@ -6,6 +6,8 @@
 
 #include "platform/remote/net/zelto_appserver.grpc.pb.h"
 #include "suite/appserver/daemon/DaemonSettings.h"
+#include "suite/appserver/daemon/LoginThrottle.h"
+#include "suite/appserver/daemon/ServerLog.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -20,10 +22,6 @@ class ConnectionPool;
 } // namespace zelto
 
 namespace zelto::appserverd {
-
-
-//! One line per log-in, refusal and error, on standard error (the journal under systemd).
-void LogLine(const QString &text);
 
 class AppServerService final : public wire::AppServer::Service
 {
@@ -48,7 +46,8 @@ private:
     struct Entry
     {
         std::shared_ptr<AppServerSession> session;
-        std::string peer;
+        std::string peer;      // the connection it belongs to
+        QString address;       // the client's address
         QString user;
         std::chrono::steady_clock::time_point lastUse;
     };
@@ -56,9 +55,17 @@ private:
     //! The session of the call's token, or the refusal.
     grpc::Status find(grpc::ServerContext *context, const char *what, std::shared_ptr<Entry> &entry);
     void reapIdle();
+    //! The sessions of a user and an address (a null one: any); the caller holds m_mutex.
+    int sessionsOf(const QString &user, const QString &address) const;
+    //! The refusal of one more session (of `user` when not null) from `address`, when a limit is
+    //! reached; the caller holds m_mutex. `logged`: who asks, for the log.
+    grpc::Status sessionLimit(const QString &user, const QString &address, const QString &logged);
+    std::size_t maxMessageBytes() const { return static_cast<std::size_t>(m_settings.maxMessageMB) * 1024 * 1024; }
 
     DaemonSettings m_settings;
+    LoginThrottle m_throttle;
     std::unique_ptr<ConnectionPool> m_pool;
+    std::atomic<bool> m_trimMemory{false};   // a large or refused call left memory to give back
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_running{0};   // calls being served
     struct Running

@@ -57,6 +57,18 @@ DaemonSettings DaemonSettings::Read(const QString &given)
     s.clientCaFile = path(server, QStringLiteral("CAClientes"), false);
     s.idleSeconds = number(server, QStringLiteral("SegundosInactividad"), 1800, 1, 7 * 24 * 3600);
     s.maxSessions = number(server, QStringLiteral("MaximoSesiones"), 500, 1, 100000);
+    s.maxSessionsPerUser = number(server, QStringLiteral("MaximoSesionesUsuario"), std::min(20, s.maxSessions), 1, s.maxSessions);
+    s.maxSessionsPerPeer = number(server, QStringLiteral("MaximoSesionesEquipo"), std::min(100, s.maxSessions), 1, s.maxSessions);
+    LoginLimits &l = s.logins;
+    l.userDelayAfter = number(server, QStringLiteral("FallosAntesDeDemora"), l.userDelayAfter, 1, 1000);
+    l.userLockAfter = number(server, QStringLiteral("FallosParaBloqueo"), std::max(l.userLockAfter, l.userDelayAfter), l.userDelayAfter, 10000);
+    l.peerDelayAfter = number(server, QStringLiteral("FallosEquipoAntesDeDemora"), l.peerDelayAfter, 1, 10000);
+    l.peerLockAfter = number(server, QStringLiteral("FallosEquipoParaBloqueo"), std::max(l.peerLockAfter, l.peerDelayAfter), l.peerDelayAfter, 100000);
+    l.firstDelayMs = number(server, QStringLiteral("MilisegundosDemora"), l.firstDelayMs, 1, LoginLimits::kLongestDelayMs);
+    l.lockSeconds = number(server, QStringLiteral("SegundosBloqueo"), l.lockSeconds, 1, 7 * 24 * 3600);
+    s.results.rows = number(server, QStringLiteral("MaximoFilasResultado"), 1000000, 1, 100000000);
+    s.maxMessageMB = number(server, QStringLiteral("MaximoMBMensaje"), 64, 1, 2000);
+    s.results.bytes = qint64(number(server, QStringLiteral("MaximoMBResultado"), std::min(48, s.maxMessageMB), 1, 100000)) * 1024 * 1024;
 
     s.connections = number(data, QStringLiteral("Conexiones"), 20, 1, 1000);
     s.connectionWaitSeconds = number(data, QStringLiteral("SegundosEsperaConexion"), 20, 1, 600);

@@ -3,7 +3,8 @@
 //
 //   [Servidor]   Direccion (default 127.0.0.1), Puerto, Certificado, Clave (PEM files), CAClientes
 //                (optional: client certificates are then required and checked against it),
-//                SegundosInactividad (idle sessions are closed after it; default 1800), MaximoSesiones
+//                SegundosInactividad (idle sessions are closed after it; default 1800), MaximoSesiones;
+//                the limits a client meets (see below)
 //   [BaseDatos]  Motor (SQLite or PostgreSQL); SQLite: Archivo; PostgreSQL: Servidor, Puerto, Base,
 //                Usuario, Clave (the schema owner: the server's own connection), UsuarioCliente,
 //                ClaveCliente, UsuarioAuditor, ClaveAuditor (the logins of the clerks' statements,
@@ -13,9 +14,20 @@
 //                database), SegundosEsperaConexion (how long a call waits for a free one before it
 //                is refused as busy; default 20)
 //
+// The limits, all in [Servidor]:
+//   sessions     MaximoSesionesUsuario (20), MaximoSesionesEquipo (100): open sessions of one user and
+//                of one client address, neither above MaximoSesiones (500)
+//   log-ins      FallosAntesDeDemora (3), FallosParaBloqueo (10) of one user name;
+//                FallosEquipoAntesDeDemora (10), FallosEquipoParaBloqueo (30) of one client address;
+//                MilisegundosDemora (1000: the first wait, doubled on each failure up to 30 s),
+//                SegundosBloqueo (900: how long a lock lasts, and how long failures are remembered)
+//   sizes        MaximoFilasResultado (1000000) and MaximoMBResultado (48) of the rows of one open;
+//                MaximoMBMensaje (64): the largest message received or sent
+//
 // Relative file names are read beside the settings file.
 
 #include "suite/appserver/AppServerSession.h"
+#include "suite/appserver/daemon/LoginThrottle.h"
 
 #include <QString>
 
@@ -30,6 +42,11 @@ struct DaemonSettings
     QString clientCaFile;
     int idleSeconds = 1800;
     int maxSessions = 500;
+    int maxSessionsPerUser = 20;
+    int maxSessionsPerPeer = 100;
+    LoginLimits logins;
+    ResultLimits results;
+    int maxMessageMB = 64;
     int connections = 20;
     int connectionWaitSeconds = 20;
     ServerDatabase database;

@@ -28,13 +28,28 @@ const char *kUsage =
     "\n"
     "  --config ARCHIVO   la configuración: [Servidor] Direccion, Puerto, Certificado, Clave,\n"
     "                     CAClientes, SegundosInactividad, MaximoSesiones;\n"
+    "                     los límites de cada cliente, también en [Servidor] (entre paréntesis\n"
+    "                     el valor por omisión):\n"
+    "                       MaximoSesionesUsuario (20), MaximoSesionesEquipo (100): sesiones\n"
+    "                       abiertas de un usuario y de una dirección, no más que MaximoSesiones;\n"
+    "                       FallosAntesDeDemora (3), FallosParaBloqueo (10): claves erradas de un\n"
+    "                       usuario antes de que sus ingresos esperen y antes de bloquearlo;\n"
+    "                       FallosEquipoAntesDeDemora (10), FallosEquipoParaBloqueo (30): lo mismo\n"
+    "                       para una dirección; MilisegundosDemora (1000): la primera espera, que se\n"
+    "                       duplica con cada fallo hasta 30 s; SegundosBloqueo (900): lo que dura un\n"
+    "                       bloqueo y lo que se recuerdan los fallos;\n"
+    "                       MaximoFilasResultado (1000000), MaximoMBResultado (48): filas y tamaño\n"
+    "                       de una consulta; MaximoMBMensaje (64): el mensaje más grande que el\n"
+    "                       servidor recibe o envía;\n"
     "                     [BaseDatos] Motor (SQLite o PostgreSQL), Archivo o Servidor, Puerto,\n"
     "                     Base, Usuario, Clave, UsuarioCliente, ClaveCliente, UsuarioAuditor,\n"
     "                     ClaveAuditor, SegundosSentencia, SegundosTransaccionInactiva,\n"
     "                     Conexiones, SegundosEsperaConexion\n"
     "  --crear-demo       crea el esquema y los datos de demostración en la base de la\n"
     "                     configuración cuando no los tiene (la clave de los usuarios de\n"
-    "                     demostración se lee de la variable ZELTO_CLAVE_DEMO) y termina\n"
+    "                     demostración se lee de la variable ZELTO_CLAVE_DEMO) y termina;\n"
+    "                     las claves se cifran con el costo de producción (solo las pruebas\n"
+    "                     piden el mínimo, con ZELTO_CLAVE_DEMO_COSTO_MINIMO=1)\n"
     "  --roles-sql        escribe en la salida el guion de psql que el superusuario de\n"
     "                     PostgreSQL ejecuta para crear (o poner al día) los roles y la base\n"
     "                     de la configuración: el dueño del esquema (Usuario) y los usuarios\n"
@@ -80,7 +95,9 @@ int createDemo(const appserverd::DaemonSettings &settings)
         } else {
             PrepareSession(db);
             CreateSchema(db);
-            const DemoOptions options = db::FixtureOptions(password);
+            DemoOptions options = db::FixtureOptions(password);
+            // The demo users are real users of the site's server: their hashes cost what real ones do.
+            options.minimalHashCost = qEnvironmentVariable("ZELTO_CLAVE_DEMO_COSTO_MINIMO") == QLatin1String("1");
             db::SeedDemo(db, options);
             std::puts("Esquema y datos de demostración cargados.");
         }
@@ -122,9 +139,9 @@ public:
             const grpc::Status status = methods->GetSendStatus();
             if (status.error_code() == grpc::StatusCode::INTERNAL || status.error_code() == grpc::StatusCode::UNIMPLEMENTED)
                 appserverd::LogLine(QStringLiteral("rechazo mensaje conexión=%1 método=%2: %3")
-                                        .arg(QString::fromStdString(m_info->server_context()->peer()),
-                                             QString::fromUtf8(m_info->method() ? m_info->method() : ""),
-                                             QString::fromStdString(status.error_message())));
+                                        .arg(appserverd::LogField(QString::fromStdString(m_info->server_context()->peer())),
+                                             appserverd::LogField(QString::fromUtf8(m_info->method() ? m_info->method() : "")),
+                                             appserverd::LogText(QString::fromStdString(status.error_message()))));
         }
         methods->Proceed();
     }
@@ -148,7 +165,7 @@ void grpcLogLine(gpr_log_func_args *args)
 {
     appserverd::LogLine(QStringLiteral("grpc %1: %2")
                             .arg(args->severity == GPR_LOG_SEVERITY_ERROR ? QStringLiteral("error") : QStringLiteral("aviso"),
-                                 QString::fromUtf8(args->message)));
+                                 appserverd::LogText(QString::fromUtf8(args->message))));
 }
 
 } // namespace
@@ -220,8 +237,10 @@ int main(int argc, char **argv)
         int boundPort = 0;
         const std::string address = QStringLiteral("%1:%2").arg(settings.address).arg(settings.port).toStdString();
         builder.AddListeningPort(address, grpc::SslServerCredentials(tls), &boundPort);
-        builder.SetMaxReceiveMessageSize(256 * 1024 * 1024);
-        builder.SetMaxSendMessageSize(256 * 1024 * 1024);
+        // gRPC's own bounds: a larger message is refused before it is read whole.
+        const int messageBytes = settings.maxMessageMB * 1024 * 1024;
+        builder.SetMaxReceiveMessageSize(messageBytes);
+        builder.SetMaxSendMessageSize(messageBytes);
         builder.RegisterService(&service);
         std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> interceptors;
         interceptors.push_back(std::make_unique<RefusalLogFactory>());

@@ -6,6 +6,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportExport.h"
+#include "platform/report/ReportShape.h"
+#include "platform/report/ReportPicture.h"
+#include "platform/report/ReportLine.h"
 #include "platform/report/ReportPageView.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
@@ -13,6 +16,9 @@
 #include "tests/support/TextosRecortados.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +30,7 @@
 #include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace zelto;
 using namespace zelto::test;
@@ -68,6 +75,149 @@ TEST(ReportOutput, PdfHoldsEveryPageWithItsWords)
     EXPECT_TRUE(pages[2].contains("Página 3 de 3"));
     EXPECT_TRUE(pages[2].contains("TOTAL REGISTROS : 60")) << pages[2].toStdString();
     EXPECT_FALSE(pages[0].contains("TOTAL REGISTROS"));
+}
+
+//! Cells of every alignment, fonts of three families and four styles, rich runs, wrapped lines, text
+//! beyond its box, accents and signs beyond Latin-1, a frame of each kind and a picture.
+std::unique_ptr<TReport> everyKindOfCellReport()
+{
+    auto report = std::make_unique<TReport>();
+    report->Definition().name = "Muestra ñandú";
+    TReportPage &page = report->Definition().AddPage();
+    TReportBand &band = page.AddBand(TBandKind::ReportTitle, "Title", 200);
+    const THorzAlign horz[] = {THorzAlign::Left, THorzAlign::Center, THorzAlign::Right, THorzAlign::Justify};
+    const TVertAlign vert[] = {TVertAlign::Top, TVertAlign::Center, TVertAlign::Bottom};
+    const char *const families[] = {"Arial", "Times New Roman", "Courier New"};
+    int n = 0;
+    for (int f = 0; f < 3; ++f) {
+        for (int style = 0; style < 4; ++style) {
+            TReportMemo &cell = AddMemo(band, QStringLiteral("C%1").arg(n), {5.0 + 48 * (n % 4), 5.0 + 14 * (n / 4), 46, 12},
+                                        QStringLiteral("Año %1: señor Núñez, acción €5 — «ok»").arg(n));
+            cell.font.name = QString::fromLatin1(families[f]);
+            cell.font.size = 7 + n % 5;
+            cell.font.bold = style & 1;
+            cell.font.italic = style & 2;
+            cell.font.underline = n % 5 == 3;
+            cell.horzAlign = horz[n % 4];
+            cell.vertAlign = vert[n % 3];
+            cell.frame.sides = n % 3 == 0 ? FrameAll : n % 3 == 1 ? (FrameLeft | FrameBottom) : FrameNone;
+            if (n % 4 == 1)
+                cell.fill = QColor(230, 240, 255);
+            ++n;
+        }
+    }
+    TReportMemo &rich = AddMemo(band, "Rico", {5, 50 + 14 * 3, 190, 14},
+                                "Texto <b>negrita ñ</b> normal <i>cursiva</i> <u>subrayado</u> <font color=\"#c00000\">rojo €</font> "
+                                "<b><i>las dos</i></b> y una línea más larga que se parte en dos renglones dentro de la celda");
+    rich.richText = true;
+    rich.horzAlign = THorzAlign::Center;
+    TReportMemo &richRight = AddMemo(band, "RicoDerecha", {5, 66 + 14 * 3, 120, 8}, "Total: <b>1.234,56</b> pesos");
+    richRight.richText = true;
+    richRight.horzAlign = THorzAlign::Right;
+    richRight.font.size = 12;
+    AddMemo(band, "Griego", {5, 76 + 14 * 3, 120, 8}, "Ελληνικά и русский ñ");
+    TReportMemo &overflow = AddMemo(band, "Largo", {5, 86 + 14 * 3, 30, 5}, "Un texto mucho más largo que su celda");
+    overflow.wordWrap = false;
+    AddMemo(band, "Varias", {5, 94 + 14 * 3, 60, 20}, "Primera línea\nSegunda línea con más palabras que caben\nTercera").vertAlign =
+        TVertAlign::Center;
+    return report;
+}
+
+TEST(ReportOutput, TheLibraryWriterPlacesEveryWordWhereQtPlacedIt)
+{
+    struct Case { const char *name; std::unique_ptr<TPreparedReport> pages; };
+    Case cases[] = {{"three pages", threePages()}, {"every kind of cell", everyKindOfCellReport()->Prepare()}};
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString library = QDir(privateRoot()).filePath("libreria.pdf");
+        const QString qt = QDir(privateRoot()).filePath("qt.pdf");
+        TReportExport::ToPdf(*c.pages, library, TPdfWriterKind::Library);
+        TReportExport::ToPdf(*c.pages, qt, TPdfWriterKind::Qt);
+        const QVector<PdfWord> ours = PdfWords(library);
+        const QVector<PdfWord> theirs = PdfWords(qt);
+        ASSERT_FALSE(theirs.isEmpty());
+        EXPECT_EQ(ours.last().page, theirs.last().page);
+        EXPECT_EQ(WordDifferences(ours, theirs, 0.5).toStdString(), "");
+    }
+}
+
+//! The first page of a PDF as pdftoppm draws it, in grey, at `dpi`; a null image when it cannot.
+QImage renderedPage(const QString &pdf, int dpi)
+{
+    const QString prefix = pdf + QStringLiteral(".pagina");
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-f"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), pdf, prefix});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+TEST(ReportOutput, TheLibraryWriterDrawsFramesFillsLinesAndPicturesAsQtDid)
+{
+    TReport report;
+    TReportPage &page = report.Definition().AddPage();
+    TReportBand &band = page.AddBand(TBandKind::ReportTitle, "Title", 200);
+    TReportShape &box = band.Add(std::make_unique<TReportShape>("Caja", QRectF(10, 10, 80, 40)));
+    box.frame.width = 0.8;
+    box.fill = QColor(200, 220, 255);
+    TReportMemo &left = AddMemo(band, "Izquierda", {100, 10, 60, 20}, "");
+    left.frame.sides = FrameLeft | FrameBottom;
+    left.frame.width = 1.5;
+    left.frame.color = QColor(180, 0, 0);
+    band.Add(std::make_unique<TReportLine>("Linea", QRectF(10, 60, 150, 0), 1.0)).color = QColor(0, 120, 0);
+    // An opaque picture fitted to its box, a half-transparent one at its own size reaching beyond it.
+    QImage opaque(60, 30, QImage::Format_RGB32);
+    opaque.fill(QColor(20, 40, 160));
+    QImage translucent(300, 200, QImage::Format_ARGB32);
+    translucent.fill(QColor(0, 0, 0, 128));
+    for (const auto &[name, image, sizing, rect] :
+         {std::tuple{"Opaca", opaque, TPictureSizing::KeepAspect, QRectF(10, 80, 60, 60)},
+          std::tuple{"Translucida", translucent, TPictureSizing::Original, QRectF(100, 80, 40, 30)}}) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        TReportPicture &picture = band.Add(std::make_unique<TReportPicture>(QString::fromLatin1(name), rect));
+        picture.imageData = png;
+        picture.sizing = sizing;
+        picture.frame.sides = FrameAll;
+    }
+    const auto prepared = report.Prepare();
+    const QString library = QDir(privateRoot()).filePath("dibujo-libreria.pdf");
+    const QString qt = QDir(privateRoot()).filePath("dibujo-qt.pdf");
+    TReportExport::ToPdf(*prepared, library, TPdfWriterKind::Library);
+    TReportExport::ToPdf(*prepared, qt, TPdfWriterKind::Qt);
+    const QImage ours = renderedPage(library, 50);
+    const QImage theirs = renderedPage(qt, 50);
+    ASSERT_FALSE(theirs.isNull());
+    ASSERT_EQ(ours.size(), theirs.size());
+    // Every pixel within a few grey levels (edges are smoothed a little differently), and what is drawn
+    // is really there: the page is not blank.
+    int differing = 0, inked = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        const uchar *a = ours.constScanLine(y);
+        const uchar *b = theirs.constScanLine(y);
+        for (int x = 0; x < ours.width(); ++x) {
+            differing += std::abs(int(a[x]) - int(b[x])) > 48;
+            inked += b[x] < 200;
+        }
+    }
+    EXPECT_GT(inked, 2000);
+    EXPECT_LT(differing, ours.width() * ours.height() / 500) << differing << " pixels differ";
+}
+
+TEST(ReportOutput, TheLibraryWriterKeepsAccentsAndSignsBeyondLatin1)
+{
+    const auto prepared = everyKindOfCellReport()->Prepare();
+    const QString fileName = QDir(privateRoot()).filePath("signos.pdf");
+    TReportExport::ToPdf(*prepared, fileName);
+    const QString text = PdfText(fileName);
+    for (const QString &word : {QStringLiteral("Núñez,"), QStringLiteral("acción"), QStringLiteral("€5"), QStringLiteral("«ok»"), QStringLiteral("—")})
+        EXPECT_TRUE(text.contains(word)) << word.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Ελληνικά и русский ñ"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("negrita ñ"))) << text.toStdString();
 }
 
 TEST(ReportOutput, BoldRunOfARichCellIsBoldInThePdf)

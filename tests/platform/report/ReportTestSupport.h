@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <QVector>
+#include <cmath>
 #include <memory>
 
 namespace zelto::test {
@@ -62,6 +64,65 @@ inline QString PdfXml(const QString &pdfFileName)
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return QStringLiteral("pdftohtml failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+//! A word of a PDF as pdftotext -bbox places it: points from the sheet's top-left corner.
+struct PdfWord
+{
+    int page = 0;
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+//! The words of a PDF with their boxes, page by page; empty when pdftotext cannot read the file.
+inline QVector<PdfWord> PdfWords(const QString &pdfFileName)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfFileName, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression token(
+        QStringLiteral("<page [^>]*>|<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    QVector<PdfWord> words;
+    int page = 0;
+    for (auto it = token.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(5);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&apos;"), QLatin1String("'"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        words.append({page, text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return words;
+}
+
+//! Where two PDFs' words differ: a word missing or other, or a box's left, right or baseline side
+//! more than `tolerance` points away (the first few differences, one a line; empty when they agree).
+//! Words that `skip` matches may differ in their text (a run's time of day) but not in where they start.
+inline QString WordDifferences(const QVector<PdfWord> &a, const QVector<PdfWord> &b, double tolerance,
+                               const QRegularExpression &skip = QRegularExpression())
+{
+    QStringList out;
+    if (a.size() != b.size())
+        out << QStringLiteral("%1 words against %2").arg(a.size()).arg(b.size());
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()) && out.size() < 8; ++i) {
+        const PdfWord &x = a[i];
+        const PdfWord &y = b[i];
+        const bool skipped = skip.isValid() && !skip.pattern().isEmpty() && skip.match(x.text).hasMatch() && skip.match(y.text).hasMatch();
+        const bool sameText = x.text == y.text;
+        const bool near = std::abs(x.xMin - y.xMin) <= tolerance && std::abs(x.yMax - y.yMax) <= tolerance
+                          && (skipped || std::abs(x.xMax - y.xMax) <= tolerance) && std::abs(x.yMin - y.yMin) <= tolerance;
+        if (x.page != y.page || (!sameText && !skipped) || !near)
+            out << QStringLiteral("word %1 page %2 \"%3\" (%4, %5, %6, %7) against page %8 \"%9\" (%10, %11, %12, %13)")
+                       .arg(i).arg(x.page).arg(x.text).arg(x.xMin).arg(x.yMin).arg(x.xMax).arg(x.yMax)
+                       .arg(y.page).arg(y.text).arg(y.xMin).arg(y.yMin).arg(y.xMax).arg(y.yMax);
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 } // namespace zelto::test

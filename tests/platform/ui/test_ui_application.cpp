@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/SinDialogos.h"
 #include "platform/ui/TApplication.h"
 #include "platform/ui/TraduccionesQt.h"
 
@@ -10,12 +11,14 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -227,4 +230,19 @@ TEST(TraduccionesQt, QtsOwnButtonsAndMenusSpeakSpanish)
     for (QAction *a : menu->actions())
         textos << a->text();
     EXPECT_FALSE(textos.join(QLatin1Char(' ')).contains(QStringLiteral("Copy"))) << textos.join(QLatin1Char('|')).toStdString();
+}
+
+// A program without anyone at the screen does not wait on a dialog: its texts are printed and the
+// program ends with exit code 1.
+TEST(NoEsperarDialogosDeathTest, AMessageBoxEndsTheProgramWithItsTextPrinted)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            zelto::NoEsperarDialogos("prueba");
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("Zelto"), QStringLiteral("No se encontró el archivo de seguridad"));
+            box.exec();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "prueba: una ventana esperaba respuesta[^\n]*\nZelto\n.*No se encontró el archivo de seguridad");
 }

@@ -63,7 +63,7 @@ Daemon::Daemon(const ServerDatabase &database, int idleSeconds, bool clientCerti
     QFile::copy(privateRoot() + QStringLiteral("/servidor.crt"), caFile());
     QFile::copy(privateRoot() + QStringLiteral("/servidor.key"), m_folder + QStringLiteral("/servidor.key"));
     m_port = freePort();
-    QString data;
+    QString &data = m_databaseKeys;
     if (database.engine == SqlEngine::SQLite)
         data = QStringLiteral("Motor=SQLite\nArchivo=%1\n").arg(database.databaseName);
     else
@@ -78,13 +78,24 @@ Daemon::Daemon(const ServerDatabase &database, int idleSeconds, bool clientCerti
                      .arg(database.idleTransactionSeconds);
     if (connections > 0)
         data += QStringLiteral("Conexiones=%1\n").arg(connections);
-    writeText(m_folder + QStringLiteral("/zelto-appserver.ini"),
-              QStringLiteral("[Servidor]\nDireccion=127.0.0.1\nPuerto=%1\nCertificado=servidor.crt\nClave=servidor.key\n"
-                             "SegundosInactividad=%2\n%3[BaseDatos]\n%4")
-                  .arg(m_port)
-                  .arg(idleSeconds)
-                  .arg(clientCertificates ? QStringLiteral("CAClientes=puesto.crt\n") : QString(), data));
+    m_serverKeys = QStringLiteral("Direccion=127.0.0.1\nPuerto=%1\nCertificado=servidor.crt\nClave=servidor.key\nSegundosInactividad=%2\n%3")
+                       .arg(m_port)
+                       .arg(idleSeconds)
+                       .arg(clientCertificates ? QStringLiteral("CAClientes=puesto.crt\n") : QString());
+    writeSettings();
     WriteRegistration(clientCertificates);
+}
+
+void Daemon::writeSettings()
+{
+    writeText(m_folder + QStringLiteral("/zelto-appserver.ini"),
+              QStringLiteral("[Servidor]\n%1[BaseDatos]\n%2").arg(m_serverKeys, m_databaseKeys));
+}
+
+void Daemon::SetServerKey(const QString &key, const QString &value)
+{
+    m_serverKeys += key + QLatin1Char('=') + value + QLatin1Char('\n');
+    writeSettings();
 }
 
 void Daemon::WriteRegistration(bool withClientCertificate)
@@ -145,6 +156,19 @@ QString Daemon::log() const
 {
     QFile f(m_folder + QStringLiteral("/servidor.log"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+ServerDatabase PostgresDatabase(const DemoOptions *options)
+{
+    PostgresTestServer &pg = PostgresTestServer::instance();
+    ServerDatabase d;
+    if (!pg.available())
+        return d;
+    const QString name = options ? pg.createDemoDatabase(*options) : pg.createDatabase();
+    if (name.isEmpty())
+        return d;
+    pg.fillSettings(d, name);
+    return d;
 }
 
 int CountOf(const ServerDatabase &d, const QString &sql)

@@ -3,6 +3,7 @@
 // refuses what is not a logged-in call of its own connection, and a server killed during a store leaves
 // the database with all of it or none.
 #include "DaemonFixture.h"
+#include "PostgresDemo.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
@@ -140,19 +141,7 @@ TEST(NetworkServer, TwoClerksOnOneSqliteFile) { twoClerks(sqliteDatabase(QString
 //! A new PostgreSQL database with the schema and the demo data; the engine SQLite when there is none.
 ServerDatabase postgresDatabase()
 {
-    test::PostgresTestServer &pg = test::PostgresTestServer::instance();
-    ServerDatabase d;
-    if (!pg.available())
-        return d;
-    const QString name = pg.createDemoDatabase(db::FixtureOptions(kPassword, 20));
-    if (name.isEmpty()) {
-        ADD_FAILURE() << pg.skipReason().toStdString();
-        return d;
-    }
-    d.engine = SqlEngine::PostgreSQL;
-    d.databaseName = name;
-    pg.fillSettings(d, d.databaseName);
-    return d;
+    return test::PostgresDemoDatabase(kPassword);
 }
 
 TEST(NetworkServer, TwoClerksOnPostgres)
@@ -174,6 +163,8 @@ protected:
         if (database.engine != SqlEngine::PostgreSQL)
             GTEST_SKIP() << "PostgreSQL not available: " << test::PostgresTestServer::instance().skipReason().toStdString();
         daemon = std::make_unique<test::Daemon>(database, 1800, false, kConnections);
+        // Fifty clerks share the DEMO user below.
+        daemon->SetServerKey(QStringLiteral("MaximoSesionesUsuario"), QStringLiteral("60"));
         ASSERT_TRUE(daemon->start()) << daemon->log().toStdString();
         ASSERT_TRUE(connectDemo(first));
     }
@@ -198,7 +189,8 @@ TEST_F(OnPostgres, TheDatabaseGoingAwayFailsTheCallWithItsMessageAndTheServerRec
     } catch (const EDatabaseError &e) {
         message = e.Message();
     }
-    EXPECT_TRUE(message.contains(QStringLiteral("terminating connection"))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Se perdió la conexión con la base de datos"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("terminating"))) << message.toStdString();
     // Back: the next call gets its rows again.
     bool recovered = false;
     for (int attempt = 0; attempt < 3 && !recovered; ++attempt) {

@@ -1,0 +1,640 @@
+#include "platform/report/ReportPdfDocument.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/io/Cp1252.h"
+#include "platform/report/ReportTextMeasure.h"
+
+#include <QCryptographicHash>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+
+#include <fontconfig/fontconfig.h>
+#include <hpdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace zelto {
+
+namespace {
+
+// Points per millimetre.
+constexpr double kPt = 72.0 / 25.4;
+// Texts are measured as Qt measures them on a 600 dots per inch device, the resolution the PDF had
+// when Qt wrote it, so that a cell's text starts where it always did.
+constexpr double kDotsPerInch = 600.0;
+
+const QPaintDevice &metricsDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dotsPerMeter = static_cast<int>(std::lround(kDotsPerInch / 0.0254));
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
+// Device pixels (at kDotsPerInch) to points.
+constexpr double pxToPt(double px) { return px * 72.0 / kDotsPerInch; }
+
+//! The standard PDF fonts that have the metrics of a free font the layout may have measured with.
+QString standardFontFor(const QString &family, bool bold, bool italic)
+{
+    static const QHash<QString, int> kinds = {
+        {QStringLiteral("liberation sans"), 0}, {QStringLiteral("arimo"), 0}, {QStringLiteral("nimbus sans"), 0},
+        {QStringLiteral("nimbus sans l"), 0},   {QStringLiteral("liberation serif"), 1}, {QStringLiteral("tinos"), 1},
+        {QStringLiteral("nimbus roman"), 1},    {QStringLiteral("nimbus roman no9 l"), 1},
+        {QStringLiteral("liberation mono"), 2}, {QStringLiteral("cousine"), 2}, {QStringLiteral("nimbus mono ps"), 2},
+        {QStringLiteral("nimbus mono l"), 2},
+    };
+    const auto found = kinds.constFind(family.toLower());
+    if (found == kinds.constEnd())
+        return {};
+    static const char *const names[3][4] = {
+        {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"},
+        {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"},
+        {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"},
+    };
+    return QString::fromLatin1(names[*found][(bold ? 1 : 0) + (italic ? 2 : 0)]);
+}
+
+struct FontFile
+{
+    QByteArray path;
+    int index = 0;
+};
+
+//! The file fontconfig gives for the family Qt chose, in the weight and slant asked for.
+std::optional<FontFile> fontFileOf(const QString &family, bool bold, bool italic)
+{
+    FcPattern *pattern = FcPatternCreate();
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return std::nullopt;
+    std::optional<FontFile> file;
+    FcChar8 *path = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        const QByteArray p(reinterpret_cast<const char *>(path));
+        // libharu reads TrueType outlines only.
+        if (p.endsWith(".ttf") || p.endsWith(".TTF") || p.endsWith(".ttc") || p.endsWith(".TTC"))
+            file = FontFile{p, index};
+    }
+    FcPatternDestroy(match);
+    return file;
+}
+
+struct Rgb
+{
+    float r = -1, g = -1, b = -1;
+    static Rgb of(const QColor &c) { return {float(c.redF()), float(c.greenF()), float(c.blueF())}; }
+    bool operator==(const Rgb &) const = default;
+};
+
+//! A font as one size of one face: its PDF fonts and the metrics Qt gives it.
+struct Face
+{
+    QFont qfont;
+    HPDF_Font single = nullptr;       //!< WinAnsi: texts all of code page 1252
+    HPDF_Font unicode = nullptr;      //!< UTF-8 over the embedded TrueType file, made when first needed
+    std::optional<FontFile> file;     //!< the layout's font file, when it is TrueType
+    bool unicodeTried = false;
+    double ascent = 0, descent = 0;   //!< points
+    double underlinePos = 0, lineWidth = 0;
+    std::unique_ptr<TReportCharWidths> widths;  //!< Qt's advances on the 600 dots per inch device
+};
+
+//! The state written into the page's content, so that an operator goes out only when it changes.
+struct PageState
+{
+    Rgb fill, stroke;
+    double lineWidth = -1;
+    HPDF_Font font = nullptr;
+    double fontSize = -1;
+    double charSpace = 0;
+};
+
+} // namespace
+
+struct TReportPdfDocument::Estado
+{
+    HPDF_Doc pdf = nullptr;
+    HPDF_STATUS error = HPDF_OK;
+    HPDF_STATUS detail = 0;
+    int pages = 0;
+    HPDF_Page page = nullptr;
+    double pageHeight = 0;  //!< points
+    PageState state;
+    QHash<QString, Face *> faces;
+    Face *lastFace = nullptr;
+    TReportFont lastFont;
+    std::vector<std::unique_ptr<Face>> faceStore;
+    QHash<QByteArray, HPDF_Font> loadedFiles;   //!< TrueType file → libharu font name's font (embedded once)
+    QHash<QByteArray, QByteArray> fileFontNames;
+    QHash<qint64, HPDF_Image> imagesByKey;
+    QHash<QByteArray, HPDF_Image> imagesByContent;
+
+    static void onError(HPDF_STATUS error, HPDF_STATUS detail, void *data)
+    {
+        auto *self = static_cast<Estado *>(data);
+        if (self->error == HPDF_OK) {
+            self->error = error;
+            self->detail = detail;
+        }
+    }
+
+    //! Forgets an error the caller recovers from (a font that cannot be embedded).
+    void forgetError()
+    {
+        error = HPDF_OK;
+        detail = 0;
+        HPDF_ResetError(pdf);
+    }
+
+    void check(const char *what)
+    {
+        if (error == HPDF_OK)
+            return;
+        throw EInOutError(QStringLiteral("No se pudo escribir el documento PDF (%1, código %2/%3)")
+                              .arg(QString::fromLatin1(what))
+                              .arg(static_cast<unsigned>(error), 4, 16, QLatin1Char('0'))
+                              .arg(static_cast<unsigned>(detail)));
+    }
+
+    double x(double mm) const { return mm * kPt; }
+    double y(double mm) const { return pageHeight - mm * kPt; }
+
+    // --- graphics state ---------------------------------------------------------------------------
+    void setFill(const QColor &c)
+    {
+        const Rgb rgb = Rgb::of(c);
+        if (rgb == state.fill)
+            return;
+        HPDF_Page_SetRGBFill(page, rgb.r, rgb.g, rgb.b);
+        state.fill = rgb;
+    }
+    void setStroke(const QColor &c, double widthMm)
+    {
+        const Rgb rgb = Rgb::of(c);
+        if (!(rgb == state.stroke)) {
+            HPDF_Page_SetRGBStroke(page, rgb.r, rgb.g, rgb.b);
+            state.stroke = rgb;
+        }
+        // As Qt drew it: never thinner than half a device dot.
+        const double width = std::max(widthMm * kPt, pxToPt(0.5));
+        if (std::abs(width - state.lineWidth) > 1e-6) {
+            HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(width));
+            state.lineWidth = width;
+        }
+    }
+    void setFont(HPDF_Font font, double size)
+    {
+        if (font == state.font && std::abs(size - state.fontSize) < 1e-6)
+            return;
+        HPDF_Page_SetFontAndSize(page, font, static_cast<HPDF_REAL>(size));
+        state.font = font;
+        state.fontSize = size;
+    }
+    //! Runs `paint` inside a clip to `rectMm`; the state inside is forgotten after it.
+    template<typename F>
+    void clipped(const QRectF &rectMm, F &&paint)
+    {
+        HPDF_Page_GSave(page);
+        HPDF_Page_Rectangle(page, x(rectMm.left()), y(rectMm.bottom()), rectMm.width() * kPt, rectMm.height() * kPt);
+        HPDF_Page_Clip(page);
+        HPDF_Page_EndPath(page);
+        const PageState before = state;
+        paint();
+        HPDF_Page_GRestore(page);
+        state = before;
+    }
+
+    // --- fonts ------------------------------------------------------------------------------------
+    Face &face(const TReportFont &font)
+    {
+        // Cells in a row mostly share their font.
+        if (lastFace && lastFont.name == font.name && lastFont.size == font.size && lastFont.bold == font.bold
+            && lastFont.italic == font.italic)
+            return *lastFace;
+        Face &found = lookUpFace(font);
+        lastFont = font;
+        lastFace = &found;
+        return found;
+    }
+
+    Face &lookUpFace(const TReportFont &font)
+    {
+        const QString key = font.name.toLower() + QChar(0) + QString::number(font.size, 'g', 10) + QChar(font.bold ? u'b' : u'-')
+                            + QChar(font.italic ? u'i' : u'-');
+        if (Face *known = faces.value(key))
+            return *known;
+        auto made = std::make_unique<Face>();
+        Face &f = *made;
+        TReportFont plain = font;
+        plain.underline = false;
+        f.qfont = plain.ToQFont();
+        f.widths = std::make_unique<TReportCharWidths>(f.qfont, &metricsDevice());
+        const QFontMetricsF &metrics = f.widths->Metrics();
+        f.ascent = pxToPt(metrics.ascent());
+        f.descent = pxToPt(metrics.descent());
+        f.underlinePos = pxToPt(metrics.underlinePos());
+        f.lineWidth = pxToPt(metrics.lineWidth());
+        const QString family = QFontInfo(f.qfont).family();
+        f.file = fontFileOf(family, font.bold, font.italic);
+        const QString standard = standardFontFor(family, font.bold, font.italic);
+        if (!standard.isEmpty()) {
+            f.single = HPDF_GetFont(pdf, standard.toLatin1().constData(), "WinAnsiEncoding");
+        } else if (f.file) {
+            const QByteArray name = loadFile(*f.file);
+            if (!name.isEmpty())
+                f.single = HPDF_GetFont(pdf, name.constData(), "WinAnsiEncoding");
+        }
+        if (!f.single) {
+            // Neither standard nor TrueType (an OpenType outline libharu cannot embed): the standard
+            // font of its kind keeps the text readable, if not in its own letters.
+            forgetError();
+            const bool mono = f.qfont.fixedPitch();
+            const bool serif = QFontInfo(f.qfont).styleHint() == QFont::Serif;
+            const QString fallback = standardFontFor(mono ? QStringLiteral("cousine") : serif ? QStringLiteral("tinos") : QStringLiteral("arimo"),
+                                                     font.bold, font.italic);
+            f.single = HPDF_GetFont(pdf, fallback.toLatin1().constData(), "WinAnsiEncoding");
+        }
+        check("fuente");
+        faces.insert(key, made.get());
+        faceStore.push_back(std::move(made));
+        return f;
+    }
+
+    QByteArray loadFile(const FontFile &file)
+    {
+        const QByteArray key = file.path + '#' + QByteArray::number(file.index);
+        const auto known = fileFontNames.constFind(key);
+        if (known != fileFontNames.constEnd())
+            return *known;
+        const char *name = file.path.endsWith(".ttc") || file.path.endsWith(".TTC")
+                               ? HPDF_LoadTTFontFromFile2(pdf, file.path.constData(), static_cast<HPDF_UINT>(file.index), HPDF_TRUE)
+                               : HPDF_LoadTTFontFromFile(pdf, file.path.constData(), HPDF_TRUE);
+        QByteArray result;
+        if (name && error == HPDF_OK)
+            result = QByteArray(name);
+        else
+            forgetError();  // an unreadable font file: the caller falls back to a standard font
+        fileFontNames.insert(key, result);
+        return result;
+    }
+
+    //! The UTF-8 font of the face, for texts beyond code page 1252; null when the face has no TrueType file.
+    HPDF_Font unicodeFont(Face &f)
+    {
+        if (!f.unicodeTried) {
+            f.unicodeTried = true;
+            if (f.file) {
+                const QByteArray name = loadFile(*f.file);
+                if (!name.isEmpty())
+                    f.unicode = HPDF_GetFont(pdf, name.constData(), "UTF-8");
+                if (error != HPDF_OK) {
+                    forgetError();
+                    f.unicode = nullptr;
+                }
+            }
+        }
+        return f.unicode;
+    }
+
+    double width(Face &f, const QString &text) { return pxToPt(f.widths->Width(text)); }
+
+    //! One run of text with its baseline's left end at (xPt, baselinePt).
+    void showText(Face &f, const TReportFont &font, const QString &text, double xPt, double baselinePt, double widthPt)
+    {
+        QString clean = text;
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; }))
+            for (QChar &c : clean)
+                if (c.unicode() < 0x20)
+                    c = QLatin1Char(' ');
+        QByteArray bytes;
+        HPDF_Font pdfFont = f.single;
+        if (!EncodeCp1252(clean, bytes)) {
+            if (HPDF_Font u = unicodeFont(f)) {
+                pdfFont = u;
+                bytes = clean.toUtf8();
+            } else {
+                // No font to show them in: the signs beyond the code page print as "?".
+                QString latin;
+                for (const QChar c : clean) {
+                    QByteArray one;
+                    latin += EncodeCp1252(QString(c), one) ? c : QLatin1Char('?');
+                }
+                EncodeCp1252(latin, bytes);
+            }
+        }
+        setFill(font.color);
+        setFont(pdfFont, font.size);
+        // The font's own widths and Qt's advances (by which the cell was laid out) differ by a little per
+        // letter; spread over the letters, the run ends where Qt ended it.
+        const HPDF_TextWidth design = HPDF_Font_TextWidth(pdfFont, reinterpret_cast<const HPDF_BYTE *>(bytes.constData()),
+                                                          static_cast<HPDF_UINT>(bytes.size()));
+        double spacing = 0;
+        if (design.numchars > 0)
+            spacing = (widthPt - design.width * font.size / 1000.0) / design.numchars;
+        if (std::abs(spacing) > 0.05)
+            spacing = 0;  // not a rounding difference: a sign the font lacks; leave its width alone
+        HPDF_Page_BeginText(page);
+        if (std::abs(spacing - state.charSpace) > 1e-5) {
+            HPDF_Page_SetCharSpace(page, static_cast<HPDF_REAL>(spacing));
+            state.charSpace = spacing;
+        }
+        HPDF_Page_MoveTextPos(page, static_cast<HPDF_REAL>(xPt), static_cast<HPDF_REAL>(baselinePt));
+        HPDF_Page_ShowText(page, bytes.constData());
+        HPDF_Page_EndText(page);
+        if (font.underline) {
+            const double thickness = std::max(f.lineWidth, pxToPt(1.0));
+            const double under = baselinePt - f.underlinePos;
+            HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(xPt), static_cast<HPDF_REAL>(under - thickness / 2),
+                                static_cast<HPDF_REAL>(widthPt), static_cast<HPDF_REAL>(thickness));
+            HPDF_Page_Fill(page);
+        }
+    }
+
+    // --- items ------------------------------------------------------------------------------------
+    void fillRect(const QRectF &r, const QColor &color)
+    {
+        setFill(color);
+        HPDF_Page_Rectangle(page, x(r.left()), y(r.bottom()), r.width() * kPt, r.height() * kPt);
+        HPDF_Page_Fill(page);
+    }
+
+    void frame(const TPreparedItem &item)
+    {
+        const unsigned sides = item.frame.sides & FrameAll;
+        if (sides == FrameNone)
+            return;
+        setStroke(item.frame.color, item.frame.width);
+        const QRectF &r = item.rect;
+        const double l = x(r.left()), t = y(r.top()), rr = x(r.right()), b = y(r.bottom());
+        if (sides == FrameAll) {
+            HPDF_Page_Rectangle(page, l, b, rr - l, t - b);
+        } else {
+            // The sides as one path, each a segment of its own.
+            const struct { TFrameSide side; double x1, y1, x2, y2; } segments[] = {
+                {FrameLeft, l, t, l, b}, {FrameTop, l, t, rr, t}, {FrameRight, rr, t, rr, b}, {FrameBottom, l, b, rr, b}};
+            for (const auto &s : segments) {
+                if (!(sides & s.side))
+                    continue;
+                HPDF_Page_MoveTo(page, s.x1, s.y1);
+                HPDF_Page_LineTo(page, s.x2, s.y2);
+            }
+        }
+        HPDF_Page_Stroke(page);
+    }
+
+    void text(const TPreparedItem &item)
+    {
+        if (item.lines.isEmpty())
+            return;
+        const double textHeight = item.lines.size() * item.lineHeight;
+        const double top = TextTop(item);
+
+        struct Placed { Face *face; const TReportFont *font; TReportFont own; QString text; double x, baseline, width; };
+        std::vector<Placed> placed;
+        const double left = item.rect.left() + item.gapX;
+        const double innerWidth = item.rect.width() - 2 * item.gapX;
+        bool overflows = top < item.rect.top() - 1e-6 || top + textHeight > item.rect.bottom() + 1e-6;
+        double lineTop = top;
+        for (qsizetype i = 0; i < item.lines.size(); ++i, lineTop += item.lineHeight) {
+            const bool rich = i < item.richLines.size();
+            if (rich ? item.richLines[i].isEmpty() : item.lines[i].isEmpty())
+                continue;
+            const std::size_t first = placed.size();
+            double total = 0;
+            if (rich) {
+                for (const TReportTextRun &run : item.richLines[i]) {
+                    Placed p{nullptr, nullptr, run.FontOver(item.font), run.text, 0, 0, 0};
+                    p.face = &face(p.own);
+                    p.width = width(*p.face, run.text);
+                    total += p.width;
+                    placed.push_back(std::move(p));
+                }
+            } else {
+                Placed p{&face(item.font), &item.font, {}, item.lines[i], 0, 0, 0};
+                p.width = width(*p.face, p.text);
+                total = p.width;
+                placed.push_back(std::move(p));
+            }
+            double xPt = left * kPt;
+            if (item.horzAlign == THorzAlign::Center)
+                xPt += (innerWidth * kPt - total) / 2;
+            else if (item.horzAlign == THorzAlign::Right)
+                xPt += innerWidth * kPt - total;
+            if (xPt < item.rect.left() * kPt - 1e-3 || xPt + total > item.rect.right() * kPt + 1e-3)
+                overflows = true;
+            const double lineTopPt = y(lineTop);
+            const double lineHeightPt = item.lineHeight * kPt;
+            for (std::size_t k = first; k < placed.size(); ++k) {
+                Placed &p = placed[k];
+                // As a line drawn centred in its line box: the box's free height split above and below.
+                const double free = lineHeightPt - (p.face->ascent + p.face->descent);
+                p.baseline = lineTopPt - free / 2 - p.face->ascent;
+                p.x = xPt;
+                xPt += p.width;
+            }
+        }
+        auto paint = [&] {
+            for (const Placed &p : placed)
+                showText(*p.face, p.font ? *p.font : p.own, p.text, p.x, p.baseline, p.width);
+        };
+        // Only a text that reaches beyond its box is clipped to it.
+        if (overflows)
+            clipped(item.rect, paint);
+        else
+            paint();
+    }
+
+    HPDF_Image image(const QImage &source)
+    {
+        const auto byKey = imagesByKey.constFind(source.cacheKey());
+        if (byKey != imagesByKey.constEnd())
+            return *byKey;
+        const bool alpha = source.hasAlphaChannel();
+        const QImage argb = source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        const QSize size = argb.size();
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof(QSize)));
+        for (int row = 0; row < argb.height(); ++row)
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(argb.constScanLine(row)),
+                                        alpha ? argb.width() * 4 : argb.width() * 3));
+        const QByteArray digest = hash.result() + (alpha ? "a" : "o");
+        if (HPDF_Image known = imagesByContent.value(digest)) {
+            imagesByKey.insert(source.cacheKey(), known);
+            return known;
+        }
+        const int w = argb.width(), h = argb.height();
+        QByteArray rgb(qsizetype(w) * h * 3, Qt::Uninitialized);
+        QByteArray mask;
+        bool translucent = false;
+        if (alpha) {
+            mask.resize(qsizetype(w) * h);
+            for (int row = 0; row < h; ++row) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(row));
+                for (int col = 0; col < w; ++col) {
+                    const qsizetype at = qsizetype(row) * w + col;
+                    rgb[at * 3] = char(qRed(line[col]));
+                    rgb[at * 3 + 1] = char(qGreen(line[col]));
+                    rgb[at * 3 + 2] = char(qBlue(line[col]));
+                    mask[at] = char(qAlpha(line[col]));
+                    translucent = translucent || qAlpha(line[col]) != 255;
+                }
+            }
+        } else {
+            for (int row = 0; row < h; ++row)
+                memcpy(rgb.data() + qsizetype(row) * w * 3, argb.constScanLine(row), size_t(w) * 3);
+        }
+        HPDF_Image made = HPDF_LoadRawImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE *>(rgb.constData()), HPDF_UINT(w), HPDF_UINT(h),
+                                                   HPDF_CS_DEVICE_RGB, 8);
+        if (made && translucent) {
+            HPDF_Image smask = HPDF_LoadRawImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE *>(mask.constData()), HPDF_UINT(w),
+                                                        HPDF_UINT(h), HPDF_CS_DEVICE_GRAY, 8);
+            if (smask)
+                HPDF_Image_AddSMask(made, smask);
+        }
+        check("imagen");
+        imagesByContent.insert(digest, made);
+        imagesByKey.insert(source.cacheKey(), made);
+        return made;
+    }
+
+    void picture(const TPreparedItem &item)
+    {
+        if (item.image.isNull() || item.image.width() <= 0 || item.image.height() <= 0)
+            return;
+        const QRectF target = PictureTarget(item);
+        HPDF_Image img = image(item.image);
+        auto paint = [&] {
+            HPDF_Page_DrawImage(page, img, x(target.left()), y(target.bottom()), target.width() * kPt, target.height() * kPt);
+        };
+        const QRectF box = item.rect.adjusted(-1e-6, -1e-6, 1e-6, 1e-6);
+        if (box.contains(target))
+            paint();
+        else
+            clipped(item.rect, paint);
+    }
+
+    void line(const TPreparedItem &item)
+    {
+        setStroke(item.color, item.penWidth);
+        HPDF_Page_MoveTo(page, x(item.line.x1()), y(item.line.y1()));
+        HPDF_Page_LineTo(page, x(item.line.x2()), y(item.line.y2()));
+        HPDF_Page_Stroke(page);
+    }
+
+    void newPage(const QSizeF &sizeMm)
+    {
+        // The sheet in whole points, as the Qt writer gave it, so that positions from the top agree.
+        const bool landscape = sizeMm.width() > sizeMm.height();
+        const QSizeF portrait = landscape ? sizeMm.transposed() : sizeMm;
+        const QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                 QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        const QRect points = layout.fullRectPoints();
+        page = HPDF_AddPage(pdf);
+        HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(points.width()));
+        HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(points.height()));
+        pageHeight = points.height();
+        state = PageState();
+        ++pages;
+    }
+};
+
+TReportPdfDocument::TReportPdfDocument(const QString &title) : m_estado(std::make_unique<Estado>())
+{
+    Estado &e = *m_estado;
+    e.pdf = HPDF_New(&Estado::onError, &e);
+    if (!e.pdf)
+        throw EInOutError(QStringLiteral("No se pudo iniciar el documento PDF: falta memoria"));
+    HPDF_SetCompressionMode(e.pdf, HPDF_COMP_ALL);
+    HPDF_UseUTFEncodings(e.pdf);
+    // Document information is written in the PDF's own single-byte text encoding (Latin-1's letters).
+    QByteArray latin;
+    for (const QChar c : title)
+        latin += c.unicode() >= 0x20 && c.unicode() <= 0xFF && (c.unicode() < 0x7F || c.unicode() >= 0xA0) ? char(c.unicode()) : '?';
+    if (!latin.isEmpty())
+        HPDF_SetInfoAttr(e.pdf, HPDF_INFO_TITLE, latin.constData());
+    HPDF_SetInfoAttr(e.pdf, HPDF_INFO_CREATOR, "Zelto");
+    e.check("inicio");
+}
+
+TReportPdfDocument::~TReportPdfDocument()
+{
+    if (m_estado->pdf)
+        HPDF_Free(m_estado->pdf);
+}
+
+int TReportPdfDocument::PageCount() const { return m_estado->pages; }
+
+void TReportPdfDocument::AddPage(const TPreparedPage &page)
+{
+    Estado &e = *m_estado;
+    e.newPage(page.size);
+    for (const TPreparedItem &item : page.items) {
+        switch (item.kind) {
+        case TPreparedItem::Kind::Text:
+            if (item.fill.isValid())
+                e.fillRect(item.rect, item.fill);
+            e.frame(item);
+            e.text(item);
+            break;
+        case TPreparedItem::Kind::Rectangle:
+            if (item.fill.isValid())
+                e.fillRect(item.rect, item.fill);
+            e.frame(item);
+            break;
+        case TPreparedItem::Kind::Picture:
+            if (item.fill.isValid())
+                e.fillRect(item.rect, item.fill);
+            e.picture(item);
+            e.frame(item);  // the frame over the picture, the fill under it
+            break;
+        case TPreparedItem::Kind::Line:
+            e.line(item);
+            break;
+        }
+    }
+    e.check("página");
+}
+
+void TReportPdfDocument::Save(QIODevice &device)
+{
+    Estado &e = *m_estado;
+    if (e.pages == 0)
+        e.newPage(PaperSizeMm(TPaperSize::A4));
+    HPDF_SaveToStream(e.pdf);
+    e.check("guardar");
+    HPDF_ResetStream(e.pdf);
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        HPDF_UINT32 size = static_cast<HPDF_UINT32>(chunk.size());
+        const HPDF_STATUS status = HPDF_ReadFromStream(e.pdf, reinterpret_cast<HPDF_BYTE *>(chunk.data()), &size);
+        if (size > 0 && device.write(chunk.constData(), size) != qint64(size))
+            throw EInOutError(QStringLiteral("No se pudo escribir el documento PDF: %1").arg(device.errorString()));
+        if (status == HPDF_STREAM_EOF)
+            break;
+        if (status != HPDF_OK)
+            throw EInOutError(QStringLiteral("No se pudo escribir el documento PDF (código %1)").arg(static_cast<unsigned>(status), 4, 16, QLatin1Char('0')));
+    }
+}
+
+} // namespace zelto

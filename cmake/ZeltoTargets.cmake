@@ -15,6 +15,19 @@ function(zelto_library name)
   target_link_libraries(${name} PUBLIC ${ZL_LINKS})
 endfunction()
 
+# zelto_c_entries(<shared library> <symbol>...): the library exports those C entries and nothing else.
+# The static platform libraries it links were built with default visibility; a version script keeps
+# their C++ symbols (and any copy of Qt resources) inside the library, so two libraries loaded into one
+# process never bind to each other's copies.
+function(zelto_c_entries name)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}.exports")
+  list(JOIN ARGN "; " globals)
+  file(WRITE "${script}" "{\n  global: ${globals};\n  local: *;\n};\n")
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                                           LINK_DEPENDS "${script}")
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
+endfunction()
+
 # zelto_test(<name> SOURCES ... LINKS ...): one GoogleTest binary, registered with CTest.
 # Tests run on Qt's offscreen platform, with their own Zelto root and runtime folder.
 function(zelto_test name)

@@ -4,6 +4,8 @@
 // fills a temporary file beside the chosen one and puts it under the chosen name only when it is
 // complete, so a failed export never leaves a half-written file under the user's name.
 
+#include "platform/data/ExportarLibro.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -42,10 +44,7 @@ void ExportarTexto(TDataSet &dataSet, bool auditor, const QString &archivo);
 //! The XML data packet of all the client dataset's records.
 void ExportarXml(TClientDataSet &dataSet, const QString &archivo);
 
-//! An Excel workbook with one sheet: a header row of display labels, then one row per record of the
-//! listed fields (numbers as numbers, dates as dates, texts as texts, empty values as blank cells).
-//! Fails with EDatabaseError when a listed field does not exist.
-void ExportarLibroExcel(TDataSet &dataSet, const QStringList &campos, const QString &archivo);
+//! The Excel workbook of the listed fields: ExportarLibroExcel, platform/data/ExportarLibro.h.
 
 //! An Access database (Jet 4) with one table named `tabla`: the listed fields as its columns, in their
 //! order, with their types mapped (texts up to 255 characters as texts, longer ones as memos, integers,

@@ -256,6 +256,7 @@ void TfrmFormaMaestro::zzz1Click()
                        .arg(Shell::SettingsFile(), Shell::SettingsSection()),
                    Application().Title, MB_OK | MB_ICONINFORMATION);
         return;
+    case Shell::TResult::NoHandler:   // a program is started, never a document opened: as not found
     case Shell::TResult::Failed:
         MessageBox(QStringLiteral("No fue posible iniciar la calculadora del escritorio."), Application().Title,
                    MB_OK | MB_ICONWARNING);

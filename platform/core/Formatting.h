@@ -1,5 +1,7 @@
 #pragma once
 // Delphi-style text conversions and formatting, driven by the session's format settings.
+// Formatting.cpp holds the settings and the texts, FormattingNumbers.cpp the numbers and
+// FormattingDates.cpp the dates.
 
 #include "platform/core/DateTime.h"
 

@@ -7,6 +7,12 @@
 // models). A grid model reads any row by index without moving the cursor (RowCount, RowValue,
 // RowDisplayText, CurrentRow), and computed fields of any row are calculated on demand and cached.
 //
+// The class is written in one file per part: DataSet.cpp (field definitions, structure, values,
+// notifications), DataSetCalcFields.cpp (calculated fields, rows by index), DataSetOpen.cpp (open and
+// close), DataSetView.cpp (filter, order, cursor), DataSetEditing.cpp (insert, edit, post, cancel,
+// delete), DataSetSearch.cpp (bookmarks, Locate, Lookup) and DataSetChangeLog.cpp (the change log);
+// DataSetInternal.h holds what they share.
+//
 // Event order (DESIGN.md, Delphi's TDataSet):
 //   Open:    BeforeOpen, rows arrive (OnCalcFields of the first row), AfterOpen, AfterScroll (when not empty)
 //   Close:   BeforeClose, AfterClose

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/MotivosSistema.h"
+#include "platform/io/CarpetaEjecucion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,9 +10,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QTranslator>
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef ZELTO_VERSION
 #define ZELTO_VERSION "1.0"
@@ -20,13 +18,6 @@
 namespace zelto {
 
 namespace {
-
-bool carpetaPrivada(const QByteArray &ruta)
-{
-    struct stat st {};
-    return ruta.startsWith('/') && ::lstat(ruta.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-        && (st.st_mode & 077) == 0;
-}
 
 //! The texts the command-line parser writes itself (the usage line, the headings of the help, its
 //! errors), in Spanish. Qt's own catalogue needs a package at run time and leaves some in English.
@@ -70,13 +61,9 @@ void instalarTextosLineaOrdenes()
 
 void PrepararCarpetaEjecucion()
 {
-    if (carpetaPrivada(qgetenv("XDG_RUNTIME_DIR")))
-        return;
-    const QByteArray propia = "/tmp/zelto-" + QByteArray::number(::geteuid());
-    if (::mkdir(propia.constData(), 0700) != 0 && errno != EEXIST)
-        return;
-    if (carpetaPrivada(propia))
-        qputenv("XDG_RUNTIME_DIR", propia);
+    const std::string carpeta = CarpetaEjecucionPrivada();
+    if (!carpeta.empty() && qgetenv("XDG_RUNTIME_DIR") != QByteArray::fromStdString(carpeta))
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(carpeta));
 }
 
 void PrepararProgramaSinPantalla()

@@ -1,5 +1,7 @@
 #include "suite/siblings/ZOpParams.h"
 
+#include "platform/io/CarpetaEjecucion.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -15,26 +17,8 @@ namespace {
 constexpr const char *kFileName = "zelto-ZOpParams";
 constexpr std::size_t kMaxBytes = 1u << 20;
 
-//! A folder that only this user can reach: a real directory (not a link), owned by the user, closed to others.
-bool isPrivateFolder(const std::string &path)
-{
-    struct stat st {};
-    return !path.empty() && path.front() == '/' && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
 //! Where the value lives; empty when no private folder can be had.
-std::string handOffFolder()
-{
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR")) {
-        if (isPrivateFolder(runtime))
-            return runtime;
-    }
-    const std::string fallback = "/tmp/zelto-" + std::to_string(::geteuid());
-    if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    return isPrivateFolder(fallback) ? fallback : std::string();
-}
+std::string handOffFolder() { return zelto::CarpetaEjecucionPrivada(); }
 
 bool writeAll(int fd, const char *data, std::size_t size)
 {

@@ -112,7 +112,8 @@ protected:
                                                [this](const QUrl &url) {
                                                    urls << url;
                                                    return true;
-                                               }});
+                                               },
+                                               {}});   // every document has a program that opens it
         entregaDelMenu(QStringLiteral("menu"));
         // Every modal box the form or the error display opens is closed at once, keeping what it showed.
         cerrador.setInterval(2);

@@ -294,8 +294,9 @@ TEST(CartasPdf, TheTemplatesHeaderAndFooterAreOnEveryPageWithTheirPageNumbers)
                 EXPECT_GE(p.y0, 36 - 0.5);
                 EXPECT_LE(p.y1, 72);
             }
-            if (p.texto == QString::number(pagina))
+            if (p.texto == QString::number(pagina)) {
                 EXPECT_LE(p.y1, 792 - 36 + 0.5);   // the footer ends half an inch above the bottom edge
+            }
         }
     }
 }

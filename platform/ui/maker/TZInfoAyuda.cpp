@@ -110,6 +110,8 @@ void TZInfoAyuda::Abrir(QLabel *etiqueta, const QString &codigo)
         throw Exception(QStringLiteral("No se encontró el programa de información \"%1\" (%2).").arg(it->first, it->second));
     case Shell::TResult::Failed:
         throw Exception(QStringLiteral("No fue posible abrir el programa de información \"%1\" (%2).").arg(it->first, it->second));
+    case Shell::TResult::NoHandler:
+        throw Exception(QStringLiteral("Ningún programa de este equipo abre la información \"%1\" (%2).").arg(it->first, it->second));
     }
 }
 

@@ -2,7 +2,7 @@
 #include "ui_FrmCorreo.h"
 
 #include "dialogs/UINFOP50.h"
-#include "framework/FormaMaestroExportar.h"
+#include "platform/data/ExportarLibro.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/report/DataSetReportSource.h"

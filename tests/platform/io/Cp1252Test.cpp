@@ -29,7 +29,8 @@ TEST(Cp1252, EncodesWhatItHoldsAndPutsAQuestionMarkForWhatItLacks)
         QByteArray exactos("sin tocar");
         EXPECT_EQ(EncodeCp1252(caso.texto, exactos), caso.completo);
         EXPECT_EQ(exactos, caso.completo ? caso.bytes : QByteArray("sin tocar"));
-        if (caso.completo)
+        if (caso.completo) {
             EXPECT_EQ(DecodeCp1252(caso.bytes), caso.texto);
+        }
     }
 }

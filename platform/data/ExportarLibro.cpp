@@ -1,0 +1,63 @@
+#include "platform/data/ExportarLibro.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/data/Field.h"
+#include "platform/io/LibroExcel.h"
+
+namespace zelto {
+
+void ExportarLibroExcel(TDataSet &dataSet, const QStringList &nombres, const QString &archivo)
+{
+    QList<TField *> campos;
+    for (const QString &nombre : nombres) {
+        TField *campo = dataSet.FindField(nombre);
+        if (!campo)
+            throw EDatabaseError(QStringLiteral("%1: Campo '%2' no encontrado").arg(dataSet.objectName(), nombre));
+        campos << campo;
+    }
+    // Refused before a byte is written when the sheet cannot hold the records (one row of titles).
+    TLibroExcel::ComprobarTamano(archivo, qint64(dataSet.RecordCount()) + 1, campos.size());
+    TLibroExcel libro(archivo);
+    lxw_worksheet *hoja = libro.AgregarHoja();
+    lxw_format *negrilla = libro.AgregarFormato();
+    format_set_bold(negrilla);
+    lxw_format *fecha = libro.AgregarFormato();
+    format_set_num_format(fecha, "dd/mm/yyyy");
+    lxw_format *fechaHora = libro.AgregarFormato();
+    format_set_num_format(fechaHora, "dd/mm/yyyy hh:mm:ss");
+    lxw_format *hora = libro.AgregarFormato();
+    format_set_num_format(hora, "hh:mm:ss");
+
+    for (int c = 0; c < campos.size(); ++c)
+        libro.Texto(hoja, 0, c, campos[c]->DisplayLabel(), negrilla);
+    {
+        RecorridoProtegido recorrido(dataSet);
+        qint64 fila = 1;
+        dataSet.First();
+        while (!dataSet.Eof()) {
+            for (int c = 0; c < campos.size(); ++c) {
+                const TField &campo = *campos[c];
+                if (campo.IsNull())
+                    continue;
+                const TFieldType tipo = campo.DataType();
+                if (tipo == TFieldType::ftBoolean)
+                    libro.Logico(hoja, fila, c, campo.GetAsBoolean());
+                else if (IsNumericFieldType(tipo))
+                    libro.Numero(hoja, fila, c, campo.GetAsFloat());
+                else if (tipo == TFieldType::ftTime)
+                    libro.Numero(hoja, fila, c, campo.GetAsDateTime(), hora);
+                else if (IsDateTimeFieldType(tipo))
+                    // A date-time is the count of days Excel keeps in its cells; one before 1900 is text.
+                    libro.Fecha(hoja, fila, c, campo.GetAsDateTime(), tipo == TFieldType::ftDate ? fecha : fechaHora,
+                                tipo != TFieldType::ftDate);
+                else
+                    libro.Texto(hoja, fila, c, campo.GetAsString());
+            }
+            ++fila;
+            dataSet.Next();
+        }
+    }
+    libro.Guardar();
+}
+
+} // namespace zelto

@@ -18,7 +18,7 @@ function(zelto_gzip source output)
     COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/${source} > ${output}
     DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
 endfunction()
-set(ZELTO_PROGRAMS zelto zelto-report zelto-demodb)
+set(ZELTO_PROGRAMS zelto zelto-report zelto-avisos zelto-demodb)
 set(ZELTO_SHARED_LIBS ZNmDipre ZBstr ZOpParams ZOpError ZOpManRepo ZOprGrafica ZOpCorreo zelto_wire)
 
 foreach(program IN LISTS ZELTO_PROGRAMS)
@@ -81,6 +81,9 @@ if(TARGET zelto-appserver)
   set_target_properties(zelto-appserver PROPERTIES INSTALL_RPATH "$ORIGIN/../${ZELTO_PRIVATE_LIBDIR}")
   install(TARGETS zelto-appserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT appserver)
   install(FILES suite/appserver/daemon/zelto-appserver.service DESTINATION /lib/systemd/system COMPONENT appserver)
+  # The notification job's timer and service (installed, not enabled) and an example of its settings.
+  install(FILES packaging/zelto-avisos.service packaging/zelto-avisos.timer DESTINATION /lib/systemd/system COMPONENT appserver)
+  install(FILES packaging/Avisos.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-appserver/examples COMPONENT appserver)
   install(FILES packaging/zelto-appserver.ini DESTINATION /etc/zelto COMPONENT appserver
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
   # The site command and the shell functions it shares with scripts/server.sh; its page is written

@@ -190,6 +190,7 @@ void TDtmNmDipre::crearDatasets()
                       {"DtfREF_AFIL", FT::ftString, 30, false, "Régimen Afiliación", nullptr, false, fkCalculated},
                       {"DtfFecCumple", FT::ftDate, 0, false, "Fecha Cumplimiento", nullptr, false, fkCalculated},
                       {"DtfAnosFalta", FT::ftFloat, 0, false, "Años Faltantes", "0.0", false, fkCalculated},
+                      {"DtfHorizonteDesde", FT::ftDate, 0, false, "En Horizonte Desde", nullptr, false, fkCalculated},
                       {"DtfMotivoProy", FT::ftString, 120, false, "Motivo sin Fecha", nullptr, false, fkCalculated},
                   },
                   true);
@@ -309,6 +310,15 @@ void TDtmNmDipre::crearDatasets()
                                "   AND COD_EMPL  =:COD_EMPL",
                                "   AND NRO_CONT  =:NRO_CONT"}));
     definirCampos(QryNmEmreg, {{"COD_REGI", FT::ftSmallint}}, false);
+
+    // What the notification job last told about a contract: since when it found him inside the
+    // protection horizon.
+    QryNmAviso = crear("QryNmAviso", "DtsPNmAviso",
+                       lineas({"SELECT IND_HORI, FEC_HORI FROM NM_AVISO ",
+                               " WHERE COD_EMPR  =:COD_EMPR",
+                               "   AND COD_EMPL  =:COD_EMPL",
+                               "   AND NRO_CONT  =:NRO_CONT"}));
+    definirCampos(QryNmAviso, {{"IND_HORI", FT::ftFixedChar, 1}, {"FEC_HORI", FT::ftDateTime}}, false);
 
     // The weeks a regime asks for from a year on, by sex: read by the projection only.
     QryNmSemre = crear("QryNmSemre", "DtsPNmSemre",

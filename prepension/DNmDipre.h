@@ -72,6 +72,7 @@ public:
     SClientDataSet *QryNmRereg = nullptr;      //!< one pension regime (DtsPQryNmRereg)
     SClientDataSet *QryNmSemre = nullptr;      //!< a regime's weeks per year and sex (DtsPNmSemre)
     SClientDataSet *QryNmEmreg = nullptr;      //!< the regime of a contract (DtsPNmEmreg)
+    SClientDataSet *QryNmAviso = nullptr;      //!< what the notification job told of a contract (DtsPNmAviso)
     SClientDataSet *QryNmDipreRpt = nullptr;   //!< report rows (DtsPNmDipreRpt)
     TDataSource *DtsNmDDipr = nullptr;         //!< presents QryNmDdipr to the detail grid
 

@@ -202,6 +202,20 @@ void TDtmNmDipre::QryNmDipreCalcFields(TDataSet *DataSet)
         }
     }
 
+    // Since when the notification job found him inside the protection horizon (its last notice).
+    TField &horizonteDesde = DataSet->FieldByName(QStringLiteral("DtfHorizonteDesde"));
+    horizonteDesde.Clear();
+    if (!codEmpl.IsNull() && !vacio(nroContrato)) {
+        try {
+            ReConsultar(QryNmAviso, {Variant(CodigoEmpresa()), codEmpl.Value(), nroContrato.Value()});
+            if (!QryNmAviso->IsEmpty() && QryNmAviso->FieldByName(QStringLiteral("IND_HORI")).AsString().trimmed() == QLatin1String("S")
+                && !QryNmAviso->FieldByName(QStringLiteral("FEC_HORI")).IsNull())
+                horizonteDesde.AsDateTime = DateOf(QryNmAviso->FieldByName(QStringLiteral("FEC_HORI")).AsDateTime());
+        } catch (const EDatabaseError &) {
+            // A database made before the job's table existed: the register works, this field stays empty.
+        }
+    }
+
     TField &regimen = DataSet->FieldByName(QStringLiteral("DtfREF_AFIL"));
     const QString texto = TextoRegimen(DataSet->FieldByName(QStringLiteral("REG_AFIL")).AsString);
     if (texto.isEmpty())

@@ -283,6 +283,26 @@ std::unique_ptr<TReportDefinition> DisenoProyeccionNmDipre(const QString &captio
     return definition;
 }
 
+std::unique_ptr<TReportDefinition> DisenoAvisosNmDipre(const QString &captionFabricante)
+{
+    const QString r = F::Avisos;
+    auto definition = tablaApaisada(QStringLiteral("Últimos Avisos"), QStringLiteral("Últimos Avisos de Pre-Pensionados - [FechaAvisos]"),
+             captionFabricante, r,
+             {{"AVISO", 45, campo(r, "DtfAviso")},
+              {"IDENTIFICACIÓN", 22, campo(r, "COD_EMPL"), TDisplayFormatKind::Number, "0"},
+              {"APELLIDOS Y NOMBRES", 55, nombreCompleto(r)},
+              {"FECHA CUMPLE", 19, campo(r, "FEC_CUMP"), TDisplayFormatKind::DateTime, kFormatoFecha, Centro},
+              {"FECHA ANTERIOR", 19, campo(r, "FEC_ANTE"), TDisplayFormatKind::DateTime, kFormatoFecha, Centro},
+              {"EN HORIZONTE DESDE", 22, campo(r, "FEC_HORI"), TDisplayFormatKind::DateTime, kFormatoFecha, Centro},
+              {"DETALLE", 77.4, campo(r, "TXT_AVIS")}});
+    TReportPage &page = *definition->pages.front();
+    resumen(page);
+    TReportBand &resumenBand = *page.FindBand(QStringLiteral("ReportSummary1"));
+    resumenBand.height = 14;
+    celda(resumenBand, QStringLiteral("MemTotalAvisos"), {0, 8, 120, 5}, QStringLiteral("TOTAL AVISOS : [TotalAvisos]"), Negrita, 8);
+    return definition;
+}
+
 std::unique_ptr<TReportDefinition> DisenoReporteNmDipre(TTipoReporteNmDipre tipo, const QString &captionFabricante)
 {
     switch (tipo) {

@@ -19,6 +19,7 @@ inline const QString Maestro = QStringLiteral("QryNmDipre");
 inline const QString Historico = QStringLiteral("QryNmDdipr");
 inline const QString Reporte = QStringLiteral("QryNmDipreRpt");
 inline const QString Proyeccion = QStringLiteral("QryProyeccion");
+inline const QString Avisos = QStringLiteral("QryAvisos");
 } // namespace FuentesReporteNmDipre
 
 //! The layout of a report: the standard listing (letter, portrait) or the pre-pension and shared-pension
@@ -28,6 +29,10 @@ std::unique_ptr<TReportDefinition> DisenoReporteNmDipre(TTipoReporteNmDipre tipo
 //! The layout of the projection of when each pre-pensioner meets the requirements (letter, landscape,
 //! the same header and footer; the variables "FechaCorte", "Horizonte" and "DentroHorizonte").
 std::unique_ptr<TReportDefinition> DisenoProyeccionNmDipre(const QString &captionFabricante);
+
+//! The layout of the notification job's last notices of a company (letter, landscape, the same
+//! header and footer; "FechaCorte" is that run's cut-off, "FechaAvisos" its time, "TotalAvisos").
+std::unique_ptr<TReportDefinition> DisenoAvisosNmDipre(const QString &captionFabricante);
 
 //! Sets the layout of the report and its callbacks: "Usuario" gives the user code in every report,
 //! "FechaCorte" the cut-off date in reports 1 and 2, "SinCalcular" (reports 1 and 2) the summary's

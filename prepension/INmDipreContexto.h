@@ -40,7 +40,8 @@ public:
     virtual TDateTime gDtFecha() const = 0;
     //! Shows the dialog modally; true when it closed with OK (without a dialog: no report runs).
     virtual bool MostrarDialogo() { return false; }
-    //! The report chosen: 0 standard, 1 pre-pension, 2 shared pension, 3 the projection.
+    //! The report chosen: 0 standard, 1 pre-pension, 2 shared pension, 3 the projection, 4 the
+    //! notification job's last notices.
     virtual int OpcionReporte() const { return 0; }
     //! The projection's horizon in whole years (1 to 10).
     virtual int HorizonteAnos() const { return 3; }

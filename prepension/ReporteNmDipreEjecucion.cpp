@@ -1,5 +1,6 @@
 #include "prepension/ReporteNmDipreEjecucion.h"
 #include "prepension/ReporteProyeccionNmDipre.h"
+#include "prepension/AvisosNmDipre.h"
 
 #include "library/ConsultaEnMemoria.h"
 #include "library/GnLibre.h"
@@ -137,6 +138,11 @@ void TDtmNmDipre::GenerarReporte()
     if (!dlg.MostrarDialogo())
         return;
     const int opcion = dlg.OpcionReporte();
+    if (opcion == kOpcionUltimosAvisos) {
+        const auto report = CrearReporteAvisosNmDipre(*this, CaptionFabricante());
+        TReportPreview::Show(*report);
+        return;
+    }
     if (opcion < 0 || opcion > 3)
         return;
     const auto tipo = static_cast<TTipoReporteNmDipre>(opcion);

@@ -14,7 +14,7 @@
 #include "prepension/DNmDipre.h"
 #include "prepension/ReporteNmDipreEjecucion.h"
 #include "prepension/ReporteProyeccionNmDipre.h"
-#include "suite/appserver/InProcessServer.h"
+#include "prepension/SesionSinPantalla.h"
 #include "suite/host/ArranqueMenu.h"
 
 #include <QCommandLineParser>
@@ -26,8 +26,6 @@
 namespace zelto {
 
 namespace {
-
-const QString kPrograma = QStringLiteral("ZNmDipre");
 
 QString nombreReporte(TTipoReporteNmDipre tipo)
 {
@@ -60,85 +58,6 @@ QbeCriterio leerCriterio(const QString &texto)
                             .arg(c.operador, QbeOperadores().join(QStringLiteral(", "))));
     return c;
 }
-
-//! The database's own reason (SQLite's, in Spanish, begins in small letters) inside a sentence that
-//! names the file; the server's own sentences as they are.
-QString conLaBase(const TOpcionesReporteSinPantalla &o, const QString &mensaje)
-{
-    if (mensaje.isEmpty() || !mensaje.at(0).isLower())
-        return mensaje;
-    const QString base = o.baseDatos.isEmpty() ? QStringLiteral("(la de omisión)") : ValorParaMensaje(o.baseDatos);
-    return QStringLiteral("No se pudo usar la base de datos \"%1\": %2.").arg(base, mensaje);
-}
-
-//! The in-process server on the file, or the network server of --equipo, logged in for the module's
-//! program as the menu hands it over; returns the login result.
-Variant ingresar(SDCOMConnection &conexion, const TOpcionesReporteSinPantalla &o)
-{
-    const bool red = !o.equipo.isEmpty();
-    if (red) {
-        conexion.ComputerName = o.equipo;
-    } else {
-        appserver::RegisterInProcessTransport();
-        conexion.ComputerName.clear();
-    }
-    conexion.Open();
-    // The file's reasons name the file; a network server's messages are its own.
-    const auto razon = [&](const QString &mensaje) { return red ? mensaje : conLaBase(o, mensaje); };
-    QVector<Variant> sesion = {o.usuario, o.clave, QString(), QString()};
-    try {
-        if (!red)
-            conexion.AppServer().Call(QStringLiteral("Set_Appserver"), {QStringLiteral("LOCAL"), o.baseDatos});
-        // A session text issued for the user stands in for the menu's hand-off.
-        if (conexion.AppServer().Call(QStringLiteral("EmitirSesion"), sesion).ToInt() != 0)
-            throw Exception(sesion[3].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")
-                                                                        : razon(sesion[3].DisplayText().trimmed()));
-    } catch (const EDatabaseError &e) {
-        throw EDatabaseError(razon(e.Message()));
-    }
-    const QVector<Variant> solicitud = {sesion[2], o.usuario, o.clave, QStringLiteral("D"), Variant(std::max(o.empresa, 0)),
-                                        kPrograma, QStringLiteral("127.0.0.1"), red ? QStringLiteral("DCOM") : QStringLiteral("LOCAL")};
-    QVector<Variant> ingreso = {Variant(solicitud), Variant(), QString()};
-    if (conexion.AppServer().Call(QStringLiteral("ProgramLogin"), ingreso).ToInt() == 1)
-        throw Exception(ingreso[2].DisplayText().trimmed().isEmpty() ? QStringLiteral("El servidor rechazó el ingreso.")
-                                                                     : ingreso[2].DisplayText().trimmed());
-    if (!ingreso[1].IsArray() || ingreso[1].ArrayCount() < 14)
-        throw Exception(QStringLiteral("El servidor de aplicaciones dio una respuesta de ingreso incompleta."));
-    return ingreso[1];
-}
-
-//! The company asked for, else the user's first; it must be one of the user's.
-int empresaDe(const Variant &resultado, int pedida)
-{
-    QVector<int> empresas;
-    if (resultado[6].ToBool())
-        for (const QString &codigo : resultado[7].DisplayText().split(QLatin1Char(','), Qt::SkipEmptyParts))
-            empresas.append(codigo.trimmed().toInt());
-    if (empresas.isEmpty())
-        throw Exception(QStringLiteral("El usuario no tiene empresas asignadas."));
-    if (pedida < 0)
-        return empresas.first();
-    if (!empresas.contains(pedida))
-        throw Exception(QStringLiteral("El usuario no tiene acceso a la empresa %1.").arg(pedida));
-    return pedida;
-}
-
-//! What the rules read of the module form and of the report dialog, as plain values.
-struct ContextoSinPantalla : INmDipreContexto, INmDipreReporteContexto
-{
-    QString empresa;
-    QString usuario;
-    SClientDataSet *temporal = nullptr;
-    bool actualizar = false;
-    TDateTime corte = 0;
-
-    QString CodigoEmpresaActual() const override { return empresa; }
-    QString CodiUsua() const override { return usuario; }
-    SClientDataSet *ConsultaTemporal() override { return temporal; }
-    bool ChkActualizarMarcado() const override { return actualizar; }
-    QString EdtFechaTexto() const override { return DateToStr(corte); }
-    TDateTime gDtFecha() const override { return corte; }
-};
 
 int contarCumplen(SClientDataSet &rpt)
 {
@@ -187,28 +106,9 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
         o.clave = d.Clave;
         o.empresa = d.Empresa;
     }
-    if (parser.isSet(equipo)) {
-        o.equipo = parser.value(equipo).trimmed();
-        if (o.equipo.isEmpty())
-            throw Exception(QStringLiteral("Indique el equipo del servidor de aplicaciones en --equipo."));
-        if (parser.isSet(base))
-            throw Exception(QStringLiteral("--base y --equipo no van juntos: la base de datos es la del servidor de aplicaciones."));
-        o.baseDatos.clear();
-    }
-    if (parser.isSet(base)) {
-        // A path on the command line is taken from the folder the command runs in, as a shell user
-        // expects (a bare name used to be looked up in the root's data folder).
-        const QString valor = parser.value(base).trimmed();
-        if (valor.isEmpty())
-            throw Exception(QStringLiteral("Indique el archivo de la base de datos después de --base."));
-        const QFileInfo info(valor);
-        o.baseDatos = info.absoluteFilePath();
-        if (info.isDir())
-            throw Exception(QStringLiteral("\"%1\" es una carpeta: --base espera el archivo SQLite de la base de datos.")
-                                .arg(ValorParaMensaje(o.baseDatos)));
-        if (!info.exists())
-            throw Exception(QStringLiteral("La base de datos \"%1\" no existe.").arg(ValorParaMensaje(o.baseDatos)));
-    }
+    o.equipo = LeerEquipo(parser, equipo, base);
+    if (parser.isSet(base))
+        o.baseDatos = LeerBase(parser.value(base));
     if (parser.isSet(usuario)) {
         o.usuario = parser.value(usuario).trimmed().toUpper();
         o.clave = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZELTO_CLAVE"));
@@ -229,14 +129,8 @@ TOpcionesReporteSinPantalla LeerOpcionesReporte(const QStringList &argumentos)
     o.reporte = static_cast<TTipoReporteNmDipre>(n.toInt());
     o.horizonte = LeerHorizonte(parser.value(horizonte));
     o.corte = Date();
-    if (parser.isSet(corte)) {
-        const QString texto = parser.value(corte).trimmed();
-        const QDate iso = QDate::fromString(texto, Qt::ISODate);
-        if (iso.isValid())
-            o.corte = FromQDate(iso);
-        else if (!TryStrToDate(texto, o.corte))
-            throw Exception(QStringLiteral("El formato de la fecha no es válido"));
-    }
+    if (parser.isSet(corte))
+        o.corte = LeerFechaCorte(parser.value(corte));
     o.actualizar = parser.isSet(actualizar);
     for (const QString &criterio : parser.values(filtro))
         o.filtro.append(leerCriterio(criterio));
@@ -266,28 +160,14 @@ QString CondicionFiltroReporte(const QList<QbeCriterio> &filtro, const QString &
 TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
 {
     SDCOMConnection conexion;
-    const Variant resultado = ingresar(conexion, o);
+    const Variant resultado = IngresarSinPantalla(conexion, o.baseDatos, o.equipo, o.usuario, o.clave, o.empresa);
     TResumenReporte resumen;
     resumen.reporte = o.reporte;
-    resumen.empresa = empresaDe(resultado, o.empresa);
+    resumen.empresa = EmpresaDelIngreso(resultado, o.empresa);
     resumen.corte = o.corte;
 
-    SClientDataSet temporal;
-    temporal.SetName(QStringLiteral("CdsTemporal"));
-    temporal.SetProviderName(QStringLiteral("DtsPTemporal"));
-    temporal.SetRemoteServer(&conexion);
-    ContextoSinPantalla contexto;
-    contexto.empresa = QString::number(resumen.empresa);
-    contexto.usuario = o.usuario;
-    contexto.temporal = &temporal;
-    contexto.actualizar = o.actualizar;
-    contexto.corte = o.corte;
-    TDtmGnLibre gnLibre;
-    TDtmNmDipre dtm;
-    dtm.SetGnLibre(&gnLibre);
-    dtm.SetConexion(&conexion);
-    dtm.SetContexto(&contexto);
-    dtm.SetReporteContexto(&contexto);
+    TModuloSinPantalla modulo(conexion, resumen.empresa, o.usuario, o.corte, o.actualizar);
+    TDtmNmDipre &dtm = modulo.dtm;
 
     QList<QbeCriterio> filtro = o.filtro;
     for (QbeCriterio &c : filtro) {

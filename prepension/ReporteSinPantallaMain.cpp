@@ -11,11 +11,7 @@
 
 int main(int argc, char *argv[])
 {
-    zelto::PrepararCarpetaEjecucion();
-    // Fonts and PDF need a GUI application; without a display it runs on the offscreen platform.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zelto::PrepararProgramaSinPantalla();
     QApplication app(argc, argv);
     zelto::NoEsperarDialogos("zelto-report");
     QApplication::setApplicationName(QStringLiteral("zelto-report"));

@@ -6,6 +6,7 @@
 #include "platform/ui/Bitmaps.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/maker/TZsFecha.h"
+#include "prepension/AvisosNmDipre.h"
 #include "prepension/ProyeccionNmDipre.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ TFrmMenuReporte::TFrmMenuReporte(QWidget *parent) : QDialog(parent), ui(std::mak
     m_opciones->addButton(ui->RdGrpOpcMenuItem1, 1);
     m_opciones->addButton(ui->RdGrpOpcMenuItem2, 2);
     m_opciones->addButton(ui->RdGrpOpcMenuItem3, 3);
+    m_opciones->addButton(ui->RdGrpOpcMenuItem4, kOpcionUltimosAvisos);
     // Toggled rather than clicked: the arrow keys move the choice too.
     connect(m_opciones, &QButtonGroup::idToggled, this, guarded([this](int, bool checked) {
                 if (checked)
@@ -89,11 +91,12 @@ void TFrmMenuReporte::FormShow(QObject *)
 
 void TFrmMenuReporte::RdGrpOpcMenuClick(QObject *)
 {
-    const bool corte = ItemIndex() != 0;
+    // The last notices print as the job told them: no cut-off of their own.
+    const bool corte = ItemIndex() != 0 && ItemIndex() != kOpcionUltimosAvisos;
     // The projection records nothing: it has the cut-off and its horizon instead of the box.
     const bool proyeccion = ItemIndex() == 3;
     ChkActualizar->setVisible(corte && !proyeccion);
-    if (proyeccion)
+    if (proyeccion || ItemIndex() == kOpcionUltimosAvisos)
         ChkActualizar->setChecked(false);
     Label1->setVisible(corte);
     EdtFecha->setVisible(corte);
@@ -123,7 +126,7 @@ void TFrmMenuReporte::BitBtnOkClick(QObject *)
         // The platform's own conversion error, naming what the user typed rather than the picker's
         // "Unknown" (the picker holds no date only when the edit's text is none).
         fecha = ZsFecha->HasDate() ? ZsFecha->Date() : StrToDate(EdtFecha->text().trimmed());
-    } else if (ItemIndex() != 0 && !m_fechaAceptada) {
+    } else if (ItemIndex() != 0 && ItemIndex() != kOpcionUltimosAvisos && !m_fechaAceptada) {
         // No date now and none accepted before: the report would run as of day 0 of the calendar.
         throw Exception(QStringLiteral("Ingrese Fecha Corte"));
     }

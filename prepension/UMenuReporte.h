@@ -44,7 +44,8 @@ public:
     QLabel *LblHorizonte = nullptr;
     QLineEdit *EdtHorizonte = nullptr;   //!< the projection's horizon in years (item 3)
 
-    //! The selected item of the radio group (0 standard, 1 pre-pension, 2 shared pension, 3 projection).
+    //! The selected item of the radio group (0 standard, 1 pre-pension, 2 shared pension, 3 projection,
+    //! 4 the notification job's last notices).
     int ItemIndex() const;
     void SetItemIndex(int index);
 

@@ -185,6 +185,7 @@ void TFrmNmDipre::crearVistaDatos()
     DBEdtDtfNmbFondoAFP = ui->DBEdtDtfNmbFondoAFP;
     DBEdtDtfEdad = ui->DBEdtDtfEdad;
     DBEdtSEM_COTO = ui->DBEdtSEM_COTO;
+    DBEdtDtfHorizonteDesde = ui->DBEdtDtfHorizonteDesde;
     ZPFCOD_EMPL = ui->ZPFCOD_EMPL;
     ZNotas1 = ui->ZNotas1;
     DBRGREG_AFIL = ui->DBRGREG_AFIL;
@@ -196,13 +197,13 @@ void TFrmNmDipre::crearVistaDatos()
         {DBEdtCOD_EMPL, "COD_EMPL"},         {DBEdtNRO_CONT, "NRO_CONT"},       {DBEdtDtfNombrePen, "DtfNombrePen"},
         {DBEdtDtfApellidos, "DtfApellidos"}, {DBEdtCOD_INTE, "COD_INTE"},       {DBEdtDtfFec_Ingr, "DtfFec_Ingr"},
         {DBEdtDtfNmbCargo, "DtfNmbCargo"},   {DBEdtDtfNmbFondoAFP, "DtfNmbFondoAFP"}, {DBEdtDtfEdad, "DtfEdad"},
-        {DBEdtSEM_COTO, "SEM_COTO"}};
+        {DBEdtSEM_COTO, "SEM_COTO"},         {DBEdtDtfHorizonteDesde, "DtfHorizonteDesde"}};
     for (const auto &[edit, campo] : edits) {
         edit->SetDataSource(dtsFrm);
         edit->SetDataField(QString::fromLatin1(campo));
     }
     for (TDBEdit *lectura : {DBEdtDtfNombrePen, DBEdtDtfApellidos, DBEdtCOD_INTE, DBEdtDtfFec_Ingr, DBEdtDtfNmbCargo,
-                             DBEdtDtfNmbFondoAFP, DBEdtDtfEdad}) {
+                             DBEdtDtfNmbFondoAFP, DBEdtDtfEdad, DBEdtDtfHorizonteDesde}) {
         lectura->SetReadOnly(true);
         lectura->setFocusPolicy(Qt::ClickFocus);
         pintarLectura(lectura);

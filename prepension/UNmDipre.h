@@ -73,6 +73,7 @@ public:
     TDBEdit *DBEdtDtfNmbFondoAFP = nullptr;
     TDBEdit *DBEdtDtfEdad = nullptr;
     TDBEdit *DBEdtSEM_COTO = nullptr;
+    TDBEdit *DBEdtDtfHorizonteDesde = nullptr;   //!< since when the notification job found him inside the horizon
     TZPField *ZPFCOD_EMPL = nullptr;
     TZNotas *ZNotas1 = nullptr;
     TDBRadioGroup *DBRGREG_AFIL = nullptr;

@@ -113,7 +113,7 @@ if ! dpkg -i "$deb" ${server_deb:+"$server_deb"} >"$work/dpkg.log" 2>&1; then
 fi
 installed=1
 dpkg -s zelto >/dev/null || fail "zelto is not installed after dpkg -i"
-for f in /usr/bin/zelto /usr/bin/zelto-report /usr/bin/zelto-demodb /usr/lib/zelto/libZNmDipre.so \
+for f in /usr/bin/zelto /usr/bin/zelto-report /usr/bin/zelto-avisos /usr/bin/zelto-demodb /usr/lib/zelto/libZNmDipre.so \
          /usr/lib/zelto/Ayuda/ZNmDipre.pdf /usr/share/applications/zelto.desktop /usr/share/zelto/raiz/Version/Servidores.ini; do
   [ -e "$f" ] || fail "$f is missing"
 done
@@ -145,6 +145,20 @@ if [ -n "$server_deb" ]; then
     [ -e "$f" ] || fail "$f is missing"
   done
   /usr/bin/zelto-appserver --version >/dev/null || fail "the installed zelto-appserver does not start"
+  # The notification job's timer and service: installed, not enabled, and valid units.
+  for f in /usr/bin/zelto-avisos /lib/systemd/system/zelto-avisos.service /lib/systemd/system/zelto-avisos.timer; do
+    [ -e "$f" ] || fail "$f is missing"
+  done
+  /usr/bin/zelto-avisos --help | grep -q -- "--simular" || fail "the installed zelto-avisos does not start"
+  [ ! -e /etc/systemd/system/timers.target.wants/zelto-avisos.timer ] || fail "the package enabled zelto-avisos.timer"
+  if command -v systemd-analyze >/dev/null 2>&1; then
+    systemd-analyze verify --man=no /lib/systemd/system/zelto-avisos.service /lib/systemd/system/zelto-avisos.timer \
+      || fail "systemd-analyze verify refuses the zelto-avisos units"
+    say "zelto-avisos.service and zelto-avisos.timer: systemd-analyze verify passed"
+  else
+    grep -q '^ExecStart=/usr/bin/zelto-avisos' /lib/systemd/system/zelto-avisos.service || fail "zelto-avisos.service runs another program"
+    grep -q '^OnCalendar=' /lib/systemd/system/zelto-avisos.timer || fail "zelto-avisos.timer has no calendar"
+  fi
   site_test
 fi
 

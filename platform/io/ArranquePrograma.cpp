@@ -66,6 +66,14 @@ void PrepararCarpetaEjecucion()
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(carpeta));
 }
 
+void PrepararProgramaSinPantalla()
+{
+    PrepararCarpetaEjecucion();
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 QString VersionPrograma()
 {
     const QString nombre = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("zelto") : QCoreApplication::applicationName();

@@ -17,6 +17,11 @@ constexpr int kSalidaOpcionesInvalidas = 2;
 //! application object exists, so that Qt never warns about an unset or unsafe runtime folder.
 void PrepararCarpetaEjecucion();
 
+//! A program without windows (reports, the notification job): PrepararCarpetaEjecucion, and where
+//! there is no display, Qt's offscreen platform (fonts and the data module's objects need a GUI
+//! application). Call before the application object exists.
+void PrepararProgramaSinPantalla();
+
 //! "<program> <version>": what --version prints.
 QString VersionPrograma();
 

@@ -26,6 +26,8 @@ const QVector<ProviderDef> &ProviderDefinitions()
         {"DtsPNmSemre", "NM_SEMRE", {"COD_EMPR", "COD_REGI", "ANO_VIGE", "SEX_APLI"}, true},
         {"DtsPNmEmreg", "NM_EMREG", {"COD_EMPR", "COD_EMPL", "NRO_CONT"}, true},
         {"DtsPNmDipreRpt", "NM_DIPRE", dipreKey, true},
+        // What the notification job told about each pre-pensioner (written by the job, read by the form).
+        {"DtsPNmAviso", "NM_AVISO", dipreKey, false},
         // Framework and tools.
         {"DtsGnEmpre", "GN_EMPRE", {"COD_EMPR"}, true},
         {"DtsPGnUempr", "GN_UEMPR", {"COD_USUA", "COD_EMPR"}, true},

@@ -47,7 +47,7 @@ TEST(MenuReporte, OffersTheReportsAndShowsTheCutOffOnlyForItemsOneAndTwo)
     for (const QRadioButton *item : items)
         texts.append(item->text());
     EXPECT_EQ(texts, (QStringList{"Informe  Estandar", "Informe  Pre - Pensionados", "Informe  Pre - Pensionados Compartidos",
-                                  "Proyección de Cumplimiento"}));
+                                  "Proyección de Cumplimiento", "Últimos Avisos"}));
     EXPECT_EQ(f.ItemIndex(), 0);
     EXPECT_FALSE(cutOffShown(f));
 
@@ -71,11 +71,26 @@ TEST(MenuReporte, EveryTextFitsWhicheverReportIsChosen)
 {
     TFrmMenuReporte f;
     const QList<QRadioButton *> items = f.RdGrpOpcMenu->findChildren<QRadioButton *>();
-    for (int item : {0, 1, 2, 3}) {
+    for (int item : {0, 1, 2, 3, 4}) {
         items[item]->click();
         const QStringList recortados = test::TextosRecortados(f);
         EXPECT_TRUE(recortados.isEmpty()) << item << ": " << recortados.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+TEST(MenuReporte, TheLastNoticesNeedNoCutOff)
+{
+    TFrmMenuReporte f;
+    f.ChkActualizar->setChecked(true);
+    f.SetItemIndex(4);
+    EXPECT_FALSE(cutOffShown(f));
+    EXPECT_TRUE(f.ChkActualizar->isHidden());
+    EXPECT_TRUE(f.EdtHorizonte->isHidden());
+    EXPECT_FALSE(f.ChkActualizarMarcado());
+    f.EdtFecha->clear();
+    f.BitBtnOkClick(f.BitBtnOk);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(f.OpcionReporte(), 4);
 }
 
 TEST(MenuReporte, TheProjectionTakesItsCutOffAndAHorizonOfYears)

@@ -83,6 +83,31 @@ TEST_F(FormaNmDipreTest, EveryTextOfTheRecordViewFits)
     vista->setWidget(contenido);
 }
 
+TEST_F(FormaNmDipreTest, TheRecordViewShowsSinceWhenTheJobFoundHimInsideTheHorizon)
+{
+    Empleado(30, QStringLiteral("ROJAS"), QStringLiteral("EVA"), QStringLiteral("I30"), QDate(1965, 3, 1));
+    Contrato(30, QStringLiteral("C30"), QDate(1990, 1, 1));
+    Maestro(30, QStringLiteral("C30"));
+    Empleado(31, QStringLiteral("DIAZ"), QStringLiteral("JUAN"), QStringLiteral("I31"), QDate(1966, 3, 1));
+    Contrato(31, QStringLiteral("C31"), QDate(1991, 1, 1));
+    Maestro(31, QStringLiteral("C31"));
+    // 30 is inside since 30 June 2025; 31 was told and has left the horizon since.
+    const QString aviso = QStringLiteral("INSERT INTO NM_AVISO (COD_EMPR, COD_EMPL, NRO_CONT, IND_HORI, FEC_HORI, IND_CUMP, FEC_CORT, "
+                                         "FEC_AVIS, TIP_AVIS, TXT_AVIS, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, ?, ?, ?, ?, 'N', "
+                                         "'2025-07-01 00:00:00', '2025-07-01 06:30:00', ?, 'Aviso', 'AVISOS', '2025-07-01 06:30:00', 'A')");
+    Ejecutar(aviso, {30, QStringLiteral("C30"), QStringLiteral("S"), QStringLiteral("2025-06-30 00:00:00"), QStringLiteral("E")});
+    Ejecutar(aviso, {31, QStringLiteral("C31"), QStringLiteral("N"), QVariant(), QStringLiteral("S")});
+    AbrirMaestro();
+    // What the form's start-up does first: its data source on the register.
+    m_forma->dtsFrm->SetDataSet(m_dtm->QryNmDipre);
+    ASSERT_EQ(m_forma->DBEdtDtfHorizonteDesde->objectName(), QStringLiteral("DBEdtDtfHorizonteDesde"));
+    EXPECT_TRUE(m_forma->DBEdtDtfHorizonteDesde->isReadOnly());
+    IrA(30, QStringLiteral("C30"));
+    EXPECT_EQ(m_forma->DBEdtDtfHorizonteDesde->text(), QStringLiteral("30/06/2025"));
+    IrA(31, QStringLiteral("C31"));
+    EXPECT_EQ(m_forma->DBEdtDtfHorizonteDesde->text(), QString());
+}
+
 TEST_F(FormaNmDipreTest, TheCalendarOpensOnlyOnTheConsultationDate)
 {
     Empleado(10, QStringLiteral("ROJAS"), QStringLiteral("LUZ"), QStringLiteral("I10"), QDate(1960, 5, 10));

@@ -128,6 +128,34 @@ CREATE TABLE NM_DDIPR (
         REFERENCES NM_DIPRE (COD_EMPR, COD_EMPL, NRO_CONT)
 );
 
+-- What the notification job last told about each pre-pensioner: whether he was inside the protection
+-- horizon (and since when the job found him there), the date on which he meets the requirements, the
+-- date told before it, whether he met them at the cut-off, or why there is no date. A run writes the
+-- rows it told about in one transaction, once its message was sent; FEC_AVIS is that run's time, so
+-- the rows of the latest FEC_AVIS of a company are the latest run's changes. TIP_AVIS: "C" meets the
+-- requirements, "E" entered the horizon, "S" left it, "F" the date moved, "M" no date can be computed.
+CREATE TABLE NM_AVISO (
+    COD_EMPR SMALLINT         NOT NULL,
+    COD_EMPL DOUBLE PRECISION NOT NULL,
+    NRO_CONT CHAR(12)         NOT NULL,
+    IND_HORI CHAR(1)          NOT NULL CHECK (IND_HORI IN ('S', 'N')),
+    FEC_HORI TIMESTAMP,
+    FEC_CUMP TIMESTAMP,
+    FEC_ANTE TIMESTAMP,
+    IND_CUMP CHAR(1)          NOT NULL CHECK (IND_CUMP IN ('S', 'N')),
+    TXT_MOTI VARCHAR(200),
+    FEC_CORT TIMESTAMP        NOT NULL,
+    FEC_AVIS TIMESTAMP        NOT NULL,
+    TIP_AVIS CHAR(1)          NOT NULL CHECK (TIP_AVIS IN ('C', 'E', 'S', 'F', 'M')),
+    TXT_AVIS VARCHAR(400)     NOT NULL,
+    ACT_USUA VARCHAR(8)       NOT NULL,
+    ACT_HORA TIMESTAMP        NOT NULL,
+    ACT_ESTA CHAR(1)          NOT NULL,
+    CONSTRAINT PK_NM_AVISO PRIMARY KEY (COD_EMPR, COD_EMPL, NRO_CONT)
+);
+
+CREATE INDEX IX_NM_AVISO_AVISO ON NM_AVISO (COD_EMPR, FEC_AVIS);
+
 -- ---- Employees, contracts and their lookups ----------------------------------------------------
 
 CREATE TABLE BI_CARGO (

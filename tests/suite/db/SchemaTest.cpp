@@ -49,7 +49,7 @@ TEST_F(SqliteSchema, CreatesEveryTableTheModuleAndItsFrameworkUse)
     const QStringList expected = {"NM_DIPRE", "NM_DDIPR", "NM_CONTR", "BI_EMPLE", "BI_CARGO", "NM_CUENT", "NM_ENTID", "GN_EMPRE",
                                   "NM_REREG", "NM_EMREG", "GN_DNEXO", "GN_PROGR", "GN_DREPO", "GN_DGRAF", "GN_CWORD", "GN_REGLA",
                                   "GN_LOGBO", "GN_LOGPR", "GN_DLOGE", "GN_RGPRO", "GN_DLOGF", "GN_CORMT", "GN_PAISE", "GN_DIVIP",
-                                  "GN_ARBOL", "GN_ANIVE", "GN_NIVEL", "GN_LOGDS"};
+                                  "GN_ARBOL", "GN_ANIVE", "GN_NIVEL", "GN_LOGDS", "NM_AVISO"};
     const QStringList tables = m_db.tables();
     QStringList upper;
     for (const QString &t : tables)

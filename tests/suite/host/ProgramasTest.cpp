@@ -49,7 +49,7 @@ QStringList programas() { return QStringLiteral(ZELTO_PROGRAMAS).split(QLatin1Ch
 
 TEST(Programas, AnswerHelpAndVersionAndRefuseUnknownOptionsTheSameWay)
 {
-    for (const char *programa : {"zelto", "zelto-report", "zelto-demodb"}) {
+    for (const char *programa : {"zelto", "zelto-report", "zelto-avisos", "zelto-demodb"}) {
         const QString nombre = QString::fromLatin1(programa);
         SCOPED_TRACE(programa);
         for (const char *ayuda : {"--help", "-h"}) {

@@ -259,8 +259,9 @@ TEST_F(ReporteSinPantalla, AContractTheCalendarCannotCountIsMarkedAndListedAndTh
         // Every other row is counted and decided as before; the bad one has no weeks and is marked.
         EXPECT_EQ(filasDespues.mid(1), filasAntes.mid(1));
         EXPECT_TRUE(filasDespues.first().endsWith(QLatin1String("SIN CALCULAR"))) << filasDespues.first().toStdString();
-        if (*c.fechaImpresa)
+        if (*c.fechaImpresa) {
             EXPECT_TRUE(filasDespues.first().contains(QLatin1String(c.fechaImpresa))) << filasDespues.first().toStdString();
+        }
         EXPECT_TRUE(PdfText(despues.archivo).simplified().contains(QStringLiteral("SIN CALCULAR (fechas que el calendario no cuenta) : 1 (%1)").arg(id)));
     }
 }

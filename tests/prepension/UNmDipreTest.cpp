@@ -391,8 +391,9 @@ TEST_F(FormaNmDipreTest, ClosingWithATypedChangeAsksToSaveDiscardOrStay)
         EXPECT_EQ(m_dialogos->Last().buttons, mbYes | mbNo | mbCancel);
         EXPECT_DOUBLE_EQ(semanas(), c.guardado);
         EXPECT_EQ(m_dtm->QryNmDipre->State(), c.estado);
-        if (c.estado == dsEdit)
+        if (c.estado == dsEdit) {
             EXPECT_EQ(m_forma->DBEdtSEM_COTO->text(), QStringLiteral("333"));
+        }
     }
 
     // Nothing pending: no question. A record opened for editing with nothing typed is not a change.

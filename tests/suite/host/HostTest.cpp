@@ -660,9 +660,10 @@ TEST_F(MenuWindow, TheScreenShowsTheViewTheProgramIsInAfterAReopenAndAViewSwitch
     auto *grilla = ventana->findChild<QWidget *>(QStringLiteral("DBGFrm"));
     ASSERT_TRUE(vista && grilla);
     EXPECT_TRUE(vista->isHidden());
-    for (QWidget *w : menu->findChildren<QWidget *>())
+    for (QWidget *w : menu->findChildren<QWidget *>()) {
         if (!w->isWindow())
             EXPECT_EQ(w->internalWinId(), WId(0)) << w->objectName().toStdString() << " " << w->metaObject()->className();
+    }
     EXPECT_LT(diferenciaPantalla(ventana), 0.02);
 
     // Alt+E, Down three times, Enter: "Tabla", the record view.

@@ -661,8 +661,9 @@ TEST_F(MenuWindow, TheScreenShowsTheViewTheProgramIsInAfterAReopenAndAViewSwitch
     ASSERT_TRUE(vista && grilla);
     EXPECT_TRUE(vista->isHidden());
     for (QWidget *w : menu->findChildren<QWidget *>()) {
-        if (!w->isWindow())
+        if (!w->isWindow()) {
             EXPECT_EQ(w->internalWinId(), WId(0)) << w->objectName().toStdString() << " " << w->metaObject()->className();
+        }
     }
     EXPECT_LT(diferenciaPantalla(ventana), 0.02);
 

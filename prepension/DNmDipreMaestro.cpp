@@ -2,6 +2,7 @@
 // history that follows the current row, the delete guard and the columns shown beside each row.
 
 #include "prepension/DNmDipre.h"
+#include "prepension/ReporteNmDipreEjecucion.h"
 
 #include "platform/core/Exceptions.h"
 
@@ -112,36 +113,20 @@ void TDtmNmDipre::QryNmDipreCalcFields(TDataSet *DataSet)
     if (!codEmpl.IsNull()) {
         const Variant empresa(CodigoEmpresa());
 
-        ReConsultar(QryBiEmple, {empresa, codEmpl.Value()});
-        if (QryBiEmple->IsEmpty()) {
-            limpiar(DataSet, {"DtfNombrePen", "DtfApellidos", "DtfEdad"});
-        } else {
-            DataSet->FieldByName(QStringLiteral("DtfNombrePen")).AsString =
-                QryBiEmple->FieldByName(QStringLiteral("nom_empl")).AsString;
-            DataSet->FieldByName(QStringLiteral("DtfApellidos")).AsString =
-                QryBiEmple->FieldByName(QStringLiteral("ape_empl")).AsString;
-            // A birth date that is no date gives no age, as an empty one does.
-            const std::optional<TDateTime> nacimiento = FechaDeCampo(QryBiEmple->FieldByName(QStringLiteral("fec_naci")));
-            if (!nacimiento)
-                DataSet->FieldByName(QStringLiteral("DtfEdad")).Clear();
-            else
-                DataSet->FieldByName(QStringLiteral("DtfEdad")).Value = EdadComercial(*nacimiento, hoy());
-            proyeccion.sexo = QryBiEmple->FieldByName(QStringLiteral("sex_empl")).AsString().trimmed();
+        std::optional<TDateTime> nacimiento;
+        if (TDataSet *empleado = EmpleadoNmDipre(*this, *DataSet, codEmpl.Value(), hoy, nacimiento)) {
+            proyeccion.sexo = empleado->FieldByName(QStringLiteral("sex_empl")).AsString().trimmed();
             if (nacimiento)
                 proyeccion.nacimiento = *nacimiento;
         }
 
         TField &nroCont = DataSet->FieldByName(QStringLiteral("NRO_CONT"));
-        bool conContrato = false;
-        if (!vacio(nroCont)) {
-            ReConsultar(QryNmContr, {empresa, codEmpl.Value(), nroCont.Value()});
-            conContrato = !QryNmContr->IsEmpty();
-        }
-        if (!conContrato) {
+        TDataSet *contrato = vacio(nroCont) ? nullptr : BuscarReporte(QryNmContr, {empresa, codEmpl.Value(), nroCont.Value()});
+        if (!contrato) {
             limpiar(DataSet, {"DtfFec_Ingr", "DtfNmbFondoAFP", "DtfNmbCargo"});
         } else {
             // A start that is no date shows empty, and the row is not projected (as one without a start).
-            TField &ingreso = QryNmContr->FieldByName(QStringLiteral("fec_ingr"));
+            TField &ingreso = contrato->FieldByName(QStringLiteral("fec_ingr"));
             const std::optional<TDateTime> inicio = FechaDeCampo(ingreso);
             if (inicio) {
                 DataSet->FieldByName(QStringLiteral("DtfFec_Ingr")).Value = ingreso.Value();
@@ -150,30 +135,7 @@ void TDtmNmDipre::QryNmDipreCalcFields(TDataSet *DataSet)
                 DataSet->FieldByName(QStringLiteral("DtfFec_Ingr")).Clear();
             }
 
-            TField &codCarg = QryNmContr->FieldByName(QStringLiteral("cod_carg"));
-            TField &cargo = DataSet->FieldByName(QStringLiteral("DtfNmbCargo"));
-            if (vacio(codCarg)) {
-                cargo.Clear();
-            } else {
-                ReConsultar(QryBiCargo, {empresa, codCarg.Value()});
-                if (QryBiCargo->IsEmpty())
-                    cargo.Clear();
-                else
-                    cargo.AsString = QryBiCargo->FieldByName(QStringLiteral("nom_carg")).AsString;
-            }
-
-            // The fund of the newest affiliation, always looked up under branch 0.
-            TField &fondo = DataSet->FieldByName(QStringLiteral("DtfNmbFondoAFP"));
-            ReConsultar(QryNmCuent, {empresa, codEmpl.Value(), nroCont.Value()});
-            if (QryNmCuent->IsEmpty()) {
-                fondo.Clear();
-            } else {
-                ReConsultar(QryNmEntid, {empresa, QryNmCuent->FieldByName(QStringLiteral("cod_enti")).Value(), Variant(0)});
-                if (QryNmEntid->IsEmpty())
-                    fondo.Clear();
-                else
-                    fondo.AsString = QryNmEntid->FieldByName(QStringLiteral("nom_enti")).AsString;
-            }
+            CargoYFondoNmDipre(*this, *DataSet, *contrato, codEmpl.Value(), nroCont.Value());
         }
     }
 

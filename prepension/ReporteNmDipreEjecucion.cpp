@@ -73,6 +73,31 @@ void CargoYFondoNmDipre(TDtmNmDipre &dtm, TDataSet &destino, TDataSet &contrato,
     texto(destino, "DtfNmbFondoAFP", fondo);
 }
 
+TDataSet *EmpleadoNmDipre(TDtmNmDipre &dtm, TDataSet &destino, const Variant &codEmpl,
+                          const std::function<TDateTime()> &fechaEdad, std::optional<TDateTime> &nacimiento)
+{
+    nacimiento.reset();
+    TField *sexo = destino.FindField(QStringLiteral("DtfSEX_EMPL"));
+    TDataSet *empleado = dtm.BuscarReporte(dtm.QryBiEmple, {Variant(dtm.CodigoEmpresa()), codEmpl});
+    if (!empleado) {
+        limpiar(destino, {"DtfNombrePen", "DtfApellidos", "DtfEdad"});
+        if (sexo)
+            sexo->Clear();
+        return nullptr;
+    }
+    destino.FieldByName(QStringLiteral("DtfNombrePen")).AsString = empleado->FieldByName(QStringLiteral("nom_empl")).AsString;
+    destino.FieldByName(QStringLiteral("DtfApellidos")).AsString = empleado->FieldByName(QStringLiteral("ape_empl")).AsString;
+    if (sexo)
+        sexo->AsString = empleado->FieldByName(QStringLiteral("sex_empl")).AsString;
+    // A birth date that is no date gives no age, as an empty one does.
+    nacimiento = FechaDeCampo(empleado->FieldByName(QStringLiteral("fec_naci")));
+    if (!nacimiento)
+        destino.FieldByName(QStringLiteral("DtfEdad")).Clear();
+    else
+        destino.FieldByName(QStringLiteral("DtfEdad")).Value = dtm.EdadComercial(*nacimiento, fechaEdad());
+    return empleado;
+}
+
 QString TextoSinCalcular(const QStringList &filas)
 {
     if (filas.isEmpty())
@@ -188,20 +213,8 @@ void TDtmNmDipre::QryNmDipreRptCalcFields(TDataSet *DataSet)
         const TDateTime corte = dialogo(*this).gDtFecha();
         const Variant empresa(CodigoEmpresa());
 
-        TDataSet *empleado = BuscarReporte(QryBiEmple, {empresa, codEmpl.Value()});
-        if (!empleado) {
-            limpiar(ds, {"DtfNombrePen", "DtfApellidos", "DtfEdad", "DtfSEX_EMPL"});
-        } else {
-            ds.FieldByName(QStringLiteral("DtfNombrePen")).AsString = empleado->FieldByName(QStringLiteral("nom_empl")).AsString;
-            ds.FieldByName(QStringLiteral("DtfApellidos")).AsString = empleado->FieldByName(QStringLiteral("ape_empl")).AsString;
-            ds.FieldByName(QStringLiteral("DtfSEX_EMPL")).AsString = empleado->FieldByName(QStringLiteral("sex_empl")).AsString;
-            // A birth date that is no date gives no age, as an empty one does.
-            const std::optional<TDateTime> nacimiento = FechaDeCampo(empleado->FieldByName(QStringLiteral("fec_naci")));
-            if (!nacimiento)
-                ds.FieldByName(QStringLiteral("DtfEdad")).Clear();
-            else
-                ds.FieldByName(QStringLiteral("DtfEdad")).Value = EdadComercial(*nacimiento, corte);
-        }
+        std::optional<TDateTime> nacimiento;
+        EmpleadoNmDipre(*this, ds, codEmpl.Value(), [corte] { return corte; }, nacimiento);
 
         TField &nroCont = ds.FieldByName(QStringLiteral("NRO_CONT"));
         QString cumple = QStringLiteral("NO");

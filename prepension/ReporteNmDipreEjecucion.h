@@ -8,7 +8,9 @@
 #include "prepension/DNmDipre.h"
 #include "prepension/ReporteNmDipre.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace zelto {
 
@@ -35,5 +37,12 @@ QString TextoSinCalcular(const QStringList &filas);
 //! `contrato`, the row's contract (the lookup's or its copy in memory).
 void CargoYFondoNmDipre(TDtmNmDipre &dtm, TDataSet &destino, TDataSet &contrato, const Variant &codEmpl,
                         const Variant &nroCont);
+
+//! The employee's columns of a row of the register or of the report: DtfNombrePen, DtfApellidos,
+//! DtfEdad (his commercial age at `fechaEdad()`, asked only when he has a birth date; empty when the
+//! birth date is none) and, where the row has it, DtfSEX_EMPL. Reads his lookup (the report's copy in
+//! memory while a report runs); answers his row and his birth date, or null when there is none.
+TDataSet *EmpleadoNmDipre(TDtmNmDipre &dtm, TDataSet &destino, const Variant &codEmpl,
+                          const std::function<TDateTime()> &fechaEdad, std::optional<TDateTime> &nacimiento);
 
 } // namespace zelto

@@ -8,8 +8,13 @@ seconds=${1:-30}
 build=${ZELTO_SANITIZE_BUILD_DIR:-$here/build-sanitize}
 jobs=${ZELTO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$here")}
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELTO_SANITIZE=ON -DZELTO_FUZZ=ON -DZELTO_BUILD_BENCH=OFF
+  -DZELTO_SANITIZE=ON -DZELTO_FUZZ=ON -DZELTO_BUILD_BENCH=OFF "${launcher[@]}"
 cmake --build "$build" -j "$jobs"
 
 # Leaks inside third-party libraries (fontconfig, Qt's plugin loader) are listed in the suppressions

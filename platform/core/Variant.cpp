@@ -21,7 +21,7 @@ std::int64_t roundHalfEven(double v, bool &ok)
 
 const Variant &emptyVariant()
 {
-    static const Variant empty;
+    static const Variant empty{};
     return empty;
 }
 

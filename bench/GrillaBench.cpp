@@ -16,7 +16,7 @@
 #include "prepension/DNmDipre.h"
 #include "suite/appserver/InProcessServer.h"
 #include "BaseBench.h"
-#include "ContextoBench.h"
+#include "prepension/SesionSinPantalla.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,12 +72,9 @@ int main(int argc, char **argv)
         SDCOMConnection conexion;
         appserver::RegisterInProcessTransport();
         appserver::LoginForTest(conexion, bench::base().archivo, QStringLiteral("DEMO"), bench::base().clave, kEmpresa);
-        bench::ContextoBench contexto(kEmpresa, Date());
-        TDtmGnLibre gnLibre;
-        TDtmNmDipre dtm;
-        dtm.SetGnLibre(&gnLibre);
-        dtm.SetConexion(&conexion);
-        dtm.SetContexto(&contexto);
+        // The data module wired as the programs without a screen wire it, for DEMO today.
+        TModuloSinPantalla modulo(conexion, kEmpresa, QStringLiteral("DEMO"), Date());
+        TDtmNmDipre &dtm = modulo.dtm;
         int calculos = 0;
         const auto calcular = dtm.QryNmDipre->OnCalcFields;
         dtm.QryNmDipre->OnCalcFields = [&](TDataSet *d) {

@@ -60,7 +60,7 @@
 #include "platform/remote/SDCOMConnection.h"
 #include "suite/appserver/InProcessServer.h"
 #include "BaseBench.h"
-#include "ContextoBench.h"
+#include "prepension/SesionSinPantalla.h"
 
 #include <QApplication>
 #include <QDate>
@@ -107,13 +107,9 @@ void BM_Informe1Filas(benchmark::State &state)
         SDCOMConnection conexion;
         appserver::RegisterInProcessTransport();
         appserver::LoginForTest(conexion, base().archivo, QStringLiteral("DEMO"), base().clave, kEmpresa);
-        bench::ContextoBench contexto(kEmpresa, FromQDate(kCorte));
-        TDtmGnLibre gnLibre;
-        TDtmNmDipre dtm;
-        dtm.SetGnLibre(&gnLibre);
-        dtm.SetConexion(&conexion);
-        dtm.SetContexto(&contexto);
-        dtm.SetReporteContexto(&contexto);
+        // The data module wired as zelto-report wires it, for DEMO at the cut-off.
+        TModuloSinPantalla modulo(conexion, kEmpresa, QStringLiteral("DEMO"), FromQDate(kCorte));
+        TDtmNmDipre &dtm = modulo.dtm;
         dtm.QryNmDipre->SetCommandText(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = %1").arg(kEmpresa));
         dtm.QryNmDipre->Open();
         QElapsedTimer reloj;

@@ -43,7 +43,7 @@ enum VarTypeCode : int {
 class Variant
 {
 public:
-    Variant() = default;  //!< Empty
+    Variant() noexcept {}  //!< Empty (user-provided, so that a const Variant may be default-initialised)
     Variant(std::nullptr_t) = delete;
     Variant(bool v);
     Variant(int v);                 //!< integer (3)

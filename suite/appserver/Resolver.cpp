@@ -72,7 +72,7 @@ public:
 private:
     static const Variant &valueAt(const QVector<Variant> &values, int index)
     {
-        static const Variant empty;
+        static const Variant empty{};
         return index < values.size() ? values.at(index) : empty;
     }
 

@@ -1,5 +1,6 @@
 #include "platform/report/ReportTextMeasure.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTextCharFormat>
@@ -27,9 +28,7 @@ const QPaintDevice &measureDevice()
 }
 
 //! The measuring device's widths and line spacing of the fonts in use, one table for the process
-//! behind a lock (reports are laid out on several threads at once). Never destroyed: at the program's
-//! exit the application that owns the font database is already gone, and the library holding this
-//! may be unloaded before.
+//! behind a lock (reports are laid out on several threads at once).
 struct Measured
 {
     TReportFont font;
@@ -44,10 +43,24 @@ struct MeasuredFonts
     std::size_t last = 0;
 };
 
+//! The table lives as long as the application's font database: a library unloaded while the
+//! application runs (the module, when the menu lets it go) takes its fonts with it; at the program's
+//! exit the application is already gone and Qt's font objects may not outlive it, so the table is
+//! left to go with the process.
+struct MeasuredFontsHolder
+{
+    MeasuredFonts *fonts = new MeasuredFonts;
+    ~MeasuredFontsHolder()
+    {
+        if (QCoreApplication::instance())
+            delete fonts;
+    }
+};
+
 MeasuredFonts &measuredFonts()
 {
-    static MeasuredFonts *const fonts = new MeasuredFonts;
-    return *fonts;
+    static MeasuredFontsHolder holder;
+    return *holder.fonts;
 }
 
 //! The entry of a font, the table's lock held by the caller.

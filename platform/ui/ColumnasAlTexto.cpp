@@ -74,17 +74,22 @@ void ColumnasAlTexto(QAbstractItemView &vista)
     QAbstractItemModel *modelo = vista.model();
     if (!modelo)
         return;
-    QPointer<QAbstractItemView> guarda(&vista);
+    // A model may still signal while the view is being destroyed (its parent deleting children): the
+    // view counts only while it is still a view, which the cast checks at every call.
+    QPointer<QObject> guarda(&vista);
+    const auto vista_ = [guarda] { return qobject_cast<QAbstractItemView *>(guarda.data()); };
     // Many rows arriving one by one (a tree being filled) size the columns once, after them.
-    const auto otraVez = [guarda] {
-        if (!guarda || guarda->property("zeltoColumnasPendientes").toBool())
+    const auto otraVez = [vista_] {
+        QAbstractItemView *v = vista_();
+        if (!v || v->property("zeltoColumnasPendientes").toBool())
             return;
-        guarda->setProperty("zeltoColumnasPendientes", true);
-        QTimer::singleShot(0, guarda.data(), [guarda] {
-            if (!guarda)
+        v->setProperty("zeltoColumnasPendientes", true);
+        QTimer::singleShot(0, v, [vista_] {
+            QAbstractItemView *w = vista_();
+            if (!w)
                 return;
-            guarda->setProperty("zeltoColumnasPendientes", false);
-            ajustar(*guarda);
+            w->setProperty("zeltoColumnasPendientes", false);
+            ajustar(*w);
         });
     };
     QObject::connect(modelo, &QAbstractItemModel::modelReset, &vista, otraVez);

@@ -207,7 +207,7 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
         contarCumplen(*dtm.QryNmDipreRpt);
         dtm.SoltarBusquedasReporte();
     }
-    // Each writer puts the file in place only once it is whole (QSaveFile); the old one stays otherwise.
+    // Each writer puts the file in place only once it is whole (ArchivoSeguro); the old one stays otherwise.
     std::unique_ptr<TPreparedReport> paginas;
     if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
         if (o.excelPaginas) {

@@ -52,7 +52,7 @@ struct TEntradaZip
 
 QString errorZip(zip_error_t *error) { return QString::fromUtf8(zip_error_strerror(error)); }
 
-//! The whole package in memory, so that the file on disk is written at once through QSaveFile.
+//! The whole package in memory, so that the file on disk is written at once through the safe writer (ArchivoSeguro).
 QByteArray ZipEnMemoria(const QVector<TEntradaZip> &entradas)
 {
     zip_error_t error;

@@ -51,7 +51,7 @@ TLibroExcel::TLibroExcel(const QString &archivo, bool filaPorFila) : m_archivo(a
 {
     ComprobarDestinoArchivo(archivo);
     // libxlsxwriter writes to a file name only: it builds the workbook in a private folder, and the
-    // bytes go to the target through QSaveFile.
+    // bytes go to the target through the safe writer (ArchivoSeguro).
     if (!m_carpeta.isValid())
         throw EInOutError(mensajeLibro(archivo, MotivoDentroDeFrase(m_carpeta.errorString())));
     m_temporal = m_carpeta.filePath(QStringLiteral("libro.xlsx"));

@@ -64,7 +64,7 @@ public:
 
     int RowCount() const;
 
-    //! Writes the database through QSaveFile. Fails with EInOutError (the old file, if any, untouched).
+    //! Writes the database through the safe writer (ArchivoSeguro). Fails with EInOutError (the old file, if any, untouched).
     void Save(const QString &fileName) const;
 
 private:

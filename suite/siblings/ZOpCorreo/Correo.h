@@ -112,7 +112,7 @@ class TBitacoraCorreo
 {
 public:
     static QString Archivo();
-    //! Adds a line; the file is rewritten whole (QSaveFile). Fails with EInOutError.
+    //! Adds a line; the file is rewritten whole (ArchivoSeguro). Fails with EInOutError.
     static void Anotar(const QString &usuario, const TMensajeCorreo &mensaje, const QString &error);
 };
 

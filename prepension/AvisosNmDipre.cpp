@@ -214,12 +214,9 @@ void EscribirLibroAvisos(const QString &archivo, const QVector<TAvisoNmDipre> &a
     TLibroExcel::ComprobarTamano(archivo, avisos.size() + 1, encabezados.size());
     TLibroExcel libro(archivo);
     lxw_worksheet *hoja = libro.AgregarHoja(QByteArrayLiteral("Avisos"));
-    lxw_format *negrita = libro.AgregarFormato();
-    format_set_bold(negrita);
-    lxw_format *fecha = libro.AgregarFormato();
-    format_set_num_format(fecha, "dd/mm/yyyy");
-    lxw_format *decimal = libro.AgregarFormato();
-    format_set_num_format(decimal, "0.0");
+    lxw_format *negrita = libro.FormatoNegrita();
+    lxw_format *fecha = libro.FormatoNumero("dd/mm/yyyy");
+    lxw_format *decimal = libro.FormatoNumero("0.0");
     for (int c = 0; c < encabezados.size(); ++c)
         libro.Texto(hoja, 0, c, encabezados.at(c), negrita);
     const auto celdaFecha = [&](qint64 fila, qint64 columna, const std::optional<TDateTime> &f) {

@@ -19,14 +19,10 @@ void ExportarLibroExcel(TDataSet &dataSet, const QStringList &nombres, const QSt
     TLibroExcel::ComprobarTamano(archivo, qint64(dataSet.RecordCount()) + 1, campos.size());
     TLibroExcel libro(archivo);
     lxw_worksheet *hoja = libro.AgregarHoja();
-    lxw_format *negrilla = libro.AgregarFormato();
-    format_set_bold(negrilla);
-    lxw_format *fecha = libro.AgregarFormato();
-    format_set_num_format(fecha, "dd/mm/yyyy");
-    lxw_format *fechaHora = libro.AgregarFormato();
-    format_set_num_format(fechaHora, "dd/mm/yyyy hh:mm:ss");
-    lxw_format *hora = libro.AgregarFormato();
-    format_set_num_format(hora, "hh:mm:ss");
+    lxw_format *negrilla = libro.FormatoNegrita();
+    lxw_format *fecha = libro.FormatoNumero("dd/mm/yyyy");
+    lxw_format *fechaHora = libro.FormatoNumero("dd/mm/yyyy hh:mm:ss");
+    lxw_format *hora = libro.FormatoNumero("hh:mm:ss");
 
     for (int c = 0; c < campos.size(); ++c)
         libro.Texto(hoja, 0, c, campos[c]->DisplayLabel(), negrilla);

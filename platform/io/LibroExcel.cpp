@@ -125,6 +125,20 @@ lxw_format *TLibroExcel::AgregarFormato()
     return formato;
 }
 
+lxw_format *TLibroExcel::FormatoNegrita()
+{
+    lxw_format *formato = AgregarFormato();
+    format_set_bold(formato);
+    return formato;
+}
+
+lxw_format *TLibroExcel::FormatoNumero(const char *patron)
+{
+    lxw_format *formato = AgregarFormato();
+    format_set_num_format(formato, patron);
+    return formato;
+}
+
 void TLibroExcel::Texto(lxw_worksheet *hoja, qint64 fila, qint64 columna, const QString &texto, lxw_format *formato)
 {
     comprobarCelda(fila, columna);

@@ -33,6 +33,10 @@ public:
 
     lxw_worksheet *AgregarHoja(const QByteArray &nombre = {});
     lxw_format *AgregarFormato();
+    //! A format of bold type (the heading rows).
+    lxw_format *FormatoNegrita();
+    //! A format that shows numbers with Excel's `patron` ("dd/mm/yyyy", "0.0", "hh:mm:ss").
+    lxw_format *FormatoNumero(const char *patron);
     void Texto(lxw_worksheet *hoja, qint64 fila, qint64 columna, const QString &texto, lxw_format *formato = nullptr);
     void Numero(lxw_worksheet *hoja, qint64 fila, qint64 columna, double valor, lxw_format *formato = nullptr);
     //! A date-time (days from 30/12/1899) as the count of days Excel keeps, in a cell of `formato`. Excel

@@ -324,14 +324,10 @@ struct TReportDataSheet::Impl
 
         data = workbook.AgregarHoja(sheetNameOf(definition->name));
         summary = workbook.AgregarHoja(QByteArrayLiteral("Resumen"));
-        headingFormat = workbook.AgregarFormato();
-        format_set_bold(headingFormat);
-        dateFormat = workbook.AgregarFormato();
-        format_set_num_format(dateFormat, "dd/mm/yyyy");
-        dateTimeFormat = workbook.AgregarFormato();
-        format_set_num_format(dateTimeFormat, "dd/mm/yyyy hh:mm:ss");
-        timeFormat = workbook.AgregarFormato();
-        format_set_num_format(timeFormat, "hh:mm:ss");
+        headingFormat = workbook.FormatoNegrita();
+        dateFormat = workbook.FormatoNumero("dd/mm/yyyy");
+        dateTimeFormat = workbook.FormatoNumero("dd/mm/yyyy hh:mm:ss");
+        timeFormat = workbook.FormatoNumero("hh:mm:ss");
         for (int c = 0; c < columns.size(); ++c) {
             workbook.Texto(data, 0, c, columns[c].heading, headingFormat);
             columns[c].width = columns[c].heading.size();
@@ -346,8 +342,7 @@ struct TReportDataSheet::Impl
         auto found = numberFormats.find(pattern);
         if (found != numberFormats.end())
             return found->second;
-        lxw_format *format = workbook.AgregarFormato();
-        format_set_num_format(format, pattern.toUtf8().constData());
+        lxw_format *format = workbook.FormatoNumero(pattern.toUtf8().constData());
         return numberFormats.emplace(pattern, format).first->second;
     }
 

@@ -92,8 +92,9 @@ struct Medida
 Medida g_informe;
 Medida g_sql;
 Medida g_filas[2];   // the rows computed: [0] one query per lookup and row, [1] the lookups held in memory
-double g_paginasPorSegundo = 0.0;
-double g_segundosMaqueta = 0.0;   // of which the layout (Prepare), the rest being the PDF
+double g_paginasPorSegundo = 0.0;   // layout and PDF together, each page written as it is laid out
+int g_paginasEnCurso = 0;
+double g_segundosMaqueta = 0.0;   // the layout alone (Prepare, pages held)
 double g_segundosPdf[2] = {0.0, 0.0};   // the PDF alone: [0] libharu (the one in use), [1] Qt's writer
 qint64 g_bytesPdf[2] = {0, 0};
 int g_paginas = 0;
@@ -155,10 +156,20 @@ void BM_Informe1Completo(benchmark::State &state)
     state.counters["filas/s"] = benchmark::Counter(g_informe.filas * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-//! The engine alone: the same layout over as many rows held in memory (layout and PDF, no server).
-void BM_MaquetaYPdf(benchmark::State &state)
+//! The rows the engine benchmarks lay out: $ZELTO_BENCH_FILAS_MAQUETA when given (74,700 rows make
+//! the 3,250 pages of report 1 at 300,000 employees), else as many as report 1 had, else 25,000.
+int filasMaqueta()
 {
-    const int filas = g_informe.filas > 0 ? g_informe.filas : 25000;
+    bool ok = false;
+    const int dadas = qEnvironmentVariableIntValue("ZELTO_BENCH_FILAS_MAQUETA", &ok);
+    if (ok && dadas > 0)
+        return dadas;
+    return g_informe.filas > 0 ? g_informe.filas : 25000;
+}
+
+//! Report 1's layout over `filas` made-up rows held in memory (no server).
+void prepararMaqueta(TReport &report, int filas)
+{
     QVector<QVector<Variant>> datos;
     datos.reserve(filas);
     for (int i = 0; i < filas; ++i)
@@ -169,16 +180,24 @@ void BM_MaquetaYPdf(benchmark::State &state)
                       Variant(1300.0 + i % 50), Variant(55 + i % 10), Variant(i % 3 == 0 ? "SI" : "NO")});
     const QStringList campos{"COD_EMPL", "NRO_CONT", "DtfApellidos", "DtfNombrePen", "DtfNmbCargo", "DtfFec_ingr",
                              "DtfREF_AFIL", "DtfNmbFondoAFP", "DtfTOT_SEMA", "DtfEdad", "DtfCUMPLE"};
+    PrepararReporteNmDipre(report, TTipoReporteNmDipre::Prepension, QStringLiteral("Zelto"), QStringLiteral("DEMO"),
+                           FromQDate(kCorte));
+    report.SetDataSource(FuentesReporteNmDipre::Empresa,
+                         std::make_unique<TMemoryReportDataSource>(QStringList{"nom_empr", "nit_empr", "bmp_repo"},
+                                                                   QVector<QVector<Variant>>{{Variant(QStringLiteral("EMPRESA")),
+                                                                                              Variant(860012345.0), Variant::Null()}}));
+    report.SetDataSource(FuentesReporteNmDipre::Reporte, std::make_unique<TMemoryReportDataSource>(campos, std::move(datos)));
+}
+
+//! The engine alone, in parts: the layout with its pages held, then the PDF of those pages through
+//! libharu and through Qt's writer (no server).
+void BM_MaquetaYPdf(benchmark::State &state)
+{
+    const int filas = filasMaqueta();
     const QString pdf = QDir::temp().filePath(QStringLiteral("zelto-bench/maqueta.pdf"));
     for (auto _ : state) {
         TReport report;
-        PrepararReporteNmDipre(report, TTipoReporteNmDipre::Prepension, QStringLiteral("Zelto"), QStringLiteral("DEMO"),
-                               FromQDate(kCorte));
-        report.SetDataSource(FuentesReporteNmDipre::Empresa,
-                             std::make_unique<TMemoryReportDataSource>(QStringList{"nom_empr", "nit_empr", "bmp_repo"},
-                                                                       QVector<QVector<Variant>>{{Variant(QStringLiteral("EMPRESA")),
-                                                                                                  Variant(860012345.0), Variant::Null()}}));
-        report.SetDataSource(FuentesReporteNmDipre::Reporte, std::make_unique<TMemoryReportDataSource>(campos, datos));
+        prepararMaqueta(report, filas);
         QElapsedTimer reloj;
         reloj.start();
         const auto paginas = report.Prepare();
@@ -188,13 +207,32 @@ void BM_MaquetaYPdf(benchmark::State &state)
         TReportExport::ToPdf(*paginas, pdf);
         g_segundosPdf[0] = soloPdf.nsecsElapsed() / 1e9;
         g_paginas = paginas->PageCount();
-        g_paginasPorSegundo = g_paginas / (reloj.nsecsElapsed() / 1e9);
         g_bytesPdf[0] = QFileInfo(pdf).size();
         // The same pages through Qt's PDF engine, the writer before this one, for comparison.
         soloPdf.restart();
         TReportExport::ToPdf(*paginas, pdf, TPdfWriterKind::Qt);
         g_segundosPdf[1] = soloPdf.nsecsElapsed() / 1e9;
         g_bytesPdf[1] = QFileInfo(pdf).size();
+    }
+    state.counters["filas/s"] = benchmark::Counter(filas * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+//! The engine as zelto-report runs it: each page handed to the PDF writer as it is laid out, none
+//! held. Run alone (--benchmark_filter=MaquetaConPdf) its peak memory is the rows' and the writer's.
+void BM_MaquetaConPdf(benchmark::State &state)
+{
+    const int filas = filasMaqueta();
+    const QString pdf = QDir::temp().filePath(QStringLiteral("zelto-bench/maqueta-en-curso.pdf"));
+    for (auto _ : state) {
+        TReport report;
+        prepararMaqueta(report, filas);
+        QElapsedTimer reloj;
+        reloj.start();
+        TPdfPageWriter escritor(pdf);
+        const auto paginas = report.Prepare([&escritor](const TPreparedReport &r, const TPreparedPage &p) { escritor.Add(r, p); });
+        escritor.Finish(*paginas);
+        g_paginasEnCurso = paginas->PageCount();
+        g_paginasPorSegundo = g_paginasEnCurso / (reloj.nsecsElapsed() / 1e9);
     }
     state.counters["filas/s"] = benchmark::Counter(filas * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -280,6 +318,7 @@ BENCHMARK(BM_Informe1Completo)->Unit(benchmark::kSecond)->Iterations(1)->UseReal
 BENCHMARK(BM_Informe1Filas)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_UnaSentenciaSql)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaquetaYPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MaquetaConPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -314,11 +353,14 @@ int main(int argc, char **argv)
                         caminos[i], g_filas[i].segundos, g_filas[i].filas, g_filas[i].cumplen,
                         g_filas[i].segundos / g_sql.segundos);
     if (g_paginas > 0)
-        std::printf("Maqueta y PDF: %d páginas, %.0f páginas/s (meta: 1000 o más); la maqueta sola %.2f s\n", g_paginas,
-                    g_paginasPorSegundo, g_segundosMaqueta);
+        std::printf("La maqueta sola: %d páginas en %.2f s, %.0f páginas/s\n", g_paginas, g_segundosMaqueta,
+                    g_segundosMaqueta > 0 ? g_paginas / g_segundosMaqueta : 0.0);
     if (g_paginas > 0 && g_segundosPdf[0] > 0 && g_segundosPdf[1] > 0)
         std::printf("El PDF solo: libharu %.2f s (%.0f páginas/s, %.1f MB); el de Qt %.2f s (%.0f páginas/s, %.1f MB)\n",
                     g_segundosPdf[0], g_paginas / g_segundosPdf[0], g_bytesPdf[0] / 1e6, g_segundosPdf[1],
                     g_paginas / g_segundosPdf[1], g_bytesPdf[1] / 1e6);
+    if (g_paginasEnCurso > 0)
+        std::printf("Maqueta y PDF a la vez (cada página escrita al maquetarse): %d páginas, %.0f páginas/s (meta: 1000 o más)\n",
+                    g_paginasEnCurso, g_paginasPorSegundo);
     return 0;
 }

@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb qt6-translations-l10n
   libcurl4-openssl-dev python3-aiosmtpd openssl libpq-dev libpg-query-dev
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
-  libhpdf-dev
+  libhpdf-dev zlib1g-dev qpdf
   dpkg-dev file lintian desktop-file-utils
   python3-openpyxl help2man libgmime-3.0-dev
   iproute2 procps

@@ -11,6 +11,12 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QThread>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 
 namespace zelto {
 
@@ -36,6 +42,117 @@ void paintPages(const TPreparedReport &report, QPagedPaintDevice &device, QPaint
     }
 }
 
+//! libharu's document written on a thread of its own while the layout goes on: the pages wait in a short
+//! queue (a few, so that memory stays flat; the layout waits when it is full). The thread owns the
+//! document and every Qt font object it makes (Qt keeps font engines per thread), and writes the file at
+//! the end; the first error it meets stops it and reaches the caller at the next Add or at Finish.
+class TPdfPageWriterThread
+{
+public:
+    TPdfPageWriterThread(const QString &title, const QString &fileName, QIODevice &device)
+        : m_title(title), m_fileName(fileName), m_device(device)
+    {
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->setObjectName(QStringLiteral("pdf"));
+        m_thread->start();
+    }
+
+    //! Stops the thread (without a Finish the document is dropped, the file never written).
+    ~TPdfPageWriterThread()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread->wait();
+    }
+
+    //! Queues a copy of the page (its items are shared with the caller's until the caller lets them go,
+    //! so the copy costs no memory); waits while the queue is full.
+    void Add(const TPreparedPage &page)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_error || m_ended || m_queue.size() < kQueued; });
+        throwError();
+        m_queue.push_back(page);
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    //! Writes what is queued and the file's end; rethrows the thread's error.
+    void Finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finish = true;
+        }
+        m_changed.notify_all();
+        m_thread->wait();
+        const std::lock_guard lock(m_mutex);
+        throwError();
+    }
+
+private:
+    static constexpr std::size_t kQueued = 4;
+
+    void throwError()
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+    void run()
+    {
+        try {
+            TReportPdfDocument document(m_title);
+            for (;;) {
+                TPreparedPage page;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [this] { return m_stop || m_finish || !m_queue.empty(); });
+                    if (m_stop)
+                        break;
+                    if (m_queue.empty()) {
+                        lock.unlock();
+                        try {
+                            document.Save(m_device);
+                        } catch (const EInOutError &e) {
+                            throw EInOutError(MensajeEscrituraFallida(m_fileName, e.Message()));
+                        }
+                        break;
+                    }
+                    page = std::move(m_queue.front());
+                    m_queue.pop_front();
+                }
+                m_changed.notify_all();
+                document.AddPage(page);
+            }
+        } catch (...) {
+            const std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+            m_queue.clear();
+        }
+        m_changed.notify_all();
+    }
+
+    const QString m_title;
+    const QString m_fileName;
+    QIODevice &m_device;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<TPreparedPage> m_queue;
+    bool m_finish = false;
+    bool m_stop = false;
+    bool m_ended = false;
+    std::exception_ptr m_error;
+    std::unique_ptr<QThread> m_thread;
+};
+
 } // namespace
 
 struct TPdfPageWriter::Estado
@@ -43,10 +160,12 @@ struct TPdfPageWriter::Estado
     // The file is whole or not there: pages go to a temporary file put in place by Finish().
     explicit Estado(const QString &fileName) : file(fileName) {}
     TArchivoCompleto file;
-    // Qt's engine writes each page to the file as it comes; libharu holds the document until Save.
+    // Qt's engine writes each page to the file as it comes, on the caller's thread.
     std::unique_ptr<QPdfWriter> writer;
     QPainter painter;
-    std::unique_ptr<TReportPdfDocument> document;
+    // libharu holds the document on its own thread until Finish writes it (declared last: it stops
+    // before the file goes).
+    std::unique_ptr<TPdfPageWriterThread> library;
     int pages = 0;
 };
 
@@ -58,7 +177,7 @@ void TPdfPageWriter::empezar(const TPreparedReport &report, const TPreparedPage 
 {
     m_estado = std::make_unique<Estado>(m_fileName);
     if (m_kind == TPdfWriterKind::Library) {
-        m_estado->document = std::make_unique<TReportPdfDocument>(report.name);
+        m_estado->library = std::make_unique<TPdfPageWriterThread>(report.name, m_fileName, m_estado->file.Dispositivo());
         return;
     }
     m_estado->writer = std::make_unique<QPdfWriter>(&m_estado->file.Dispositivo());
@@ -77,8 +196,8 @@ void TPdfPageWriter::Add(const TPreparedReport &report, const TPreparedPage &pag
     const bool first = !m_estado;
     if (first)
         empezar(report, &page);
-    if (m_estado->document) {
-        m_estado->document->AddPage(page);
+    if (m_estado->library) {
+        m_estado->library->Add(page);
     } else {
         if (!first) {
             m_estado->writer->setPageLayout(layoutOf(page));
@@ -93,15 +212,10 @@ void TPdfPageWriter::Finish(const TPreparedReport &report)
 {
     if (!m_estado)
         empezar(report, nullptr);
-    if (m_estado->document) {
-        try {
-            m_estado->document->Save(m_estado->file.Dispositivo());
-        } catch (const EInOutError &e) {
-            throw EInOutError(MensajeEscrituraFallida(m_fileName, e.Message()));
-        }
-    } else if (!m_estado->painter.end()) {
+    if (m_estado->library)
+        m_estado->library->Finish();
+    else if (!m_estado->painter.end())
         throw EInOutError(MensajeEscrituraFallida(m_fileName, QStringLiteral("no se pudo terminar el documento PDF")));
-    }
     m_estado->file.Confirmar();
     m_estado.reset();
 }

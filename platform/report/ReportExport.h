@@ -17,15 +17,21 @@ namespace zelto {
 //! to compare the two.
 enum class TPdfWriterKind { Library, Qt };
 
-//! A PDF written page by page, as the layout hands the pages over (TReport::Prepare with a sink).
+//! A PDF written page by page, as the layout hands the pages over (TReport::Prepare with a sink). The
+//! library writer writes on a thread of its own while the caller goes on laying out: Add queues the page
+//! (a copy sharing the caller's items; it waits while a few pages are queued) and fails with the first
+//! error the writing met. Destroyed without Finish, it stops and leaves no file.
 class TPdfPageWriter
 {
 public:
     explicit TPdfPageWriter(const QString &fileName, TPdfWriterKind kind = TPdfWriterKind::Library);
     ~TPdfPageWriter();
-    //! Paints the next page; fails with EInOutError when the file cannot be written.
+    TPdfPageWriter(const TPdfPageWriter &) = delete;
+    TPdfPageWriter &operator=(const TPdfPageWriter &) = delete;
+    //! Writes the next page; fails with EInOutError when the file cannot be written (or a page before
+    //! this one could not).
     void Add(const TPreparedReport &report, const TPreparedPage &page);
-    //! Ends the file (one blank page when no page came); fails with EInOutError.
+    //! Ends the file (one blank page when no page came) and puts it in place; fails with EInOutError.
     void Finish(const TPreparedReport &report);
 
 private:

@@ -14,6 +14,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <hpdf.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +131,36 @@ struct PageState
     double charSpace = 0;
 };
 
+//! Writes the filter of a page's content held deflated (see TReportPdfDocument::Estado::packPage).
+HPDF_STATUS writeFlateFilter(HPDF_Dict, HPDF_Stream out) { return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012"); }
+
+//! The saved document goes straight to the device through a buffer, rather than whole into memory first.
+struct DeviceSink
+{
+    QIODevice &device;
+    QByteArray buffer;
+    QString failure;
+
+    bool flush()
+    {
+        if (!buffer.isEmpty() && device.write(buffer) != buffer.size()) {
+            failure = device.errorString();
+            return false;
+        }
+        buffer.clear();
+        return true;
+    }
+
+    static HPDF_STATUS write(HPDF_Stream stream, const HPDF_BYTE *data, HPDF_UINT size)
+    {
+        auto *self = static_cast<DeviceSink *>(stream->attr);
+        self->buffer.append(reinterpret_cast<const char *>(data), qsizetype(size));
+        if (self->buffer.size() >= 256 * 1024 && !self->flush())
+            return HPDF_FILE_IO_ERROR;
+        return HPDF_OK;
+    }
+};
+
 } // namespace
 
 struct TReportPdfDocument::Estado
@@ -149,6 +180,71 @@ struct TReportPdfDocument::Estado
     QHash<QByteArray, QByteArray> fileFontNames;
     QHash<qint64, HPDF_Image> imagesByKey;
     QHash<QByteArray, HPDF_Image> imagesByContent;
+    // Each finished page's content is held deflated (a few KB instead of ~28), not as libharu keeps it.
+    z_stream deflater{};
+    bool deflaterReady = false;
+    std::vector<Bytef> packed;
+
+    ~Estado()
+    {
+        if (deflaterReady)
+            deflateEnd(&deflater);
+    }
+
+    //! Deflates the finished page's content in place and marks it as such, so that the saving writes
+    //! it as it is. This reaches into libharu's page as its public headers declare it (the page's
+    //! content dictionary `HPDF_PageAttr_Rec::contents`, its memory stream and the dictionary's
+    //! `filter` and `write_fn`): with no filter libharu copies the stream's bytes unchanged and
+    //! `write_fn` adds the /Filter entry. A page in any other shape is left to libharu's own deflating
+    //! at the save.
+    void packPage()
+    {
+        if (!page)
+            return;
+        auto *attr = static_cast<HPDF_PageAttr>(page->attr);
+        HPDF_Dict contents = attr ? attr->contents : nullptr;
+        if (!contents || !contents->stream || contents->stream->type != HPDF_STREAM_MEMORY || contents->write_fn
+            || contents->filter != HPDF_STREAM_FILTER_FLATE_DECODE || attr->gmode != HPDF_GMODE_PAGE_DESCRIPTION
+            || error != HPDF_OK)
+            return;
+        HPDF_Stream stream = contents->stream;
+        const HPDF_UINT32 total = HPDF_Stream_Size(stream);
+        if (total == 0)
+            return;
+        if (!deflaterReady) {
+            if (deflateInit(&deflater, Z_DEFAULT_COMPRESSION) != Z_OK)
+                return;
+            deflaterReady = true;
+        } else {
+            deflateReset(&deflater);
+        }
+        packed.resize(deflateBound(&deflater, total));
+        deflater.next_out = packed.data();
+        deflater.avail_out = static_cast<uInt>(packed.size());
+        const HPDF_UINT chunk = HPDF_MemStream_GetBufSize(stream);
+        const HPDF_UINT chunks = HPDF_MemStream_GetBufCount(stream);
+        HPDF_UINT32 left = total;
+        for (HPDF_UINT i = 0; i < chunks && left > 0; ++i) {
+            HPDF_UINT length = 0;
+            HPDF_BYTE *bytes = HPDF_MemStream_GetBufPtr(stream, i, &length);
+            if (!bytes)
+                return;
+            const HPDF_UINT32 here = std::min<HPDF_UINT32>(left, chunk);
+            deflater.next_in = bytes;
+            deflater.avail_in = here;
+            if (deflate(&deflater, Z_NO_FLUSH) != Z_OK || deflater.avail_in != 0)
+                return;
+            left -= here;
+        }
+        if (left != 0 || deflate(&deflater, Z_FINISH) != Z_STREAM_END)
+            return;
+        const HPDF_UINT size = static_cast<HPDF_UINT>(packed.size() - deflater.avail_out);
+        HPDF_MemStream_FreeData(stream);
+        HPDF_Stream_Write(stream, packed.data(), size);
+        contents->filter = HPDF_STREAM_FILTER_NONE;
+        contents->write_fn = &writeFlateFilter;
+        check("página");
+    }
 
     static void onError(HPDF_STATUS error, HPDF_STATUS detail, void *data)
     {
@@ -550,6 +646,7 @@ struct TReportPdfDocument::Estado
         const QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                  QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         const QRect points = layout.fullRectPoints();
+        packPage();
         page = HPDF_AddPage(pdf);
         HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(points.width()));
         HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(points.height()));
@@ -621,20 +718,27 @@ void TReportPdfDocument::Save(QIODevice &device)
     Estado &e = *m_estado;
     if (e.pages == 0)
         e.newPage(PaperSizeMm(TPaperSize::A4));
-    HPDF_SaveToStream(e.pdf);
+    e.packPage();
+    // libharu saves into the document's own stream (`HPDF_Doc_Rec::stream`, a memory stream it makes
+    // when there is none): given a writer of ours there, the file goes to the device as it is made.
+    DeviceSink sink{device, {}, {}};
+    sink.buffer.reserve(256 * 1024);
+    HPDF_Stream writer = HPDF_CallbackWriter_New(e.pdf->mmgr, &DeviceSink::write, &sink);
     e.check("guardar");
-    HPDF_ResetStream(e.pdf);
-    QByteArray chunk(256 * 1024, Qt::Uninitialized);
-    for (;;) {
-        HPDF_UINT32 size = static_cast<HPDF_UINT32>(chunk.size());
-        const HPDF_STATUS status = HPDF_ReadFromStream(e.pdf, reinterpret_cast<HPDF_BYTE *>(chunk.data()), &size);
-        if (size > 0 && device.write(chunk.constData(), size) != qint64(size))
-            throw EInOutError(QStringLiteral("No se pudo escribir el documento PDF: %1").arg(device.errorString()));
-        if (status == HPDF_STREAM_EOF)
-            break;
-        if (status != HPDF_OK)
-            throw EInOutError(QStringLiteral("No se pudo escribir el documento PDF (código %1)").arg(static_cast<unsigned>(status), 4, 16, QLatin1Char('0')));
-    }
+    if (!writer)
+        throw EInOutError(QStringLiteral("No se pudo escribir el documento PDF: falta memoria"));
+    if (e.pdf->stream)
+        HPDF_Stream_Free(e.pdf->stream);
+    e.pdf->stream = writer;
+    HPDF_SaveToStream(e.pdf);
+    // The writer refers to `sink`, which goes with this call.
+    e.pdf->stream = nullptr;
+    HPDF_Stream_Free(writer);
+    if (!sink.failure.isEmpty())
+        throw EInOutError(QStringLiteral("No se pudo escribir el documento PDF: %1").arg(sink.failure));
+    e.check("guardar");
+    if (!sink.flush())
+        throw EInOutError(QStringLiteral("No se pudo escribir el documento PDF: %1").arg(sink.failure));
 }
 
 } // namespace zelto

@@ -255,7 +255,8 @@ struct TReportPdfDocument::Estado
         }
     }
 
-    //! Forgets an error the caller recovers from (a font that cannot be embedded).
+    //! Forgets an error the caller recovers from (a font that cannot be embedded); callers check first
+    //! that no earlier error is pending, so that only their own is forgotten.
     void forgetError()
     {
         error = HPDF_OK;
@@ -340,6 +341,7 @@ struct TReportPdfDocument::Estado
                             + QChar(font.italic ? u'i' : u'-');
         if (Face *known = faces.value(key))
             return *known;
+        check("página");
         auto made = std::make_unique<Face>();
         Face &f = *made;
         TReportFont plain = font;
@@ -383,6 +385,7 @@ struct TReportPdfDocument::Estado
         const auto known = fileFontNames.constFind(key);
         if (known != fileFontNames.constEnd())
             return *known;
+        check("fuente");
         const char *name = file.path.endsWith(".ttc") || file.path.endsWith(".TTC")
                                ? HPDF_LoadTTFontFromFile2(pdf, file.path.constData(), static_cast<HPDF_UINT>(file.index), HPDF_TRUE)
                                : HPDF_LoadTTFontFromFile(pdf, file.path.constData(), HPDF_TRUE);
@@ -399,6 +402,7 @@ struct TReportPdfDocument::Estado
     HPDF_Font unicodeFont(Face &f)
     {
         if (!f.unicodeTried) {
+            check("página");
             f.unicodeTried = true;
             if (f.file) {
                 const QByteArray name = loadFile(*f.file);
@@ -686,6 +690,7 @@ void TReportPdfDocument::AddPage(const TPreparedPage &page)
 {
     Estado &e = *m_estado;
     e.newPage(page.size);
+    e.check("página");
     for (const TPreparedItem &item : page.items) {
         switch (item.kind) {
         case TPreparedItem::Kind::Text:

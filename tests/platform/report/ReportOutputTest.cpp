@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
@@ -30,7 +31,9 @@
 #include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 using namespace zelto;
 using namespace zelto::test;
@@ -264,6 +267,143 @@ TEST(ReportOutput, PagesHandedOverAsLaidOutWriteTheSamePdf)
         EXPECT_EQ(PdfText(streamed), PdfText(held));
         EXPECT_TRUE(PdfText(streamed).contains("TOTAL REGISTROS : 60"));
     }
+}
+
+//! The file's bytes; "(none)" when it is not there.
+QByteArray fileBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+void writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(ReportOutput, PdfWriterStopsAtAPageTheLibraryRefusesAndLeavesTheOldFile)
+{
+    // A sheet smaller than a PDF page may be (half a millimetre): the writing thread fails on it, the caller
+    // hears it at a later Add or at Finish, and the old file stays.
+    const auto prepared = threePages();
+    TPreparedPage refused = prepared->pages[1];
+    refused.size = QSizeF(0.5, 0.5);
+    for (int at : {0, 1, 2}) {
+        SCOPED_TRACE(at);
+        const QString fileName = QDir(privateRoot()).filePath(QStringLiteral("rechazada%1.pdf").arg(at));
+        writeFile(fileName, "el de antes");
+        TPdfPageWriter pdf(fileName);
+        QVector<const TPreparedPage *> pages;
+        for (const TPreparedPage &page : prepared->pages)
+            pages.append(&page);
+        pages.insert(at, &refused);
+        QString error;
+        try {
+            for (const TPreparedPage *page : pages)
+                pdf.Add(*prepared, *page);
+            pdf.Finish(*prepared);
+        } catch (const EInOutError &e) {
+            error = e.Message();
+        }
+        EXPECT_TRUE(error.contains(QStringLiteral("No se pudo escribir el documento PDF"))) << error.toStdString();
+        EXPECT_EQ(fileBytes(fileName), QByteArray("el de antes"));
+        // Once failed it stays failed.
+        EXPECT_THROW(pdf.Finish(*prepared), EInOutError);
+        EXPECT_EQ(fileBytes(fileName), QByteArray("el de antes"));
+    }
+}
+
+TEST(ReportOutput, PdfWriterLetGoWithoutFinishLeavesNoFile)
+{
+    // The layout fails half way (a callback throws): the writer goes without Finish, its thread stops,
+    // and neither a new file nor a temporary one is left; an old file stays as it was.
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old);
+        const QString folder = QDir(privateRoot()).filePath(old ? QStringLiteral("sin-terminar-viejo") : QStringLiteral("sin-terminar"));
+        QDir().mkpath(folder);
+        const QString fileName = QDir(folder).filePath("informe.pdf");
+        if (old)
+            writeFile(fileName, "el de antes");
+        auto report = threePagesReport(QStringLiteral("Página [PAGE#]"));
+        int rows = 0;
+        report->OnBeforePrintBand = [&rows](TReportBandPrintState &) {
+            if (++rows == 45)
+                throw EConvertError(QStringLiteral("fila mala"));
+        };
+        int handed = 0;
+        {
+            TPdfPageWriter pdf(fileName);
+            EXPECT_THROW(report->Prepare([&](const TPreparedReport &r, const TPreparedPage &page) {
+                             pdf.Add(r, page);
+                             ++handed;
+                         }),
+                         EConvertError);
+        }
+        EXPECT_GE(handed, 1);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), old ? QStringList{"informe.pdf"} : QStringList{});
+        EXPECT_EQ(fileBytes(fileName), old ? QByteArray("el de antes") : QByteArray("(none)"));
+    }
+}
+
+TEST(ReportOutput, PdfWritersOnSeveralThreadsWriteWhatOneWrites)
+{
+    // Reports laid out on several threads at once, each written by its own writer (so each with its
+    // own writing thread): every file the same as the one written alone. The fonts, the measured
+    // widths and the pictures are all made and read on those threads at once.
+    const QString alone = QDir(privateRoot()).filePath("solo.pdf");
+    TReportExport::ToPdf(*everyKindOfCellReport()->Prepare(), alone);
+    const QVector<PdfWord> expected = PdfWords(alone);
+    ASSERT_FALSE(expected.isEmpty());
+    constexpr int kThreads = 4;
+    QStringList files;
+    std::vector<std::thread> threads;
+    std::vector<std::string> errors(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        files.append(QDir(privateRoot()).filePath(QStringLiteral("hilo%1.pdf").arg(t)));
+        threads.emplace_back([t, &files, &errors] {
+            try {
+                for (int round = 0; round < 3; ++round) {
+                    auto report = everyKindOfCellReport();
+                    TPdfPageWriter pdf(files[t]);
+                    const auto result = report->Prepare([&pdf](const TPreparedReport &r, const TPreparedPage &page) { pdf.Add(r, page); });
+                    pdf.Finish(*result);
+                }
+            } catch (const std::exception &e) {
+                errors[t] = e.what();
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(errors[t], "");
+        EXPECT_EQ(WordDifferences(PdfWords(files[t]), expected, 0.01).toStdString(), "");
+    }
+}
+
+TEST(ReportOutput, LibraryPdfHoldsEachPageDeflatedOnceAndQpdfFindsNoFault)
+{
+    // Each page's content is deflated as the page is finished and written as it is: the words are
+    // not in the file's bytes, readers find them, and qpdf decodes every stream without a fault.
+    const auto prepared = threePages();
+    const QString fileName = QDir(privateRoot()).filePath("comprimido.pdf");
+    TReportExport::ToPdf(*prepared, fileName);
+    const QByteArray bytes = fileBytes(fileName);
+    EXPECT_FALSE(bytes.contains("TOTAL REGISTROS"));
+    EXPECT_FALSE(bytes.contains("/FlateDecode /FlateDecode"));
+    EXPECT_EQ(bytes.count("/Filter /FlateDecode\n"), 3) << "one deflated content stream a page";
+    EXPECT_TRUE(PdfText(fileName).contains("TOTAL REGISTROS : 60"));
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), fileName});
+    if (!qpdf.waitForStarted(10000))
+        GTEST_SKIP() << "qpdf is not installed (scripts/deps.sh installs it)";
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    const QString report = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+    EXPECT_EQ(qpdf.exitCode(), 0) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("No syntax or stream encoding errors found"))) << report.toStdString();
 }
 
 TEST(ReportOutput, PdfThatCannotBeWrittenIsAnInOutError)

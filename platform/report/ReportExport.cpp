@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kQueued = 4;
+    static constexpr std::size_t kQueued = 8;
 
     void throwError()
     {

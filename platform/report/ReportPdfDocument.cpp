@@ -212,7 +212,7 @@ struct TReportPdfDocument::Estado
         if (total == 0)
             return;
         if (!deflaterReady) {
-            if (deflateInit(&deflater, Z_DEFAULT_COMPRESSION) != Z_OK)
+            if (deflateInit(&deflater, Z_BEST_SPEED) != Z_OK)
                 return;
             deflaterReady = true;
         } else {

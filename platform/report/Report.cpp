@@ -31,6 +31,7 @@ QByteArray TReport::SaveToBytes() const
 
 void TReport::SetDataSource(const QString &name, IReportDataSource *source)
 {
+    ++m_sourcesVersion;
     if (!source) {
         m_sources.erase(name.toUpper());
         return;

@@ -42,6 +42,8 @@ public:
     //! Binds a data set name to a source the report keeps.
     void SetDataSource(const QString &name, std::unique_ptr<IReportDataSource> source);
     IReportDataSource *DataSource(const QString &name) const;
+    //! Changes whenever a data set name is bound or unbound (for callers that remember DataSource's answers).
+    int DataSourcesVersion() const { return m_sourcesVersion; }
     QStringList DataSourceNames() const;
     QVector<IReportDataSource *> DataSources() const;
 
@@ -88,6 +90,7 @@ private:
         std::unique_ptr<IReportDataSource> owned;
     };
     std::map<QString, Binding> m_sources;  // keyed upper-case
+    int m_sourcesVersion = 0;
     QMap<QString, Variant> m_variables;  // keyed upper-case
     QVector<TReportFunction> m_functions;
 };

@@ -156,7 +156,15 @@ const TReportBand *TReportLayoutEngine::defaultAggregateBand(const TReportBand &
 
 IReportDataSource *TReportLayoutEngine::source(const QString &dataSetName) const
 {
-    IReportDataSource *found = m_report.DataSource(dataSetName);
+    // Every field of every row asks: the answers are kept while the report's bindings stay as they are.
+    if (m_sourcesVersion != m_report.DataSourcesVersion()) {
+        m_sources.clear();
+        m_sourcesVersion = m_report.DataSourcesVersion();
+    }
+    auto known = m_sources.constFind(dataSetName);
+    if (known == m_sources.constEnd())
+        known = m_sources.insert(dataSetName, m_report.DataSource(dataSetName));
+    IReportDataSource *found = *known;
     if (!found)
         throw EDatabaseError(QStringLiteral("El conjunto de datos \"%1\" no está asignado al informe").arg(dataSetName));
     return found;
@@ -291,6 +299,7 @@ void TReportLayoutEngine::startPage(bool firstOfDefinition)
     const bool firstOfReport = m_result->PageCount() == 0;
     m_result->pages.append(TPreparedPage{});
     m_page = &m_result->pages.last();
+    m_page->items.reserve(m_lastPageItems);
     m_page->size = m_pageDef->SizeMm();
     m_page->orientation = m_pageDef->orientation;
     m_y = m_pageDef->marginTop;
@@ -314,10 +323,11 @@ void TReportLayoutEngine::endPage(bool last)
 {
     const TReportBand *footer = m_pageDef->FirstBand(TBandKind::PageFooter);
     if (footer && footer->visible && (footer->printOnLastPage || !last)) {
-        const RenderedBand rendered = renderBand(*footer, std::nullopt);
+        RenderedBand rendered = renderBand(*footer, std::nullopt);
         placeItems(rendered, m_page->size.height() - m_pageDef->marginBottom - rendered.height);
         resetAggregates(*footer);
     }
+    m_lastPageItems = m_page->items.size();
     m_page = nullptr;
 }
 
@@ -329,7 +339,7 @@ void TReportLayoutEngine::newPage()
 
 void TReportLayoutEngine::printBand(const TReportBand &band, std::optional<bool> bold)
 {
-    const RenderedBand rendered = renderBand(band, bold);
+    RenderedBand rendered = renderBand(band, bold);
     const bool flowing = band.kind != TBandKind::PageHeader && band.kind != TBandKind::PageFooter;
     // A band that does not fit goes to a new page, unless the page holds nothing else (it would never fit).
     if (flowing && m_pageHasBody && m_y + rendered.height > m_bottom + 1e-6)
@@ -349,6 +359,8 @@ TReportLayoutEngine::RenderedBand TReportLayoutEngine::renderBand(const TReportB
     rendered.height = band.height;
     const double left = m_pageDef->marginLeft;
     QVector<const TReportObject *> reachBottom;
+    rendered.items.reserve(band.objects.size());
+    reachBottom.reserve(band.objects.size());
 
     for (const auto &objectPtr : band.objects) {
         const TReportObject &object = *objectPtr;
@@ -413,7 +425,7 @@ TReportLayoutEngine::RenderedBand TReportLayoutEngine::renderBand(const TReportB
         }
         if (band.stretch)
             rendered.height = std::max(rendered.height, item.rect.bottom());
-        rendered.items.append(item);
+        rendered.items.append(std::move(item));
         reachBottom.append(band.stretch && object.stretchMode == TStretchMode::MaxHeight ? &object : nullptr);
     }
     // Cells of one line share the height of the tallest, so that their frames close the line.
@@ -427,12 +439,13 @@ TReportLayoutEngine::RenderedBand TReportLayoutEngine::renderBand(const TReportB
     return rendered;
 }
 
-void TReportLayoutEngine::placeItems(const RenderedBand &rendered, double y)
+void TReportLayoutEngine::placeItems(RenderedBand &rendered, double y)
 {
-    for (TPreparedItem item : rendered.items) {
+    for (TPreparedItem &item : rendered.items) {
         item.rect.translate(0.0, y);
         item.line.translate(0.0, y);
-        if (item.kind == TPreparedItem::Kind::Text) {
+        // Each line and run is a piece of the text: no mark in the text, none in them.
+        if (item.kind == TPreparedItem::Kind::Text && item.text.contains(kPageMark)) {
             const QString page = QString::number(m_result->PageCount());
             item.text.replace(kPageMark, page);
             for (QString &line : item.lines)
@@ -443,6 +456,7 @@ void TReportLayoutEngine::placeItems(const RenderedBand &rendered, double y)
         }
         m_page->items.append(std::move(item));
     }
+    rendered.items.clear();
 }
 
 QImage TReportLayoutEngine::pictureImage(const TReportPicture &picture)

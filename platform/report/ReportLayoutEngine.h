@@ -64,7 +64,8 @@ private:
     void newPage();
     void printBand(const TReportBand &band, std::optional<bool> bold = std::nullopt);
     RenderedBand renderBand(const TReportBand &band, std::optional<bool> bold);
-    void placeItems(const RenderedBand &rendered, double y);
+    //! Moves the band's items onto the page at `y`.
+    void placeItems(RenderedBand &rendered, double y);
     QImage pictureImage(const TReportPicture &picture);
     void accumulate(const TReportBand &band);
     void resetAggregates(const TReportBand &owner);
@@ -89,6 +90,10 @@ private:
     //! decoded once (and, being one image, embedded once in a PDF).
     QHash<const TReportPicture *, std::pair<QByteArray, QImage>> m_boundPictures;
     std::vector<std::unique_ptr<Aggregate>> m_aggregates;
+    //! The sources by the names the expressions use, as the report bound them at m_sourcesVersion.
+    mutable QHash<QString, IReportDataSource *> m_sources;
+    mutable int m_sourcesVersion = -1;
+    qsizetype m_lastPageItems = 0;  //!< items on the page before: the next one makes room for as many
 };
 
 } // namespace zelto

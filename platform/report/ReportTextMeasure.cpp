@@ -41,7 +41,22 @@ struct MeasuredFonts
     std::mutex mutex;
     std::vector<Measured> fonts;
     std::size_t last = 0;
+    //! Paragraphs Qt's line layout broke, by font, width and text: a column's values repeat (a
+    //! position, a fund, a regime), and Qt's layout is the dearest part of the layout pass.
+    QHash<QString, QStringList> broken;
 };
+
+//! At most this many paragraphs kept, each of at most kBrokenLength characters (a cell's value, not a
+//! letter's body): a few MB at the most.
+constexpr qsizetype kBrokenKept = 4096;
+constexpr qsizetype kBrokenLength = 200;
+
+QString brokenKey(const QString &paragraph, const TReportFont &font, double width)
+{
+    return paragraph + QChar(0) + font.name + QChar(0) + QString::number(font.size, 'g', 17) + QChar(0)
+           + QString::number(width, 'g', 17) + QChar(font.bold ? u'b' : u'-') + QChar(font.italic ? u'i' : u'-')
+           + QChar(font.underline ? u'u' : u'-');
+}
 
 //! The table lives as long as the application's font database: a library unloaded while the
 //! application runs (the module, when the menu lets it go) takes its fonts with it; at the program's
@@ -154,6 +169,18 @@ QStringList TReportTextMeasure::BreakLines(const QString &text, const TReportFon
             lines.append(piece);
             continue;
         }
+        MeasuredFonts &table = measuredFonts();
+        const bool keep = paragraph.size() <= kBrokenLength;
+        const QString key = keep ? brokenKey(paragraph, font, width) : QString();
+        if (keep) {
+            const std::lock_guard lock(table.mutex);
+            const auto known = table.broken.constFind(key);
+            if (known != table.broken.constEnd()) {
+                lines += *known;
+                continue;
+            }
+        }
+        QStringList pieces;
         const QFont qfont = font.ToQFont();
         QTextLayout layout(paragraph, qfont, &measureDevice());
         QTextOption option;
@@ -166,9 +193,16 @@ QStringList TReportTextMeasure::BreakLines(const QString &text, const TReportFon
             QString piece = paragraph.mid(line.textStart(), line.textLength());
             while (!piece.isEmpty() && piece.back().isSpace())
                 piece.chop(1);
-            lines.append(piece);
+            pieces.append(piece);
         }
         layout.endLayout();
+        lines += pieces;
+        if (keep) {
+            const std::lock_guard lock(table.mutex);
+            if (table.broken.size() >= kBrokenKept)
+                table.broken.clear();
+            table.broken.insert(key, pieces);
+        }
     }
     return lines;
 }

@@ -32,6 +32,8 @@ public:
 
     //! Reads the company's rows (one query).
     void Cargar(const Variant &empresa);
+    //! Another text for the next Cargar (the same columns and parameter, other rows: a block of a report).
+    void CambiarTexto(const QString &texto) { m_texto = texto; }
     //! Says that the text reads only the rows of the keys in `columnas` of `filas` (their values in the
     //! lookup's parameter order after the company): a key outside them is left to the lookup.
     void Cubrir(TDataSet &filas, const QStringList &columnas);

@@ -12,6 +12,7 @@
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportSpreadsheet.h"
 #include "prepension/DNmDipre.h"
+#include "prepension/DisenoReporteNmDipre.h"
 #include "prepension/ReporteNmDipreEjecucion.h"
 #include "prepension/ReporteProyeccionNmDipre.h"
 #include "prepension/SesionSinPantalla.h"
@@ -57,16 +58,6 @@ QbeCriterio leerCriterio(const QString &texto)
         throw Exception(QStringLiteral("El operador \"%1\" del filtro no es uno de: %2.")
                             .arg(c.operador, QbeOperadores().join(QStringLiteral(", "))));
     return c;
-}
-
-int contarCumplen(SClientDataSet &rpt)
-{
-    const int campo = rpt.Fields.IndexOf(QStringLiteral("DtfCUMPLE"));
-    int cumplen = 0;
-    for (int row = 0; row < rpt.RowCount(); ++row)
-        if (rpt.RowValue(row, campo).DisplayText().trimmed() == QLatin1String("SI"))
-            ++cumplen;
-    return cumplen;
 }
 
 } // namespace
@@ -187,26 +178,26 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
         dtm.QryNmDipre->Open();
 
     std::unique_ptr<TReport> report;
+    // Reports 1 and 2 read their rows a block at a time as the pages are laid out: neither the rows nor
+    // their lookups fill the memory.
+    std::unique_ptr<TLectorReporteNmDipre> lector;
     if (o.reporte == TTipoReporteNmDipre::Proyeccion) {
         const TProyeccionNmDipre proyeccion = CalcularProyeccionNmDipre(dtm, o.corte, o.horizonte);
         resumen.filas = proyeccion.filas.size();
         resumen.dentroHorizonte = proyeccion.dentroHorizonte;
         report = CrearReporteProyeccionNmDipre(dtm, proyeccion, CaptionFabricante());
     } else {
-        if (o.reporte != TTipoReporteNmDipre::Estandar)
-            AbrirConsultaReporte(dtm, o.reporte);
         report = CrearReporteNmDipre(dtm, o.reporte, CaptionFabricante());
+        if (o.reporte != TTipoReporteNmDipre::Estandar) {
+            lector = std::make_unique<TLectorReporteNmDipre>(
+                dtm, o.reporte, o.filasPorBloque > 0 ? o.filasPorBloque : TLectorReporteNmDipre::kFilasPorBloque);
+            report->SetDataSource(FuentesReporteNmDipre::Reporte, lector->Fuente());
+        }
     }
     resumen.archivo = o.salida.isEmpty() ? QDir(ZeltoPaths::Root()).filePath(QStringLiteral("Reportes/prepensionados%1.pdf").arg(int(o.reporte)))
                                          : o.salida;
     resumen.archivo = QFileInfo(resumen.archivo).absoluteFilePath();
     QDir().mkpath(QFileInfo(resumen.archivo).absolutePath());
-    if (o.reporte == TTipoReporteNmDipre::Prepension || o.reporte == TTipoReporteNmDipre::PenCompartido) {
-        // Every row computed now (each keeps its computed columns): the lookups held for them make
-        // room before the pages are laid out.
-        contarCumplen(*dtm.QryNmDipreRpt);
-        dtm.SoltarBusquedasReporte();
-    }
     // Each writer puts the file in place only once it is whole (ArchivoSeguro); the old one stays otherwise.
     std::unique_ptr<TPreparedReport> paginas;
     if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
@@ -233,8 +224,8 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     } else if (o.reporte == TTipoReporteNmDipre::Estandar) {
         resumen.filas = dtm.QryNmDipre->RecordCount();
     } else {
-        resumen.filas = dtm.QryNmDipreRpt->RecordCount();
-        resumen.cumplen = contarCumplen(*dtm.QryNmDipreRpt);
+        resumen.filas = lector->Filas();
+        resumen.cumplen = lector->Cumplen();
         resumen.sinCalcular = dtm.gSlSinCalcular;
     }
     resumen.paginas = paginas->PageCount();

@@ -164,8 +164,10 @@ void prepararBase()
 }
 
 //! Runs `abrir`, which opens a modal window; measures that window while it is up (after `antes`, for
-//! what must be pressed first) and closes it. Answers the window's name, empty when none opened.
-QString medirModal(const std::function<void()> &abrir, const std::function<void(QWidget &)> &antes = {})
+//! what must be pressed first) and closes it (with `cerrar`, else as a cancel). Answers the window's
+//! name, empty when none opened.
+QString medirModal(const std::function<void()> &abrir, const std::function<void(QWidget &)> &antes = {},
+                   const std::function<void(QWidget &)> &cerrar = {})
 {
     QString visto;
     QTimer reloj;
@@ -179,7 +181,9 @@ QString medirModal(const std::function<void()> &abrir, const std::function<void(
         if (antes)
             antes(*w);
         medir(*w);
-        if (auto *d = qobject_cast<QDialog *>(w))
+        if (cerrar)
+            cerrar(*w);
+        else if (auto *d = qobject_cast<QDialog *>(w))
             d->reject();
         else
             w->close();
@@ -229,6 +233,30 @@ TEST(Ventanas, TheWindowsOfASessionFitTheScreenAndShowTheirTextsWhole)
                                  detalles->click();
                          }),
               QStringLiteral("DlgZOpError"));
+
+    // The query by example over the program's fields; accepted as it comes, it brings every row.
+    EXPECT_EQ(medirModal([&] { forma->findChild<QToolButton *>(QStringLiteral("DBQbe1"))->click(); }, {},
+                         [](QWidget &w) { w.findChild<QPushButton *>(QStringLiteral("BtnAceptar"))->click(); }),
+              QStringLiteral("DlgQbe"));
+    // On those rows: the lookup of a new record, the export's field chooser, the report dialog and the
+    // windows of the tools.
+    const QList<QToolButton *> navegador = forma->findChild<QWidget *>(QStringLiteral("ZNvgdrFrm"))
+                                               ->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    ASSERT_GE(navegador.size(), 9);   // first, prior, next, last, insert, delete, edit, post, cancel
+    navegador[4]->click();   // insert
+    EXPECT_EQ(medirModal([&] { forma->findChild<QToolButton *>(QStringLiteral("ZPFCOD_EMPL"))->click(); }),
+              QStringLiteral("Captura"));
+    navegador[8]->click();   // cancel
+    const QList<std::pair<const char *, const char *>> comandos = {
+        {"SpExportaExcel", "FrmExcelex"}, {"spAccessExport", "FrmExcelex"}, {"spbReporte", "FrmMenuReporte"},
+        {"SpdBttnReportes", "FrmUDRepor"}, {"SpdBttnGraph", "FrmGrafica"}, {"SpBAyuda", "FrmCrearWord"},
+        {"SpdBttnCorreo", "TFrmCorreo"}};
+    for (const auto &[boton, ventana] : comandos) {
+        SCOPED_TRACE(boton);
+        auto *b = forma->findChild<QToolButton *>(QString::fromLatin1(boton));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(medirModal([b] { b->click(); }), QString::fromLatin1(ventana));
+    }
 
     // The graphs library's list of the program's graphs, and the report manager.
     const auto accion = [&](QMenu *menuHerramienta, const QString &texto) -> QAction * {

@@ -432,14 +432,18 @@ void TDtmNmDipre::cargarBusquedas(const QString &deLasFilas, bool cubrir, bool b
         const Variant empresa(CodigoEmpresa());
         if (siguienteBloque) {
             bEmpleados.CambiarTexto(empleados);
-            bContratos.CambiarTexto(contratos);
             bCuentas.CambiarTexto(cuentas);
-            for (TConsultaEnMemoria *b : {&bEmpleados, &bContratos, &bCuentas})
+            for (TConsultaEnMemoria *b : {&bEmpleados, &bCuentas})
                 b->Cargar(empresa);
         } else {
             for (const auto &b : m_busquedas)
-                b->Cargar(empresa);
+                if (!bloque || b.get() != &bContratos)
+                    b->Cargar(empresa);
         }
+        // A block's contracts are its own rows' (the report query reads each row's contract by its
+        // key): no query of their own.
+        if (bloque)
+            bContratos.CargarDeFilas(empresa, rpt);
         if (cubrir) {
             bEmpleados.Cubrir(rpt, {"COD_EMPL"});
             bContratos.Cubrir(rpt, {"COD_EMPL", "NRO_CONT"});

@@ -361,22 +361,26 @@ TEST_F(ReporteSinPantalla, ReportsOneAndTwoReadInSmallBlocksGiveTheSamePagesSumm
     o.baseDatos = base;
     o.filasPorBloque = 2;
     o.actualizar = true;
-    const auto registradas = [&] {
+    const auto registradas = [&](const QString &sentencia) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bloques"));
         db.setDatabaseName(base);
         int n = -1;
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE FEC_CONS LIKE '2025-12-31%'")) && q.next())
+            if (q.exec(sentencia) && q.next())
                 n = q.value(0).toInt();
         }
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("bloques"));
         return n;
     };
-    const int antes = registradas();
+    registradas(QStringLiteral("DELETE FROM NM_DDIPR WHERE FEC_CONS LIKE '2025-12-31%'"));
+    const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE FEC_CONS LIKE '2025-12-31%'");
+    ASSERT_EQ(registradas(cuenta), 0);
     const TResumenReporte r = EjecutarReporteSinPantalla(o);
-    EXPECT_EQ(registradas(), antes + r.filas);
+    EXPECT_EQ(registradas(cuenta), r.filas);
+    EjecutarReporteSinPantalla(o);
+    EXPECT_EQ(registradas(cuenta), r.filas);
 }
 
 TEST_F(ReporteSinPantalla, TheProjectionWithinTheHorizonAgreesWithReportOneAtTheHorizonsEnd)

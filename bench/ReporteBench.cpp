@@ -115,18 +115,25 @@ void BM_Informe1Filas(benchmark::State &state)
         dtm.QryNmDipre->Open();
         QElapsedTimer reloj;
         reloj.start();
-        AbrirConsultaReporte(dtm, TTipoReporteNmDipre::Prepension);
-        if (!enMemoria) {
+        Medida m;
+        if (enMemoria) {
+            // As zelto-report reads them: a block of rows at a time, each with its own lookups.
+            TLectorReporteNmDipre lector(dtm, TTipoReporteNmDipre::Prepension);
+            for (bool otro = lector.Cargar(true); otro; otro = lector.Cargar(false)) {
+            }
+            m.filas = lector.Filas();
+            m.cumplen = lector.Cumplen();
+        } else {
+            AbrirConsultaReporte(dtm, TTipoReporteNmDipre::Prepension);
             dtm.SoltarBusquedasReporte();
             dtm.QryNmDipreRpt->InvalidateCalcFields();
-        }
-        SClientDataSet &rpt = *dtm.QryNmDipreRpt;
-        const int cumple = rpt.Fields.IndexOf(QStringLiteral("DtfCUMPLE"));
-        Medida m;
-        for (int fila = 0; fila < rpt.RowCount(); ++fila) {
-            ++m.filas;
-            if (rpt.RowValue(fila, cumple).DisplayText() == QLatin1String("SI"))
-                ++m.cumplen;
+            SClientDataSet &rpt = *dtm.QryNmDipreRpt;
+            const int cumple = rpt.Fields.IndexOf(QStringLiteral("DtfCUMPLE"));
+            for (int fila = 0; fila < rpt.RowCount(); ++fila) {
+                ++m.filas;
+                if (rpt.RowValue(fila, cumple).DisplayText() == QLatin1String("SI"))
+                    ++m.cumplen;
+            }
         }
         m.segundos = reloj.nsecsElapsed() / 1e9;
         g_filas[enMemoria ? 1 : 0] = m;
@@ -346,7 +353,7 @@ int main(int argc, char **argv)
                 g_sql.segundos > 0 ? g_sql.filas / g_sql.segundos : 0.0);
     if (g_sql.segundos > 0 && g_informe.segundos > 0)
         std::printf("Proporción informe / SQL: %.1f (meta: 5 o menos)\n", g_informe.segundos / g_sql.segundos);
-    const char *caminos[] = {"una consulta por búsqueda y fila", "búsquedas en memoria"};
+    const char *caminos[] = {"una consulta por búsqueda y fila", "por bloques, búsquedas del bloque en memoria"};
     for (int i = 0; i < 2; ++i)
         if (g_filas[i].segundos > 0 && g_sql.segundos > 0)
             std::printf("Filas calculadas (%s): %.2f s, %d filas (%d cumplen), %.1f × la sentencia (meta: 2 o menos)\n",

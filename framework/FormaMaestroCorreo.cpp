@@ -4,9 +4,13 @@
 
 #include "framework/FrmCliAncestro.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/ExportarLibro.h"
 #include "platform/io/DynLib.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "suite/siblings/ZOpCorreo/ZOpCorreo.h"
+
+#include <QPointer>
+#include <QVariant>
 
 namespace zelto {
 
@@ -31,7 +35,20 @@ void TfrmFormaMaestro::SpdBttnCorreoClick()
     auto *maestro = qobject_cast<TClientDataSet *>(Maestro());
     const QString comando = maestro ? maestro->CommandText() : QString();
     IRemoteServer *conexion = DCOMCnction;
-    generar(static_cast<uintptr_t>(VentanaDialogos()), conexion, utf16(gStCodiProg), utf16(gStCodiUsua), utf16(gStClaveUsua),
+    const WId ventana = VentanaDialogos();
+    // The command text has no display labels: the library reads the grid's headings off the window.
+    struct Etiquetas
+    {
+        QPointer<QWidget> ventana;
+        ~Etiquetas()
+        {
+            if (ventana)
+                ventana->setProperty(ZOPCORREO_ETIQUETAS, QVariant());
+        }
+    } publicadas{QWidget::find(ventana)};
+    if (publicadas.ventana && Maestro())
+        publicadas.ventana->setProperty(ZOPCORREO_ETIQUETAS, EtiquetasVisibles(*Maestro()));
+    generar(static_cast<uintptr_t>(ventana), conexion, utf16(gStCodiProg), utf16(gStCodiUsua), utf16(gStClaveUsua),
             utf16(comando));
 }
 

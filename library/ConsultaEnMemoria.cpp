@@ -54,7 +54,7 @@ TConsultaEnMemoria::TConsultaEnMemoria(TDtmGnLibre &gnLibre, SClientDataSet &con
 
 TConsultaEnMemoria::~TConsultaEnMemoria() = default;
 
-void TConsultaEnMemoria::Cargar(const Variant &empresa)
+std::unique_ptr<SClientDataSet> TConsultaEnMemoria::nuevosDatos()
 {
     m_filas.clear();
     m_cubiertas.clear();
@@ -74,13 +74,49 @@ void TConsultaEnMemoria::Cargar(const Variant &empresa)
             const TFieldType tipo = m_consulta.Params[i + 1].DataType();
             datos->AddField(m_claves[i], tipo, IsStringFieldType(tipo) ? 1000 : 0);
         }
+    return datos;
+}
+
+void TConsultaEnMemoria::Cargar(const Variant &empresa)
+{
+    std::unique_ptr<SClientDataSet> datos = nuevosDatos();
     datos->SetCommandText(m_texto);
     for (int i = 0; i < datos->Params.Count(); ++i)
         datos->Params[i].SetDataType(m_consulta.Params[0].DataType());
     for (int i = 0; i < datos->Params.Count(); ++i)
         gnlibre::AsignarParametro(datos->Params[i], empresa);
     datos->Open();
+    indexar(std::move(datos), empresa);
+}
 
+void TConsultaEnMemoria::CargarDeFilas(const Variant &empresa, TDataSet &filas)
+{
+    std::unique_ptr<SClientDataSet> datos = nuevosDatos();
+    // The rows as a packet would bring them.
+    DataPacket packet;
+    QVector<int> origen;
+    for (TField *f : datos->Fields) {
+        FieldDef def;
+        def.name = f->FieldName();
+        def.type = f->DataType();
+        def.size = f->Size();
+        packet.fields.append(def);
+        origen.append(filas.Fields.IndexOf(f->FieldName()));
+    }
+    packet.rows.reserve(filas.RowCount());
+    for (int fila = 0; fila < filas.RowCount(); ++fila) {
+        QVector<Variant> valores(origen.size());
+        for (int i = 0; i < origen.size(); ++i)
+            if (origen[i] >= 0)
+                valores[i] = filas.RowValue(fila, origen[i]);
+        packet.rows.append(std::move(valores));
+    }
+    datos->LoadFromPacket(packet);
+    indexar(std::move(datos), empresa);
+}
+
+void TConsultaEnMemoria::indexar(std::unique_ptr<SClientDataSet> datos, const Variant &empresa)
+{
     QVector<int> claves;
     for (const QString &c : m_claves)
         claves.append(datos->Fields.IndexOf(c));

@@ -32,6 +32,12 @@ public:
 
     //! Reads the company's rows (one query).
     void Cargar(const Variant &empresa);
+    //! Takes the rows of `filas` (a block of a report whose rows are the lookup's own, by the same key)
+    //! in place of a query: each column of the lookup from the rows' column of that name, empty where
+    //! the rows have none.
+    void CargarDeFilas(const Variant &empresa, TDataSet &filas);
+    //! Another text for the next Cargar (the same columns and parameter, other rows: a block of a report).
+    void CambiarTexto(const QString &texto) { m_texto = texto; }
     //! Says that the text reads only the rows of the keys in `columnas` of `filas` (their values in the
     //! lookup's parameter order after the company): a key outside them is left to the lookup.
     void Cubrir(TDataSet &filas, const QStringList &columnas);
@@ -43,6 +49,10 @@ public:
     int Preguntadas() const { return m_preguntadas; }   //!< searches the lookup itself answered
 
 private:
+    //! An empty copy of the lookup's columns (the key columns it does not return with their parameter's type).
+    std::unique_ptr<SClientDataSet> nuevosDatos();
+    //! Indexes the rows of `datos` by key and keeps them.
+    void indexar(std::unique_ptr<SClientDataSet> datos, const Variant &empresa);
     QString clave(const QVector<Variant> &valores) const;
     TDataSet *preguntar(const QVector<Variant> &valores);
 

@@ -503,7 +503,13 @@ QString NumeroSql(double valor)
 
 std::optional<TDateTime> FechaDeCampo(const TField &campo)
 {
-    if (campo.IsNull() || campo.AsString().trimmed().isEmpty())
+    if (campo.IsNull())
+        return std::nullopt;
+    // A date as the database gave it needs no reading (the text test is for texts).
+    const Variant valor = campo.Value();
+    if (valor.IsDate())
+        return valor.ToDateTime();
+    if (campo.AsString().trimmed().isEmpty())
         return std::nullopt;
     try {
         return campo.AsDateTime();

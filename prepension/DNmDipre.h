@@ -141,6 +141,9 @@ public:
     //! entities, regimes) of the current company once, for BuscarReporte until SoltarBusquedasReporte;
     //! each row still gets what its own lookup would give.
     void CargarBusquedasReporte();
+    //! The same for the block of report rows QryNmDipreRpt holds: the employees, contracts and
+    //! affiliations of the block's employees (read again for each block), the rest once per run.
+    void CargarBusquedasBloque();
     void SoltarBusquedasReporte();
     //! The lookups held in memory (for the benchmarks and tests), empty between runs.
     const std::vector<std::unique_ptr<TConsultaEnMemoria>> &BusquedasReporte() const { return m_busquedas; }
@@ -162,6 +165,9 @@ public:
 
 private:
     INmDipreContexto &contexto() const;
+    //! CargarBusquedasReporte and CargarBusquedasBloque: `deLasFilas` limits the employees, contracts and
+    //! affiliations read (empty: all of the company's); `cubrir` says they are only the report rows' own.
+    void cargarBusquedas(const QString &deLasFilas, bool cubrir, bool bloque);
     void crearDatasets();
     void conectarEventos();
     //! Audit columns of a row entering insert ("A") or edit ("M").

@@ -8,7 +8,8 @@ namespace {
 
 // The master's sort (a query by example may add one) names its columns bare; in the report query, which
 // joins three tables holding the same key columns, each bare column is the master's own (D.).
-QString OrdenCalificado(const QString &condicion)
+//! Where the columns of the condition's last ORDER BY outside quotes start; -1 when it has none.
+qsizetype InicioOrden(const QString &condicion)
 {
     static const QRegularExpression orden(QStringLiteral("\\sORDER\\s+BY\\s"), QRegularExpression::CaseInsensitiveOption);
     qsizetype inicio = -1;
@@ -23,6 +24,12 @@ QString OrdenCalificado(const QString &condicion)
                 inicio = m.capturedEnd();
         }
     }
+    return inicio;
+}
+
+QString OrdenCalificado(const QString &condicion)
+{
+    const qsizetype inicio = InicioOrden(condicion);
     if (inicio < 0)
         return condicion;
     static const QRegularExpression columna(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\s+(ASC|DESC))?$"),
@@ -37,6 +44,8 @@ QString OrdenCalificado(const QString &condicion)
 }
 
 } // namespace
+
+bool CondicionOrdena(const QString &condicion) { return InicioOrden(condicion) >= 0; }
 
 QString CondicionReporte(const QString &commandText, int codigoEmpresa)
 {

@@ -19,6 +19,8 @@ enum class TTipoReporteNmDipre { Estandar = 0, Prepension = 1, PenCompartido = 2
 //! reads the rows of every company.
 QString CondicionReporte(const QString &commandText, int codigoEmpresa);
 
+//! Whether a condition part sorts the rows itself (an ORDER BY outside quotes, from a sorted master).
+bool CondicionOrdena(const QString &condicion);
 //! The report query's base text as stored: the first form ends in "AND C.ind_acti = ", the second
 //! (`compartido`) in "AND C.ind_acti in (".
 QString TextoBaseReporte(bool compartido);

@@ -6,6 +6,9 @@
 #include "library/GnLibre.h"
 #include "platform/core/Exceptions.h"
 
+#include <QSet>
+
+#include <cmath>
 #include <optional>
 #include "platform/report/DataSetReportSource.h"
 #include "platform/report/ReportPreview.h"
@@ -116,6 +119,84 @@ void AbrirConsultaReporte(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo)
     rpt.OnCalcFields = [&dtm](TDataSet *DataSet) { dtm.QryNmDipreRptCalcFields(DataSet); };
     rpt.Open();
     dtm.CargarBusquedasReporte();
+}
+
+// ---- Items 1 and 2 in blocks --------------------------------------------------------------------
+
+TLectorReporteNmDipre::TLectorReporteNmDipre(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo, int filasPorBloque)
+    : m_dtm(dtm), m_tipo(tipo), m_filasPorBloque(std::max(1, filasPorBloque))
+{
+}
+
+TLectorReporteNmDipre::~TLectorReporteNmDipre() = default;
+
+bool TLectorReporteNmDipre::Cargar(bool primero)
+{
+    TDtmNmDipre &dtm = m_dtm;
+    SClientDataSet &rpt = *dtm.QryNmDipreRpt;
+    if (primero) {
+        m_filas = 0;
+        m_cumplen = 0;
+        dtm.SoltarBusquedasReporte();
+        dtm.gStWhere = CondicionReporte(dtm.QryNmDipre->CommandText(), dtm.CodigoEmpresa());
+        m_enBloques = !CondicionOrdena(dtm.gStWhere);
+        if (!m_enBloques) {
+            AbrirConsultaReporte(dtm, m_tipo);
+            contar();
+            return false;
+        }
+        dtm.gSlSinCalcular.clear();
+    } else if (!m_enBloques) {
+        return false;
+    }
+    // The report's own query, its rows in key order and a block at a time: each block starts after the
+    // last key of the one before, so no row is read twice or left out, whatever the block size.
+    QString texto = QStringLiteral("SELECT * FROM (%1) R").arg(TextoConsultaReporte(m_tipo, dtm.gStWhere));
+    if (!primero)
+        texto += QStringLiteral(" WHERE (R.COD_EMPL, R.NRO_CONT) > (:ULT_EMPL, :ULT_CONT)");
+    texto += QStringLiteral(" ORDER BY R.COD_EMPL, R.NRO_CONT LIMIT %1").arg(m_filasPorBloque);
+    rpt.Close();
+    // The rows are computed once the block's lookups are read, not the first one as it opens.
+    rpt.OnCalcFields = nullptr;
+    rpt.SetCommandText(QString());
+    rpt.SetCommandText(texto);
+    if (!primero) {
+        TParam &empleado = rpt.ParamByName(QStringLiteral("ULT_EMPL"));
+        empleado.SetDataType(TFieldType::ftFloat);
+        empleado.Value = m_ultimoEmpleado;
+        TParam &contrato = rpt.ParamByName(QStringLiteral("ULT_CONT"));
+        contrato.SetDataType(TFieldType::ftFixedChar);
+        contrato.Value = m_ultimoContrato;
+    }
+    rpt.Open();
+    rpt.OnCalcFields = [&dtm](TDataSet *DataSet) { dtm.QryNmDipreRptCalcFields(DataSet); };
+    dtm.CargarBusquedasBloque();
+    rpt.InvalidateCalcFields();
+    contar();
+    const int filas = rpt.RowCount();
+    if (filas > 0) {
+        m_ultimoEmpleado = rpt.RowValue(filas - 1, rpt.Fields.IndexOf(QStringLiteral("COD_EMPL")));
+        m_ultimoContrato = rpt.RowValue(filas - 1, rpt.Fields.IndexOf(QStringLiteral("NRO_CONT")));
+    }
+    return filas >= m_filasPorBloque;
+}
+
+void TLectorReporteNmDipre::contar()
+{
+    SClientDataSet &rpt = *m_dtm.QryNmDipreRpt;
+    const int campo = rpt.Fields.IndexOf(QStringLiteral("DtfCUMPLE"));
+    // Every row computed now, in order (each keeps its computed columns, and records its consultation
+    // when the run records them).
+    for (int fila = 0; fila < rpt.RowCount(); ++fila) {
+        ++m_filas;
+        if (rpt.RowValue(fila, campo).DisplayText().trimmed() == QLatin1String("SI"))
+            ++m_cumplen;
+    }
+}
+
+std::unique_ptr<IReportDataSource> TLectorReporteNmDipre::Fuente()
+{
+    return std::make_unique<TDataSetBlockReportSource>(m_dtm.QryNmDipreRpt, [this](bool primero) { return Cargar(primero); });
 }
 
 std::unique_ptr<IReportDataSource> FuenteEmpresaNmDipre(TDtmNmDipre &dtm)
@@ -280,46 +361,93 @@ TDataSet *TDtmNmDipre::BuscarReporte(SClientDataSet *pDataset, const QVector<Var
 
 void TDtmNmDipre::CargarBusquedasReporte()
 {
-    SoltarBusquedasReporte();
-    TDtmGnLibre *lib = GnLibre();
     SClientDataSet &rpt = *QryNmDipreRpt;
-    if (!lib || !rpt.Active())
-        return;
     // The employees, contracts and affiliations are read for the report's employees only (its own
     // statement, when it has no parameters of its own); a key outside them is asked of the lookup.
-    const bool restringir = rpt.Params.Count() == 0;
-    const QString deLasFilas = restringir ? QStringLiteral(" and cod_empl in (select COD_EMPL from (%1) R)").arg(rpt.CommandText())
-                                          : QString();
+    const bool restringir = rpt.Active() && rpt.Params.Count() == 0;
+    cargarBusquedas(restringir ? QStringLiteral(" and cod_empl in (select COD_EMPL from (%1) R)").arg(rpt.CommandText()) : QString(),
+                    restringir, false);
+}
+
+void TDtmNmDipre::CargarBusquedasBloque()
+{
+    SClientDataSet &rpt = *QryNmDipreRpt;
+    const int campo = rpt.Fields.IndexOf(QStringLiteral("COD_EMPL"));
+    // The block's employees as numbers written out: the engine finds each by the key's index. A code
+    // that is no finite number (the column holds numbers only) reads the whole company instead.
+    QStringList codigos;
+    QSet<double> vistos;
+    bool numeros = campo >= 0;
+    for (int fila = 0; numeros && fila < rpt.RowCount(); ++fila) {
+        const Variant v = rpt.RowValue(fila, campo);
+        const double d = v.IsNumeric() ? v.ToDouble() : 0.0;
+        numeros = v.IsNumeric() && std::isfinite(d);
+        if (numeros && !vistos.contains(d)) {
+            vistos.insert(d);
+            codigos << QString::number(d, 'g', 17);
+        }
+    }
+    if (!numeros)
+        cargarBusquedas(QString(), false, true);
+    else
+        cargarBusquedas(codigos.isEmpty() ? QStringLiteral(" and 1 = 0")
+                                          : QStringLiteral(" and cod_empl in (%1)").arg(codigos.join(QLatin1Char(','))),
+                        true, true);
+}
+
+void TDtmNmDipre::cargarBusquedas(const QString &deLasFilas, bool cubrir, bool bloque)
+{
+    TDtmGnLibre *lib = GnLibre();
+    SClientDataSet &rpt = *QryNmDipreRpt;
+    if (!lib || !rpt.Active()) {
+        SoltarBusquedasReporte();
+        return;
+    }
     // Each text is its lookup's without the key conditions, ordered so that a key's first row is the
     // lookup's own first row.
-    const auto agregar = [&](SClientDataSet *qry, const QString &texto, QStringList claves, QStringList orden = {}) {
-        m_busquedas.push_back(std::make_unique<TConsultaEnMemoria>(*lib, *qry, texto, claves, orden));
-        return m_busquedas.back().get();
-    };
-    TConsultaEnMemoria *empleados = agregar(
-        QryBiEmple, "select cod_empl,ape_empl, nom_empl, cod_inte, fec_naci, sex_empl from bi_emple where cod_empr =:COD_EMPR" + deLasFilas,
-        {"cod_empl"});
-    TConsultaEnMemoria *contratos = agregar(
-        QryNmContr, "select cod_empl,nro_cont,fec_ingr,cod_carg,cod_ccos, ind_acti from nm_contr where cod_empr =:COD_EMPR" + deLasFilas,
-        {"cod_empl", "nro_cont"});
-    agregar(QryBiCargo, QStringLiteral("select cod_carg, nom_carg from bi_cargo where cod_empr =:COD_EMPR"), {"cod_carg"});
-    TConsultaEnMemoria *cuentas = agregar(
-        QryNmCuent,
-        "select cod_empl, nro_cont, cod_enti, fec_inic, cod_sucu from nm_cuent where cod_empr =:COD_EMPR and tip_enti='AFP'"
-            + deLasFilas + " order by cod_empl, nro_cont, fec_inic desc",
-        {"cod_empl", "nro_cont"}, {"fec_inic"});
-    agregar(QryNmEntid,
-            QStringLiteral("select cod_enti, cod_sucu, nom_enti, nit_enti from nm_entid where cod_empr =:COD_EMPR and tip_enti = 'AFP'"),
-            {"cod_enti", "cod_sucu"});
-    agregar(QryNmRereg, QStringLiteral("SELECT * FROM NM_REREG WHERE COD_EMPR =:COD_EMPR"), {"COD_REGI"});
+    const QString empleados = "select cod_empl,ape_empl, nom_empl, cod_inte, fec_naci, sex_empl from bi_emple where cod_empr =:COD_EMPR" + deLasFilas;
+    const QString contratos = "select cod_empl,nro_cont,fec_ingr,cod_carg,cod_ccos, ind_acti from nm_contr where cod_empr =:COD_EMPR" + deLasFilas;
+    const QString cuentas = "select cod_empl, nro_cont, cod_enti, fec_inic, cod_sucu from nm_cuent where cod_empr =:COD_EMPR and tip_enti='AFP'"
+                            + deLasFilas + " order by cod_empl, nro_cont, fec_inic desc";
+    // A later block of the same run reads again only what belongs to its rows.
+    const bool siguienteBloque = bloque && m_busquedas.size() == 6;
+    if (!siguienteBloque) {
+        SoltarBusquedasReporte();
+        const auto agregar = [&](SClientDataSet *qry, const QString &texto, QStringList claves, QStringList orden = {}) {
+            m_busquedas.push_back(std::make_unique<TConsultaEnMemoria>(*lib, *qry, texto, claves, orden));
+        };
+        agregar(QryBiEmple, empleados, {"cod_empl"});
+        agregar(QryNmContr, contratos, {"cod_empl", "nro_cont"});
+        agregar(QryBiCargo, QStringLiteral("select cod_carg, nom_carg from bi_cargo where cod_empr =:COD_EMPR"), {"cod_carg"});
+        agregar(QryNmCuent, cuentas, {"cod_empl", "nro_cont"}, {"fec_inic"});
+        agregar(QryNmEntid,
+                QStringLiteral("select cod_enti, cod_sucu, nom_enti, nit_enti from nm_entid where cod_empr =:COD_EMPR and tip_enti = 'AFP'"),
+                {"cod_enti", "cod_sucu"});
+        agregar(QryNmRereg, QStringLiteral("SELECT * FROM NM_REREG WHERE COD_EMPR =:COD_EMPR"), {"COD_REGI"});
+    }
+    TConsultaEnMemoria &bEmpleados = *m_busquedas[0];
+    TConsultaEnMemoria &bContratos = *m_busquedas[1];
+    TConsultaEnMemoria &bCuentas = *m_busquedas[3];
     try {
         const Variant empresa(CodigoEmpresa());
-        for (const auto &b : m_busquedas)
-            b->Cargar(empresa);
-        if (restringir) {
-            empleados->Cubrir(rpt, {"COD_EMPL"});
-            contratos->Cubrir(rpt, {"COD_EMPL", "NRO_CONT"});
-            cuentas->Cubrir(rpt, {"COD_EMPL", "NRO_CONT"});
+        if (siguienteBloque) {
+            bEmpleados.CambiarTexto(empleados);
+            bCuentas.CambiarTexto(cuentas);
+            for (TConsultaEnMemoria *b : {&bEmpleados, &bCuentas})
+                b->Cargar(empresa);
+        } else {
+            for (const auto &b : m_busquedas)
+                if (!bloque || b.get() != &bContratos)
+                    b->Cargar(empresa);
+        }
+        // A block's contracts are its own rows' (the report query reads each row's contract by its
+        // key): no query of their own.
+        if (bloque)
+            bContratos.CargarDeFilas(empresa, rpt);
+        if (cubrir) {
+            bEmpleados.Cubrir(rpt, {"COD_EMPL"});
+            bContratos.Cubrir(rpt, {"COD_EMPL", "NRO_CONT"});
+            bCuentas.Cubrir(rpt, {"COD_EMPL", "NRO_CONT"});
         }
     } catch (const Exception &) {
         // Only a shortcut: without it every row asks its lookups, and they report what fails.

@@ -18,6 +18,45 @@ namespace zelto {
 //! opens it with the row calculation wired. The server's errors pass through; the query stays closed.
 void AbrirConsultaReporte(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo);
 
+//! Items 1 and 2 read in blocks, for a run without the screen: the report's rows in key order
+//! (employee, contract), `filasPorBloque` at a time, each block with the lookups of its own employees,
+//! so that what the run holds does not grow with the rows. A condition that sorts the rows itself (a
+//! sorted register) is read whole, as on screen. The rows and those that meet the requirements are
+//! counted as they are computed. Cuts `gStWhere` as AbrirConsultaReporte does.
+class TLectorReporteNmDipre
+{
+public:
+    static constexpr int kFilasPorBloque = 2000;
+    TLectorReporteNmDipre(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo, int filasPorBloque = kFilasPorBloque);
+    ~TLectorReporteNmDipre();
+    TLectorReporteNmDipre(const TLectorReporteNmDipre &) = delete;
+    TLectorReporteNmDipre &operator=(const TLectorReporteNmDipre &) = delete;
+
+    //! Opens QryNmDipreRpt on the first block (`primero`) or on the one after the rows read so far, with
+    //! its lookups, and computes its rows; true when another block may follow. The server's errors pass
+    //! through.
+    bool Cargar(bool primero);
+    //! The rows as the report reads them (QryNmDipreRpt, a block at a time); this reader must outlive it.
+    std::unique_ptr<IReportDataSource> Fuente();
+
+    int Filas() const { return m_filas; }
+    int Cumplen() const { return m_cumplen; }
+    //! False when the condition sorts the rows itself and they were read in one block.
+    bool EnBloques() const { return m_enBloques; }
+
+private:
+    void contar();
+
+    TDtmNmDipre &m_dtm;
+    TTipoReporteNmDipre m_tipo;
+    int m_filasPorBloque;
+    bool m_enBloques = true;
+    int m_filas = 0;
+    int m_cumplen = 0;
+    Variant m_ultimoEmpleado;
+    Variant m_ultimoContrato;
+};
+
 //! The report of an item over the data module's datasets, ready to prepare: layout, data sources
 //! (the company row is looked up when it is not loaded), and the variables of the item's handler.
 std::unique_ptr<TReport> CrearReporteNmDipre(TDtmNmDipre &dtm, TTipoReporteNmDipre tipo,

@@ -10,8 +10,10 @@
 #include "platform/io/ZeltoPaths.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/report/ReportExport.h"
+#include "platform/report/QueuedReportSource.h"
 #include "platform/report/ReportSpreadsheet.h"
 #include "prepension/DNmDipre.h"
+#include "prepension/DisenoReporteNmDipre.h"
 #include "prepension/ReporteNmDipreEjecucion.h"
 #include "prepension/ReporteProyeccionNmDipre.h"
 #include "prepension/SesionSinPantalla.h"
@@ -22,6 +24,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+
+#include <exception>
+#include <thread>
 
 namespace zelto {
 
@@ -59,14 +64,69 @@ QbeCriterio leerCriterio(const QString &texto)
     return c;
 }
 
-int contarCumplen(SClientDataSet &rpt)
+//! Reports 1 and 2: this thread reads and computes the rows a block at a time (the datasets and the
+//! session stay on it) while another thread runs `escribir`, which lays out the pages and writes the
+//! file: all of it on that thread, whose fonts are its own. Each block goes over as values. An error
+//! on either side stops both and passes through.
+std::unique_ptr<TPreparedReport> escribirMientrasSeLeen(TReport &report, TLectorReporteNmDipre &lector, SClientDataSet &rpt,
+                                                        const std::function<std::unique_ptr<TPreparedReport>()> &escribir)
 {
-    const int campo = rpt.Fields.IndexOf(QStringLiteral("DtfCUMPLE"));
-    int cumplen = 0;
-    for (int row = 0; row < rpt.RowCount(); ++row)
-        if (rpt.RowValue(row, campo).DisplayText().trimmed() == QLatin1String("SI"))
-            ++cumplen;
-    return cumplen;
+    const std::unique_ptr<IReportDataSource> campos = lector.Fuente();
+    TReportRowQueue cola(*campos);
+    report.SetDataSource(FuentesReporteNmDipre::Reporte, cola.Source());
+    std::unique_ptr<TPreparedReport> paginas;
+    std::exception_ptr errorMaqueta;
+    std::thread maqueta([&] {
+        try {
+            paginas = escribir();
+        } catch (...) {
+            errorMaqueta = std::current_exception();
+        }
+        cola.Close();
+    });
+    // The layout is waited for whatever happens here; told to stop when the rows were neither all
+    // handed over nor failed.
+    struct Esperar
+    {
+        TReportRowQueue &cola;
+        std::thread &hilo;
+        bool entregadas = false;
+        ~Esperar()
+        {
+            if (!entregadas)
+                cola.Close();
+            hilo.join();
+        }
+    };
+    std::exception_ptr errorFilas;
+    {
+        Esperar esperar{cola, maqueta};
+        try {
+            const int columnas = rpt.Fields.Count();
+            for (bool otro = lector.Cargar(true);; otro = lector.Cargar(false)) {
+                QVector<QVector<Variant>> filas;
+                filas.reserve(rpt.RowCount());
+                for (int fila = 0; fila < rpt.RowCount(); ++fila) {
+                    QVector<Variant> valores(columnas);
+                    for (int campo = 0; campo < columnas; ++campo)
+                        valores[campo] = rpt.RowValue(fila, campo);
+                    filas.append(std::move(valores));
+                }
+                if (!cola.Push(std::move(filas)) || !otro)
+                    break;
+            }
+            cola.Finish();
+        } catch (...) {
+            errorFilas = std::current_exception();
+            cola.Fail(errorFilas);
+        }
+        esperar.entregadas = true;
+    }
+    if (errorFilas)
+        std::rethrow_exception(errorFilas);
+    if (errorMaqueta)
+        std::rethrow_exception(errorMaqueta);
+    return paginas;
 }
 
 } // namespace
@@ -187,45 +247,47 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
         dtm.QryNmDipre->Open();
 
     std::unique_ptr<TReport> report;
+    // Reports 1 and 2 read their rows a block at a time as the pages are laid out: neither the rows nor
+    // their lookups fill the memory.
+    std::unique_ptr<TLectorReporteNmDipre> lector;
     if (o.reporte == TTipoReporteNmDipre::Proyeccion) {
         const TProyeccionNmDipre proyeccion = CalcularProyeccionNmDipre(dtm, o.corte, o.horizonte);
         resumen.filas = proyeccion.filas.size();
         resumen.dentroHorizonte = proyeccion.dentroHorizonte;
         report = CrearReporteProyeccionNmDipre(dtm, proyeccion, CaptionFabricante());
     } else {
-        if (o.reporte != TTipoReporteNmDipre::Estandar)
-            AbrirConsultaReporte(dtm, o.reporte);
         report = CrearReporteNmDipre(dtm, o.reporte, CaptionFabricante());
+        if (o.reporte != TTipoReporteNmDipre::Estandar)
+            lector = std::make_unique<TLectorReporteNmDipre>(
+                dtm, o.reporte, o.filasPorBloque > 0 ? o.filasPorBloque : TLectorReporteNmDipre::kFilasPorBloque);
     }
     resumen.archivo = o.salida.isEmpty() ? QDir(ZeltoPaths::Root()).filePath(QStringLiteral("Reportes/prepensionados%1.pdf").arg(int(o.reporte)))
                                          : o.salida;
     resumen.archivo = QFileInfo(resumen.archivo).absoluteFilePath();
     QDir().mkpath(QFileInfo(resumen.archivo).absolutePath());
-    if (o.reporte == TTipoReporteNmDipre::Prepension || o.reporte == TTipoReporteNmDipre::PenCompartido) {
-        // Every row computed now (each keeps its computed columns): the lookups held for them make
-        // room before the pages are laid out.
-        contarCumplen(*dtm.QryNmDipreRpt);
-        dtm.SoltarBusquedasReporte();
-    }
     // Each writer puts the file in place only once it is whole (ArchivoSeguro); the old one stays otherwise.
-    std::unique_ptr<TPreparedReport> paginas;
-    if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
-        if (o.excelPaginas) {
-            paginas = report->Prepare();
-            dtm.SoltarBusquedasReporte();   // the rows are computed: their lookups make room for the workbook
-            TReportSpreadsheet::ToXlsxPages(*paginas, resumen.archivo);
+    const auto escribir = [&]() -> std::unique_ptr<TPreparedReport> {
+        std::unique_ptr<TPreparedReport> paginas;
+        if (QFileInfo(resumen.archivo).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
+            if (o.excelPaginas) {
+                paginas = report->Prepare();
+                TReportSpreadsheet::ToXlsxPages(*paginas, resumen.archivo);
+            } else {
+                // A data sheet: each page's rows go to the workbook as the page is laid out.
+                TReportDataSheet hoja(resumen.archivo, report->Definition());
+                paginas = report->Prepare([&hoja](const TPreparedReport &r, const TPreparedPage &p) { hoja.Add(r, p); });
+                hoja.Finish(*paginas);
+            }
         } else {
-            // A data sheet: each page's rows go to the workbook as the page is laid out.
-            TReportDataSheet hoja(resumen.archivo, report->Definition());
-            paginas = report->Prepare([&hoja](const TPreparedReport &r, const TPreparedPage &p) { hoja.Add(r, p); });
-            hoja.Finish(*paginas);
+            // Each page goes to the file as it is laid out: memory does not grow with the pages.
+            TPdfPageWriter pdf(resumen.archivo, o.escritorPdf);
+            paginas = report->Prepare([&pdf](const TPreparedReport &r, const TPreparedPage &p) { pdf.Add(r, p); });
+            pdf.Finish(*paginas);
         }
-    } else {
-        // Each page goes to the file as it is laid out: memory does not grow with the pages.
-        TPdfPageWriter pdf(resumen.archivo, o.escritorPdf);
-        paginas = report->Prepare([&pdf](const TPreparedReport &r, const TPreparedPage &p) { pdf.Add(r, p); });
-        pdf.Finish(*paginas);
-    }
+        return paginas;
+    };
+    const std::unique_ptr<TPreparedReport> paginas =
+        lector ? escribirMientrasSeLeen(*report, *lector, *dtm.QryNmDipreRpt, escribir) : escribir();
     // Every row is computed: the lookups held for them are let go.
     dtm.SoltarBusquedasReporte();
     if (o.reporte == TTipoReporteNmDipre::Proyeccion) {
@@ -233,8 +295,8 @@ TResumenReporte EjecutarReporteSinPantalla(const TOpcionesReporteSinPantalla &o)
     } else if (o.reporte == TTipoReporteNmDipre::Estandar) {
         resumen.filas = dtm.QryNmDipre->RecordCount();
     } else {
-        resumen.filas = dtm.QryNmDipreRpt->RecordCount();
-        resumen.cumplen = contarCumplen(*dtm.QryNmDipreRpt);
+        resumen.filas = lector->Filas();
+        resumen.cumplen = lector->Cumplen();
         resumen.sinCalcular = dtm.gSlSinCalcular;
     }
     resumen.paginas = paginas->PageCount();

@@ -41,6 +41,9 @@ struct TOpcionesReporteSinPantalla
     bool excelPaginas = false;
     //! Which writer makes the PDF (not a command-line option: Qt's is kept to compare the two).
     TPdfWriterKind escritorPdf = TPdfWriterKind::Library;
+    //! Rows of reports 1 and 2 read at a time, 0 for the reader's own (not a command-line option: the
+    //! tests make blocks small).
+    int filasPorBloque = 0;
 };
 
 //! Reads the command line (`argumentos` includes the program name) and, for --demo, the demo

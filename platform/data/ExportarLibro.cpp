@@ -56,4 +56,23 @@ void ExportarLibroExcel(TDataSet &dataSet, const QStringList &nombres, const QSt
     libro.Guardar();
 }
 
+QVariantMap EtiquetasVisibles(const TDataSet &dataSet)
+{
+    QVariantMap etiquetas;
+    for (const TField *campo : dataSet.Fields)
+        if (campo->Visible())
+            etiquetas.insert(campo->FieldName().toUpper(), campo->DisplayLabel());
+    return etiquetas;
+}
+
+void TomarEtiquetasVisibles(TDataSet &dataSet, const QVariantMap &etiquetas)
+{
+    for (TField *campo : dataSet.Fields) {
+        const auto etiqueta = etiquetas.constFind(campo->FieldName().toUpper());
+        campo->SetVisible(etiqueta != etiquetas.constEnd());
+        if (etiqueta != etiquetas.constEnd())
+            campo->SetDisplayLabel(etiqueta->toString());
+    }
+}
+
 } // namespace zelto

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace zelto {
 
@@ -40,5 +41,13 @@ private:
 //! fields named in `campos`, in that order. Fails with EDatabaseError for a field the dataset lacks, and
 //! with the workbook's own errors; the file is whole or not there.
 void ExportarLibroExcel(TDataSet &dataSet, const QStringList &campos, const QString &archivo);
+
+//! The headings a grid of `dataSet` shows, by field name in upper case: the display label of each
+//! visible field. What another dataset of the same columns needs to head a workbook as the grid does.
+QVariantMap EtiquetasVisibles(const TDataSet &dataSet);
+
+//! The other side of EtiquetasVisibles, on a dataset opened on the same columns: each field takes the
+//! label given for its name (in any case), and a field without one is hidden, as it is in the grid.
+void TomarEtiquetasVisibles(TDataSet &dataSet, const QVariantMap &etiquetas);
 
 } // namespace zelto

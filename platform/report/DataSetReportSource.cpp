@@ -87,10 +87,41 @@ void TDataSetReportSource::EndRead()
             self.m_controlsDisabled = false;
         }
     } enable{*this};
-    if (m_dataSet->Active() && !m_start.IsNull() && m_dataSet->BookmarkValid(m_start)
+    if (m_restoreCursor && m_dataSet->Active() && !m_start.IsNull() && m_dataSet->BookmarkValid(m_start)
         && m_dataSet->GetBookmark() != m_start)
         m_dataSet->GotoBookmark(m_start);
     m_start = TBookmark();
+}
+
+// ---- In blocks ----------------------------------------------------------------------------------------
+
+TDataSetBlockReportSource::TDataSetBlockReportSource(TDataSet *dataSet, TLoadBlock loadBlock)
+    : TDataSetReportSource(dataSet), m_loadBlock(std::move(loadBlock))
+{
+    m_restoreCursor = false;
+}
+
+void TDataSetBlockReportSource::First()
+{
+    m_moreBlocks = m_loadBlock(true);
+    TDataSetReportSource::First();
+    skipEndedBlocks();
+}
+
+void TDataSetBlockReportSource::Next()
+{
+    TDataSetReportSource::Next();
+    skipEndedBlocks();
+}
+
+bool TDataSetBlockReportSource::Eof() const { return TDataSetReportSource::Eof() && !m_moreBlocks; }
+
+void TDataSetBlockReportSource::skipEndedBlocks()
+{
+    while (m_moreBlocks && TDataSetReportSource::Eof()) {
+        m_moreBlocks = m_loadBlock(false);
+        TDataSetReportSource::First();
+    }
 }
 
 } // namespace zelto

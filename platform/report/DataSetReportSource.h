@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace zelto {
 
 class TDataSetReportSource : public IReportDataSource
@@ -32,12 +34,38 @@ public:
     void BeginRead() override;
     void EndRead() override;
 
-private:
+protected:
     bool open() const { return m_dataSet && m_dataSet->Active(); }
+    //! Whether EndRead puts the cursor back on the record it started on.
+    bool m_restoreCursor = true;
 
+private:
     QPointer<TDataSet> m_dataSet;
     TBookmark m_start;
     bool m_controlsDisabled = false;
+};
+
+//! A dataset that holds a report's rows one block at a time: `loadBlock(true)` opens it on the first
+//! block, `loadBlock(false)` on the block after the rows read so far; each answers whether another
+//! block may follow. The report reads forward only and nothing of an earlier block stays, so the
+//! memory a long report takes does not grow with its rows. The cursor is not put back afterwards: the
+//! rows it started on are gone.
+class TDataSetBlockReportSource : public TDataSetReportSource
+{
+public:
+    using TLoadBlock = std::function<bool(bool first)>;
+    TDataSetBlockReportSource(TDataSet *dataSet, TLoadBlock loadBlock);
+
+    void First() override;
+    void Next() override;
+    bool Eof() const override;
+
+private:
+    //! Past the end of a block, the next ones until a row or the last block.
+    void skipEndedBlocks();
+
+    TLoadBlock m_loadBlock;
+    bool m_moreBlocks = false;
 };
 
 } // namespace zelto

@@ -38,9 +38,10 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_model(new TDBGridModel
         QTimer::singleShot(0, this, [this] { reopenRefused(); });
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        // The width the program gives a column, but never narrower than its heading.
         for (int c = 0; c < m_model->columnCount(); ++c)
             if (TColumn *column = m_model->ColumnAt(c); column && column->Width() > 0)
-                setColumnWidth(c, column->Width());
+                setColumnWidth(c, qMax(column->Width(), horizontalHeader()->sectionSizeHint(c)));
         followDataSet(DataSet() && DataSet()->Active() ? DataSet()->CurrentRow() : -1);
     });
 }

@@ -2,12 +2,15 @@
 // the menu's own loader on a demo database, and every step done on the module's real widgets (found by
 // their component names) with the modal dialogs answered as they come up. Screenshots of the screen go
 // to "FlujoNmDipre-capturas" beside the test binary.
+#include "platform/io/Registry.h"
 #include "platform/io/ZeltoPaths.h"
 #include "suite/db/DemoData.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/host/ContenedorModulo.h"
 #include "suite/host/ModuloZelto.h"
 #include "suite/host/SesionMenu.h"
+#include "support/LibroLeido.h"
+#include "support/ProgramaSustituto.h"
 #include "support/TestEnv.h"
 #include "tests/module/RaizDemoModulo.h"
 
@@ -18,6 +21,7 @@
 #include <QChartView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -37,6 +41,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -610,6 +615,72 @@ TEST_F(FlujoNmDipre, AnAnalystChartsAndPivotsTheListAndSavesTheGraph)
     EXPECT_DOUBLE_EQ(totalCubo.toDouble(), semanas);
     EXPECT_EQ(escalar(QStringLiteral("SELECT NOM_DGRA || '|' || TRIM(ACT_USUA) FROM GN_DGRAF WHERE FOR_DGRA = 'ZNmDipre' AND RMT_DGRA = 1")).toString(),
               QStringLiteral("Semanas por régimen|DEMO"));
+}
+
+TEST_F(FlujoNmDipre, TheMailedSelectionIsHeadedAsTheGridAndCarriesNoAuditColumn)
+{
+    // The desktop's mail client, stood in for by a script that keeps the attachment it is handed.
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    const QString recibido = carpeta.filePath(QStringLiteral("recibido.xlsx"));
+    const test::ProgramaSustituto xdgEmail(
+        carpeta.path(), QStringLiteral("xdg-email"),
+        QStringLiteral("while [ $# -gt 0 ]; do\n  if [ \"$1\" = --attach ]; then cp \"$2\" '%1'; shift; fi\n  shift\ndone\n").arg(recibido));
+    ASSERT_TRUE(xdgEmail.Listo());
+    TRegistry().DeleteKey(QStringLiteral("\\Software\\Zelto\\Correo"));   // no SMTP server: the desktop's client
+
+    Dialogos dialogos;
+    ASSERT_NO_FATAL_FAILURE(lanzar(QStringLiteral("demo")));
+    dialogos.Esperar([](QWidget *d) { d->findChild<QPushButton *>(QStringLiteral("BtnAceptar"))->click(); });
+    hijo<QToolButton>("DBQbe1")->click();
+    const int filas = escalar(QStringLiteral("SELECT COUNT(*) FROM NM_DIPRE WHERE COD_EMPR = 1")).toInt();
+    ASSERT_GT(filas, 0);
+    ASSERT_EQ(hijo<QTableView>("DBGFrm")->model()->rowCount(), filas);
+
+    QString aviso;
+    dialogos.Esperar([](QWidget *w) {
+        ASSERT_EQ(w->objectName(), QStringLiteral("TFrmCorreo"));
+        w->findChild<QLineEdit *>(QStringLiteral("EdtPara"))->setText(QStringLiteral("jefe@empresa.example"));
+        w->findChild<QLineEdit *>(QStringLiteral("EdtAsunto"))->setText(QStringLiteral("Pre-pensionados"));
+        w->findChild<QCheckBox *>(QStringLiteral("ChkSeleccionXlsx"))->setChecked(true);
+        QMetaObject::invokeMethod(w->findChild<QPushButton *>(QStringLiteral("BtnEnviar")), &QPushButton::click, Qt::QueuedConnection);
+    });
+    dialogos.Esperar([&](QWidget *w) {
+        aviso = textosDe(w);
+        aceptar(w);
+    });
+    dialogos.Esperar([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    hijo<QToolButton>("SpdBttnCorreo")->click();
+    EXPECT_TRUE(dialogos.SinPendientes());
+    EXPECT_TRUE(dialogos.Sueltos().isEmpty()) << dialogos.Sueltos().join(" | ").toStdString();
+    EXPECT_TRUE(aviso.startsWith(QStringLiteral("Mensajes enviados: 1."))) << aviso.toStdString();
+    EXPECT_FALSE(m_forma->window()->dynamicPropertyNames().contains("ZOpCorreoEtiquetas")) << "left on the window after the call";
+
+    // As a spreadsheet program reads it: the register's columns under the labels the grid gives them
+    // (the export's rule: the fields the form shows), and no audit column.
+    QString sinLector;
+    const QJsonObject libro = test::libroLeido(recibido, &sinLector);
+    if (!sinLector.isEmpty())
+        GTEST_SKIP() << sinLector.toStdString();
+    ASSERT_EQ(libro[QStringLiteral("hojas")].toArray().size(), 1);
+    const QJsonArray hoja = libro[QStringLiteral("hojas")].toArray()[0].toObject()[QStringLiteral("filas")].toArray();
+    ASSERT_EQ(hoja.size(), filas + 1);
+    QStringList titulos;
+    for (const QJsonValue &celda : hoja[0].toArray())
+        titulos << celda.toObject()[QStringLiteral("v")].toString();
+    EXPECT_EQ(titulos, (QStringList{"Empresa", "Identificación", "Nro Contrato", "Código Interno", "Régimen de Afiliación",
+                                    "Semanas Cotizadas Otras Empresas"}));
+    for (const char *fuera : {"ACT_USUA", "ACT_HORA", "ACT_ESTA", "CAS_CONT", "Usuario", "Fecha", "Estado", "Word Flow"})
+        EXPECT_FALSE(titulos.contains(QString::fromLatin1(fuera))) << fuera;
+    // The records under them: the identifications of company 1's register.
+    std::multiset<double> enLibro, enBase;
+    for (int r = 1; r < hoja.size(); ++r)
+        enLibro.insert(hoja[r].toArray()[1].toObject()[QStringLiteral("v")].toDouble());
+    QSqlQuery q = consulta(QStringLiteral("SELECT COD_EMPL FROM NM_DIPRE WHERE COD_EMPR = 1"));
+    while (q.next())
+        enBase.insert(q.value(0).toDouble());
+    EXPECT_EQ(enLibro, enBase);
+    x().ZOpUnLoadDll();
 }
 
 } // namespace

@@ -8,10 +8,13 @@
 #include "platform/report/ReportTestSupport.h"
 #include "library/ConsultaEnMemoria.h"
 #include "prepension/ReporteNmDipreEjecucion.h"
+
+#include <algorithm>
 #include "suite/db/DemoFixture.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,21 @@ using namespace zelto;
 using namespace zelto::test;
 
 namespace {
+
+//! Every column of every row QryNmDipreRpt holds (type and text), as computed so far.
+QStringList FilasDelBloque(SClientDataSet &rpt)
+{
+    QStringList filas;
+    for (int fila = 0; fila < rpt.RowCount(); ++fila) {
+        QStringList celdas;
+        for (int campo = 0; campo < rpt.Fields.Count(); ++campo) {
+            const Variant v = rpt.RowValue(fila, campo);
+            celdas << QStringLiteral("%1:%2").arg(v.VarType()).arg(v.DisplayText());
+        }
+        filas << celdas.join(QLatin1Char('|'));
+    }
+    return filas;
+}
 
 //! The report dialog as the run sees it: the answer, the item and the cut-off values.
 struct DialogoPrueba : INmDipreReporteContexto
@@ -102,18 +120,8 @@ protected:
     //! Every column of every report row (type and text), the calculated ones computed afresh.
     QStringList FilasCalculadas()
     {
-        SClientDataSet &rpt = *m_dtm->QryNmDipreRpt;
-        rpt.InvalidateCalcFields();
-        QStringList filas;
-        for (int fila = 0; fila < rpt.RowCount(); ++fila) {
-            QStringList celdas;
-            for (int campo = 0; campo < rpt.Fields.Count(); ++campo) {
-                const Variant v = rpt.RowValue(fila, campo);
-                celdas << QStringLiteral("%1:%2").arg(v.VarType()).arg(v.DisplayText());
-            }
-            filas << celdas.join(QLatin1Char('|'));
-        }
-        return filas;
+        m_dtm->QryNmDipreRpt->InvalidateCalcFields();
+        return FilasDelBloque(*m_dtm->QryNmDipreRpt);
     }
 
     //! The report rows computed with the lookups held in memory and again with one lookup per row.
@@ -342,4 +350,94 @@ TEST_F(ReporteEjecucion, LookupsHeldInMemoryMatchTheRowLookupsOnTheDemoData)
     Ejecutar(QStringLiteral("DETACH DATABASE demo"));
     CompararAmbosCaminos(TTipoReporteNmDipre::Prepension);
     CompararAmbosCaminos(TTipoReporteNmDipre::PenCompartido);
+}
+
+
+TEST_F(ReporteEjecucion, ReadInBlocksTheRowsAreTheWholeRunsInKeyOrderWhateverTheBlockSize)
+{
+    Cargo(QStringLiteral("C01"), QStringLiteral("ANALISTA"));
+    Entidad(1, 0, QStringLiteral("FONDO UNO"));
+    // Employees with two contracts, so that a block may end between an employee's contracts; seeded
+    // out of order.
+    for (double cod : {305.0, 101.0, 204.0, 102.0, 999.0, 150.0}) {
+        Prepensionado(cod, QStringLiteral("APELLIDO %1").arg(cod), cod > 200 ? "F" : "M", kNacida57, 13000 + int(cod));
+        const QString nro = QStringLiteral("C%1").arg(cod);
+        Afiliacion(cod, nro, 1, QDate(2014, 1, 1), 0);
+        if (int(cod) % 2 == 0) {
+            const QString segundo = QStringLiteral("D%1").arg(cod);
+            Contrato(cod, segundo, kIngreso, QStringLiteral("A"), QStringLiteral("C01"));
+            Maestro(cod, segundo, QStringLiteral("E"), 100);
+            Ejecutar(QStringLiteral("INSERT INTO NM_EMREG (COD_EMPR, COD_EMPL, NRO_CONT, COD_REGI, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                                    "VALUES (1, ?, ?, 1, 'SEMILLA', '2020-01-01 00:00:00', 'A')"),
+                     {cod, segundo});
+        }
+    }
+    AbrirMaestroFiltrado(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 1"));
+    AbrirConsultaReporte(*m_dtm, TTipoReporteNmDipre::Prepension);
+    QStringList entero = FilasCalculadas();
+    m_dtm->SoltarBusquedasReporte();
+    ASSERT_EQ(entero.size(), 9);
+    // Key order: the identification as a number, then the contract.
+    std::sort(entero.begin(), entero.end(), [](const QString &a, const QString &b) {
+        const double ea = a.section('|', 0, 0).section(':', 1).toDouble();
+        const double eb = b.section('|', 0, 0).section(':', 1).toDouble();
+        return ea != eb ? ea < eb : a.section('|', 1, 1) < b.section('|', 1, 1);
+    });
+    int cumplen = 0;
+    for (const QString &f : entero)
+        cumplen += f.contains(QRegularExpression(QStringLiteral("\\|\\d+:SI(\\||$)")));
+    ASSERT_GT(cumplen, 0);
+
+    for (int tamano : {1, 2, 4, 9, 10, 2000}) {
+        SCOPED_TRACE(tamano);
+        m_contado->Reiniciar();
+        TLectorReporteNmDipre lector(*m_dtm, TTipoReporteNmDipre::Prepension, tamano);
+        QStringList leidas;
+        int bloques = 0;
+        for (bool otro = lector.Cargar(true);; otro = lector.Cargar(false)) {
+            ++bloques;
+            const QStringList filas = FilasDelBloque(*m_dtm->QryNmDipreRpt);
+            EXPECT_LE(filas.size(), tamano);
+            leidas += filas;
+            if (!otro)
+                break;
+        }
+        EXPECT_TRUE(lector.EnBloques());
+        EXPECT_EQ(leidas, entero);
+        EXPECT_EQ(lector.Filas(), 9);
+        EXPECT_EQ(lector.Cumplen(), cumplen);
+        // One read of the employees per block, not one per row.
+        EXPECT_EQ(m_contado->Aperturas(QStringLiteral("DtsPBiEmple")), bloques);
+        EXPECT_EQ(bloques, 9 / tamano + 1);
+    }
+    m_dtm->SoltarBusquedasReporte();
+}
+
+TEST_F(ReporteEjecucion, ASortedRegisterIsReadWholeInItsOwnOrderAndTheSourceReadsEveryBlock)
+{
+    for (double cod : {101.0, 102.0, 103.0})
+        Prepensionado(cod, QStringLiteral("APELLIDO %1").arg(cod), "F", kNacida57, 13000);
+    AbrirMaestroFiltrado(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 1 ORDER BY COD_EMPL DESC"));
+    TLectorReporteNmDipre ordenado(*m_dtm, TTipoReporteNmDipre::Prepension, 1);
+    EXPECT_FALSE(ordenado.Cargar(true));
+    EXPECT_FALSE(ordenado.EnBloques());
+    const QStringList filas = FilasDelBloque(*m_dtm->QryNmDipreRpt);
+    ASSERT_EQ(filas.size(), 3);
+    EXPECT_TRUE(filas[0].contains(QLatin1String(":103|")));
+    EXPECT_TRUE(filas[2].contains(QLatin1String(":101|")));
+
+    // The report reads block after block through its source, and nothing of an earlier block stays.
+    AbrirMaestroFiltrado(QStringLiteral("SELECT * FROM NM_DIPRE WHERE COD_EMPR = 1"));
+    TLectorReporteNmDipre lector(*m_dtm, TTipoReporteNmDipre::Prepension, 2);
+    const auto fuente = lector.Fuente();
+    QStringList codigos;
+    fuente->BeginRead();
+    for (fuente->First(); !fuente->Eof(); fuente->Next()) {
+        codigos << fuente->value(QStringLiteral("COD_EMPL")).DisplayText();
+        EXPECT_LE(m_dtm->QryNmDipreRpt->RowCount(), 2);
+        EXPECT_EQ(fuente->value(QStringLiteral("DtfCUMPLE")).DisplayText(), "SI");
+    }
+    fuente->EndRead();
+    EXPECT_EQ(codigos, (QStringList{"101", "102", "103"}));
+    EXPECT_EQ(lector.Filas(), 3);
 }

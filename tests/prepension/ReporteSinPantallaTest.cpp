@@ -329,6 +329,60 @@ TEST_F(ReporteSinPantalla, AFilterNarrowsTheRowsAndRecordingTwiceRecordsOnce)
     EXPECT_EQ(consultasDelCorte(), antes + primera.filas);
 }
 
+TEST_F(ReporteSinPantalla, ReportsOneAndTwoReadInSmallBlocksGiveTheSamePagesSummaryAndRecords)
+{
+    // The run's time of day is printed on every page; all else must be the same.
+    const auto texto = [](const QString &pdf) {
+        static const QRegularExpression hora(QStringLiteral("\\d{1,2}:\\d{2}(:\\d{2})?( ?[ap]\\.? ?m\\.?)?"));
+        return PdfText(pdf).replace(hora, QStringLiteral("<hora>"));
+    };
+    const QString base = copiaDeLaBase(QStringLiteral("informe-bloques.db"));
+    for (TTipoReporteNmDipre tipo : {TTipoReporteNmDipre::Prepension, TTipoReporteNmDipre::PenCompartido}) {
+        SCOPED_TRACE(int(tipo));
+        TOpcionesReporteSinPantalla o = opciones(tipo);
+        o.baseDatos = base;
+        o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/bloques-entero.pdf"));
+        const TResumenReporte entero = EjecutarReporteSinPantalla(o);
+        ASSERT_GT(entero.filas, 3);
+        const QString paginas = texto(entero.archivo);
+        for (int tamano : {1, 3}) {
+            SCOPED_TRACE(tamano);
+            o.filasPorBloque = tamano;
+            o.salida = QDir(privateRoot()).filePath(QStringLiteral("salida/bloques-%1.pdf").arg(tamano));
+            const TResumenReporte r = EjecutarReporteSinPantalla(o);
+            EXPECT_EQ(r.filas, entero.filas);
+            EXPECT_EQ(r.cumplen, entero.cumplen);
+            EXPECT_EQ(r.paginas, entero.paginas);
+            EXPECT_EQ(texto(r.archivo), paginas);
+        }
+    }
+    // Recording the consultations block by block records each row once.
+    TOpcionesReporteSinPantalla o = opciones(TTipoReporteNmDipre::Prepension);
+    o.baseDatos = base;
+    o.filasPorBloque = 2;
+    o.actualizar = true;
+    const auto registradas = [&](const QString &sentencia) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bloques"));
+        db.setDatabaseName(base);
+        int n = -1;
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sentencia) && q.next())
+                n = q.value(0).toInt();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("bloques"));
+        return n;
+    };
+    registradas(QStringLiteral("DELETE FROM NM_DDIPR WHERE FEC_CONS LIKE '2025-12-31%'"));
+    const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM NM_DDIPR WHERE FEC_CONS LIKE '2025-12-31%'");
+    ASSERT_EQ(registradas(cuenta), 0);
+    const TResumenReporte r = EjecutarReporteSinPantalla(o);
+    EXPECT_EQ(registradas(cuenta), r.filas);
+    EjecutarReporteSinPantalla(o);
+    EXPECT_EQ(registradas(cuenta), r.filas);
+}
+
 TEST_F(ReporteSinPantalla, TheProjectionWithinTheHorizonAgreesWithReportOneAtTheHorizonsEnd)
 {
     // Without a weeks-per-year schedule the projection decides as report 1 does, so those whose date

@@ -77,7 +77,8 @@ TFrmCorreo::TFrmCorreo(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
 
 TFrmCorreo::~TFrmCorreo() = default;
 
-void TFrmCorreo::Iniciar(IRemoteServer *pConexion, const QString &pStCodiProg, const QString &pStCodiUsua, const QString &pStComando)
+void TFrmCorreo::Iniciar(IRemoteServer *pConexion, const QString &pStCodiProg, const QString &pStCodiUsua, const QString &pStComando,
+                         const std::optional<QVariantMap> &etiquetas)
 {
     m_programa = pStCodiProg;
     m_usuario = pStCodiUsua;
@@ -85,6 +86,8 @@ void TFrmCorreo::Iniciar(IRemoteServer *pConexion, const QString &pStCodiProg, c
     QryCorreo->SetRemoteServer(pConexion);
     QryCorreo->SetCommandText(pStComando);
     QryCorreo->Open();
+    if (etiquetas)
+        TomarEtiquetasVisibles(*QryCorreo, *etiquetas);
     CmbColumnaPara->clear();
     CmbColumnaPara->addItem(kSinColumna);
     for (TField *f : QryCorreo->Fields)

@@ -7,7 +7,9 @@
 
 #include <QDialog>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -59,8 +61,11 @@ public:
     QPushButton *BtnServidor = nullptr;
     SClientDataSet *QryCorreo = nullptr;
 
-    //! Opens the selection (`pStComando` through `pConexion`) and prepares the window.
-    void Iniciar(IRemoteServer *pConexion, const QString &pStCodiProg, const QString &pStCodiUsua, const QString &pStComando);
+    //! Opens the selection (`pStComando` through `pConexion`) and prepares the window. `etiquetas`: the
+    //! caller's grid headings by field name (see ZOPCORREO_ETIQUETAS); the selection's workbook then
+    //! has only those fields, under those headings.
+    void Iniciar(IRemoteServer *pConexion, const QString &pStCodiProg, const QString &pStCodiUsua, const QString &pStComando,
+                 const std::optional<QVariantMap> &etiquetas = std::nullopt);
 
     //! The messages the window would send now (attachments not yet written).
     QVector<TMensajeCorreo> ConstruirMensajes();

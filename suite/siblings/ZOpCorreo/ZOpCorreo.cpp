@@ -5,7 +5,9 @@
 #include "suite/siblings/ZOpCorreo/FrmCorreo.h"
 
 #include <QApplication>
+#include <QVariant>
 #include <QWidget>
+#include <optional>
 
 namespace {
 QString texto(const char16_t *t) { return t ? QString::fromUtf16(t) : QString(); }
@@ -22,7 +24,11 @@ void FGenerarCorreo(uintptr_t Ventana, void *Conexion, const char16_t *Programa,
     try {
         QWidget *padre = Ventana ? QWidget::find(static_cast<WId>(Ventana)) : nullptr;
         zelto::TFrmCorreo ventana(padre);
-        ventana.Iniciar(static_cast<zelto::IRemoteServer *>(Conexion), texto(Programa), texto(Usuario), texto(Comando));
+        std::optional<QVariantMap> etiquetas;
+        if (const QVariant publicadas = padre ? padre->property(ZOPCORREO_ETIQUETAS) : QVariant();
+            publicadas.typeId() == QMetaType::QVariantMap)
+            etiquetas = publicadas.toMap();
+        ventana.Iniciar(static_cast<zelto::IRemoteServer *>(Conexion), texto(Programa), texto(Usuario), texto(Comando), etiquetas);
         ventana.exec();
     } catch (const zelto::Exception &e) {
         zelto::MessageBox(e.Message(), QStringLiteral("Correo Electrónico"), zelto::MB_OK | zelto::MB_ICONERROR);

@@ -14,6 +14,13 @@ extern "C" {
 
 #define ZOPCORREO_API __attribute__((visibility("default")))
 
+/* The headings of the mailed selection. The command text carries no display labels, so a caller whose
+ * grid has them puts them, for the length of the call, on the window `Ventana` names as a Qt dynamic
+ * property of this name: a QVariantMap from field name (upper case) to the label its grid shows, one
+ * entry per field the grid shows. The workbook of the selection then has those fields, headed by their
+ * labels; without the property it has every column of the selection, headed by its name. */
+#define ZOPCORREO_ETIQUETAS "ZOpCorreoEtiquetas"
+
 /* Shows the compose window modally. `Ventana`: the caller's window id (0: none); `Conexion`: the
  * caller's zelto::IRemoteServer; the texts are null-terminated UTF-16 (NULL reads as empty). Errors
  * are shown by the window; nothing leaves the call. */

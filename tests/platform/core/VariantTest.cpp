@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include <functional>
 
 using namespace zelto;
@@ -158,4 +161,26 @@ TEST(Currency, ExactTenths)
     EXPECT_EQ(Currency::FromDouble(-2.00005).scaled, -20001);
     EXPECT_EQ(Currency::FromDouble(51.4).ToPlainString(), QStringLiteral("51.4"));
     EXPECT_THROW(Currency::FromDouble(1e300), EConvertError);
+}
+
+TEST(Currency, FromDoubleReadsEveryValueAsItsFifteenDigitsSay)
+{
+    // The reading by its 15 significant digits, rounded half away from zero at the fourth place, against
+    // which a quicker path must give the same on values near and away from a whole ten-thousandth.
+    const auto porTexto = [](double v) {
+        const double limpio = QString::number(v, 'g', 15).toDouble() * 10000;
+        return static_cast<std::int64_t>(limpio < 0 ? -std::floor(-limpio + 0.5) : std::floor(limpio + 0.5));
+    };
+    std::mt19937_64 azar(20270103);
+    std::uniform_int_distribution<std::int64_t> escalado(-99999999999999, 99999999999999);
+    std::uniform_real_distribution<double> ruido(-1e-7, 1e-7);
+    for (int i = 0; i < 200000; ++i) {
+        const std::int64_t n = escalado(azar) >> (i % 40);
+        for (double v : {n / 10000.0, n / 10000.0 + ruido(azar), (n + 0.5) / 10000.0, n / 1000.0 + 0.00004999999,
+                         std::nextafter(n / 10000.0, 1e300), std::nextafter(n / 10000.0, -1e300)}) {
+            if (std::fabs(v) >= 922337203685477.0)
+                continue;
+            ASSERT_EQ(Currency::FromDouble(v).scaled, porTexto(v)) << QString::number(v, 'g', 17).toStdString();
+        }
+    }
 }

@@ -132,3 +132,94 @@ TEST(DataSetReportSource, ARecordBeingEditedIsPostedBeforeTheReportReadsIt)
 }
 
 } // namespace
+
+// ---- Rows handed over from another thread ------------------------------------------------------------
+
+#include "platform/report/MemoryReportDataSource.h"
+#include "platform/report/QueuedReportSource.h"
+
+#include <thread>
+
+namespace {
+
+QVector<QVector<Variant>> bloque(int desde, int filas)
+{
+    QVector<QVector<Variant>> b;
+    for (int i = desde; i < desde + filas; ++i)
+        b.append({Variant(i), Variant(QStringLiteral("F%1").arg(i))});
+    return b;
+}
+
+} // namespace
+
+TEST(ReportRowQueue, TheReportReadsEveryBlockInOrderFromAnotherThreadSkippingEmptyOnes)
+{
+    const TMemoryReportDataSource campos({"COD", "NOMBRE"});
+    TReportRowQueue cola(campos, 2);
+    const auto fuente = cola.Source();
+    EXPECT_EQ(fuente->fieldNames(), (QStringList{"COD", "NOMBRE"}));
+    std::thread productor([&] {
+        // Empty blocks are skipped; 1,000 rows in blocks of 0 to 9.
+        int fila = 0;
+        for (int n = 0; fila < 1000; n = (n + 1) % 10) {
+            const int filas = std::min(n, 1000 - fila);
+            if (!cola.Push(bloque(fila, filas)))
+                return;
+            fila += filas;
+        }
+        cola.Finish();
+    });
+    std::vector<int> leidos;
+    fuente->First();
+    for (; !fuente->Eof(); fuente->Next()) {
+        leidos.push_back(fuente->value("cod").ToInt());
+        EXPECT_EQ(fuente->value("NOMBRE").ToString(), QStringLiteral("F%1").arg(leidos.back()));
+    }
+    productor.join();
+    ASSERT_EQ(leidos.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(leidos[i], i);
+    EXPECT_THROW(fuente->value("OTRO"), EDatabaseError);
+    EXPECT_THROW(fuente->First(), EDatabaseError);   // forward only, once
+}
+
+TEST(ReportRowQueue, AnErrorReachesTheReportAfterTheRowsBeforeItAndAStoppedReportStopsTheProducer)
+{
+    const TMemoryReportDataSource campos({"COD", "NOMBRE"});
+    {
+        TReportRowQueue cola(campos, 1);
+        std::thread productor([&] {
+            cola.Push(bloque(0, 3));
+            cola.Fail(std::make_exception_ptr(EDatabaseError(QStringLiteral("La base de datos no responde"))));
+        });
+        const auto fuente = cola.Source();
+        int filas = 0;
+        try {
+            for (fuente->First(); !fuente->Eof(); fuente->Next())
+                ++filas;
+            ADD_FAILURE() << "the error did not reach the report";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.Message(), "La base de datos no responde");
+        }
+        productor.join();
+        EXPECT_EQ(filas, 3);
+    }
+    {
+        // The report gives up after its first row: the producer, waiting on a full queue, is let go.
+        TReportRowQueue cola(campos, 1);
+        bool soltado = false;
+        std::thread productor([&] {
+            for (int i = 0; i < 100; ++i)
+                if (!cola.Push(bloque(i * 5, 5))) {
+                    soltado = true;
+                    return;
+                }
+        });
+        const auto fuente = cola.Source();
+        fuente->First();
+        EXPECT_EQ(fuente->value("COD").ToInt(), 0);
+        cola.Close();
+        productor.join();
+        EXPECT_TRUE(soltado);
+    }
+}

@@ -36,6 +36,8 @@ kill "$zpid"; wait "$zpid" 2>/dev/null
 casos=0
 QT_QPA_PLATFORM=xcb "$bin/test_suite_host" --gtest_filter='MenuWindow.*' >"$work/casos.log" 2>&1 </dev/null || casos=1
 QT_QPA_PLATFORM=xcb "$bin/test_framework_formamaestro" --gtest_filter='*Focus*:*Hover*' >>"$work/casos.log" 2>&1 </dev/null || casos=1
+# Every window against the screen and its texts, with the fonts of a real X server.
+QT_QPA_PLATFORM=xcb "$bin/test_suite_ventanas" >>"$work/casos.log" 2>&1 </dev/null || casos=1
 grep -h "PASSED\|FAILED" "$work/casos.log"
 if [ "$casos" != 0 ]; then cat "$work/casos.log"; echo "las pruebas de ventanas fallaron en X11"; exit 1; fi
 cat "$work/zelto.log"

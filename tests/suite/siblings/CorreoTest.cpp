@@ -12,6 +12,7 @@
 #include "suite/siblings/ZOpCorreo/FrmCorreo.h"
 #include "platform/data/Field.h"
 #include "suite/siblings/ZOpCorreo/Correo.h"
+#include "support/ProgramaSustituto.h"
 #include "support/ServidorSmtp.h"
 #include "support/TestEnv.h"
 
@@ -298,21 +299,10 @@ TEST(CorreoEscritorio, XdgEmailRecibeElMensajeConSusAdjuntos)
     QTemporaryDir carpeta;
     ASSERT_TRUE(carpeta.isValid());
     const QString registro = carpeta.filePath(QStringLiteral("argumentos.txt"));
-    const QString programa = carpeta.filePath(QStringLiteral("xdg-email"));
-    {
-        QFile f(programa);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
-                               "case \"$*\" in *falla@*) exit 3;; esac\nexit 0\n").arg(registro).toUtf8());
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    const QByteArray pathAnterior = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(carpeta.path()) + ":" + pathAnterior);
-    struct Restaurar
-    {
-        QByteArray p;
-        ~Restaurar() { qputenv("PATH", p); }
-    } restaurar{pathAnterior};
+    const test::ProgramaSustituto xdgEmail(carpeta.path(), QStringLiteral("xdg-email"),
+                                           QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                                                          "case \"$*\" in *falla@*) exit 3;; esac\nexit 0\n").arg(registro));
+    ASSERT_TRUE(xdgEmail.Listo());
 
     TMensajeCorreo m;
     m.para = {"ana@empresa.example", "luis@empresa.example"};
@@ -426,20 +416,9 @@ TEST_F(VentanaCorreoTest, EachEmployeeGetsHisLetterWithTheSelectionAndARetrySend
 TEST_F(VentanaCorreoTest, BadAddressesAreListedAndNothingIsSentUntilFixed)
 {
     const QString registro = carpeta.filePath(QStringLiteral("xdg.txt"));
-    const QString programa = carpeta.filePath(QStringLiteral("xdg-email"));
-    {
-        QFile f(programa);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(registro).toUtf8());
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    const QByteArray pathAnterior = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(carpeta.path()) + ":" + pathAnterior);
-    struct Restaurar
-    {
-        QByteArray p;
-        ~Restaurar() { qputenv("PATH", p); }
-    } restaurar{pathAnterior};
+    const test::ProgramaSustituto xdgEmail(carpeta.path(), QStringLiteral("xdg-email"),
+                                           QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\n").arg(registro));
+    ASSERT_TRUE(xdgEmail.Listo());
 
     ventana->EdtCopia->setText(QStringLiteral("jefe@empresa.example; jefe arroba empresa"));
     ventana->MemCuerpo->setPlainText(QStringLiteral("[NO_HAY] campo"));

@@ -11,12 +11,12 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QThread>
 
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <thread>
 
 namespace zelto {
 
@@ -52,9 +52,7 @@ public:
     TPdfPageWriterThread(const QString &title, const QString &fileName, QIODevice &device)
         : m_title(title), m_fileName(fileName), m_device(device)
     {
-        m_thread.reset(QThread::create([this] { run(); }));
-        m_thread->setObjectName(QStringLiteral("pdf"));
-        m_thread->start();
+        m_thread = std::thread([this] { run(); });
     }
 
     //! Stops the thread (without a Finish the document is dropped, the file never written).
@@ -65,7 +63,8 @@ public:
             m_stop = true;
         }
         m_changed.notify_all();
-        m_thread->wait();
+        if (m_thread.joinable())
+            m_thread.join();
     }
 
     //! Queues a copy of the page (its items are shared with the caller's until the caller lets them go,
@@ -88,7 +87,8 @@ public:
             m_finish = true;
         }
         m_changed.notify_all();
-        m_thread->wait();
+        if (m_thread.joinable())
+            m_thread.join();
         const std::lock_guard lock(m_mutex);
         throwError();
     }
@@ -150,7 +150,7 @@ private:
     bool m_stop = false;
     bool m_ended = false;
     std::exception_ptr m_error;
-    std::unique_ptr<QThread> m_thread;
+    std::thread m_thread;
 };
 
 } // namespace

@@ -352,21 +352,22 @@ TEST(ReportOutput, PdfWritersOnSeveralThreadsWriteWhatOneWrites)
     // Reports laid out on several threads at once, each written by its own writer (so each with its
     // own writing thread): every file the same as the one written alone. The fonts, the measured
     // widths and the pictures are all made and read on those threads at once.
+    // The files are read (pdftotext) only once every thread is done: a reader started while they run
+    // would blind ThreadSanitizer (Qt starts it with vfork), and this test is the one to run under it.
     const QString alone = QDir(privateRoot()).filePath("solo.pdf");
     TReportExport::ToPdf(*everyKindOfCellReport()->Prepare(), alone);
-    const QVector<PdfWord> expected = PdfWords(alone);
-    ASSERT_FALSE(expected.isEmpty());
     constexpr int kThreads = 4;
     QStringList files;
+    for (int t = 0; t < kThreads; ++t)
+        files.append(QDir(privateRoot()).filePath(QStringLiteral("hilo%1.pdf").arg(t)));
     std::vector<std::thread> threads;
     std::vector<std::string> errors(kThreads);
     for (int t = 0; t < kThreads; ++t) {
-        files.append(QDir(privateRoot()).filePath(QStringLiteral("hilo%1.pdf").arg(t)));
-        threads.emplace_back([t, &files, &errors] {
+        threads.emplace_back([t, file = files.at(t), &errors] {
             try {
                 for (int round = 0; round < 3; ++round) {
                     auto report = everyKindOfCellReport();
-                    TPdfPageWriter pdf(files[t]);
+                    TPdfPageWriter pdf(file);
                     const auto result = report->Prepare([&pdf](const TPreparedReport &r, const TPreparedPage &page) { pdf.Add(r, page); });
                     pdf.Finish(*result);
                 }
@@ -377,6 +378,8 @@ TEST(ReportOutput, PdfWritersOnSeveralThreadsWriteWhatOneWrites)
     }
     for (std::thread &thread : threads)
         thread.join();
+    const QVector<PdfWord> expected = PdfWords(alone);
+    ASSERT_FALSE(expected.isEmpty());
     for (int t = 0; t < kThreads; ++t) {
         SCOPED_TRACE(t);
         EXPECT_EQ(errors[t], "");

@@ -192,11 +192,11 @@ struct TReportPdfDocument::Estado
     }
 
     //! Deflates the finished page's content in place and marks it as such, so that the saving writes
-    //! it as it is. This reaches into libharu's page as its public headers declare it (the page's
-    //! content dictionary `HPDF_PageAttr_Rec::contents`, its memory stream and the dictionary's
-    //! `filter` and `write_fn`): with no filter libharu copies the stream's bytes unchanged and
-    //! `write_fn` adds the /Filter entry. A page in any other shape is left to libharu's own deflating
-    //! at the save.
+    //! it as it is. This reaches into libharu 2.3's page as its public headers declare it (the page's
+    //! content dictionary `HPDF_PageAttr_Rec::contents` and `gmode`, the dictionary's memory stream,
+    //! `filter` and `write_fn`, the stream's `type` and block size): with no filter libharu copies
+    //! the stream's bytes unchanged and `write_fn` adds the /Filter entry. A page in any other shape
+    //! is left to libharu's own deflating at the save.
     void packPage()
     {
         if (!page)
@@ -240,6 +240,12 @@ struct TReportPdfDocument::Estado
             return;
         const HPDF_UINT size = static_cast<HPDF_UINT>(packed.size() - deflater.avail_out);
         HPDF_MemStream_FreeData(stream);
+        // One block of the deflated size rather than blocks of 4 KB (a page's ~5 KB would take 8):
+        // the memory stream's block size (`HPDF_MemStreamAttr_Rec::buf_siz`, with `w_pos` at its end
+        // so that the first write makes a block) is only read to make and walk its blocks.
+        auto *blocks = static_cast<HPDF_MemStreamAttr>(stream->attr);
+        blocks->buf_siz = size;
+        blocks->w_pos = size;
         HPDF_Stream_Write(stream, packed.data(), size);
         contents->filter = HPDF_STREAM_FILTER_NONE;
         contents->write_fn = &writeFlateFilter;

@@ -27,6 +27,15 @@ struct DecimalDigits
 DecimalDigits roundDecimal(double value, int places)
 {
     DecimalDigits out;
+    const double magnitude = std::fabs(value);
+    if (places >= 0 && magnitude < 1e15 && magnitude == std::floor(magnitude)) {
+        // A whole number of at most 15 digits: its digits are exactly those the text below reads, with
+        // nothing to round (a report's codes, counts and ages, every row).
+        out.integer = QString::number(static_cast<qint64>(magnitude));
+        out.fraction = QString(places, QLatin1Char('0'));
+        out.isZero = magnitude == 0.0;
+        return out;
+    }
     QString s = QString::number(std::fabs(value), 'e', 14);  // d.dddddddddddddde±XX
     const int ePos = s.indexOf(QLatin1Char('e'));
     const int exponent = s.mid(ePos + 1).toInt();

@@ -31,6 +31,14 @@ TEST(FormatFloat, PatternsTable)
         {"0.00;-0.00;'cero'", 0, "cero"},
         {"0.00E+00", 12345, "1.23E+04"},
         {"'$ '#,##0", 1500, "$ 1,500"},
+        // Whole numbers, on both sides of the 15 digits read exactly.
+        {"0.00", 70000123, "70000123.00"},
+        {"#,##0", -999999999999999.0, "-999,999,999,999,999"},
+        {"0", 1234567890123456.0, "1234567890123460"},
+        {"#,###.00", -0.0, ".00"},
+        {"0.0;-0.0;'cero'", -0.0, "cero"},
+        {"00#", 0, "000"},
+        {"0.00E+00", 70000000, "7.00E+07"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FormatFloat(QString::fromUtf8(c.pattern), c.value), QString::fromUtf8(c.expected))

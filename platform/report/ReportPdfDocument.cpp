@@ -131,6 +131,64 @@ struct PageState
     double charSpace = 0;
 };
 
+//! A number as libharu writes it into a page's content: the float it would have been handed, clamped
+//! to ±32767, with five decimals rounded as it rounds them and the trailing zeros dropped. Content
+//! written here is therefore what libharu's own operators would have written, to the byte.
+void appendReal(QByteArray &out, double value)
+{
+    float v = std::clamp(static_cast<float>(value), -32767.0f, 32767.0f);
+    char digits[32];
+    char *p = digits;
+    if (v < 0) {
+        *p++ = '-';
+        v = -v;
+    }
+    const auto whole = static_cast<qint32>(v + 0.000005);
+    const float rest = v - static_cast<float>(whole);
+    const auto fraction = static_cast<qint32>(static_cast<float>(rest + 0.000005) * 100000.0f) % 100000;
+    char reversed[12];
+    int n = 0;
+    qint32 w = whole;
+    do {
+        reversed[n++] = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w > 0);
+    while (n > 0)
+        *p++ = reversed[--n];
+    if (fraction > 0) {
+        *p++ = '.';
+        char five[5];
+        qint32 f = fraction;
+        for (int i = 4; i >= 0; --i, f /= 10)
+            five[i] = static_cast<char>('0' + f % 10);
+        int last = 4;
+        while (five[last] == '0')
+            --last;
+        for (int i = 0; i <= last; ++i)
+            *p++ = five[i];
+    }
+    out.append(digits, p - digits);
+}
+
+//! A string of single-byte text as libharu writes it: in parentheses, the PDF's delimiters and every
+//! byte outside printable ASCII as an octal escape.
+void appendText(QByteArray &out, const QByteArray &bytes)
+{
+    out.append('(');
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool escape = c < 0x20 || c > 0x7e || c == '\\' || c == '%' || c == '#' || c == '/' || c == '(' || c == ')'
+                            || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}';
+        if (escape) {
+            const char octal[4] = {'\\', char('0' + (c >> 6)), char('0' + ((c >> 3) & 7)), char('0' + (c & 7))};
+            out.append(octal, 4);
+        } else {
+            out.append(ch);
+        }
+    }
+    out.append(')');
+}
+
 //! Writes the filter of a page's content held deflated (see TReportPdfDocument::Estado::packPage).
 HPDF_STATUS writeFlateFilter(HPDF_Dict, HPDF_Stream out) { return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012"); }
 
@@ -180,6 +238,9 @@ struct TReportPdfDocument::Estado
     QHash<QByteArray, QByteArray> fileFontNames;
     QHash<qint64, HPDF_Image> imagesByKey;
     QHash<QByteArray, HPDF_Image> imagesByContent;
+    //! The page's content written here (most of it: paths, colours, text runs) until it is handed to
+    //! libharu's page before an operator only libharu can write (a font, a picture) and at the page's end.
+    QByteArray content;
     // Each finished page's content is held deflated (a few KB instead of ~28), not as libharu keeps it.
     z_stream deflater{};
     bool deflaterReady = false;
@@ -197,10 +258,45 @@ struct TReportPdfDocument::Estado
     //! `filter` and `write_fn`, the stream's `type` and block size): with no filter libharu copies
     //! the stream's bytes unchanged and `write_fn` adds the /Filter entry. A page in any other shape
     //! is left to libharu's own deflating at the save.
+    //! Hands what was written here to the page's content stream (`HPDF_PageAttr_Rec::stream`), so
+    //! that libharu's own operators follow it.
+    void flush()
+    {
+        if (!page || content.isEmpty())
+            return;
+        auto *attr = static_cast<HPDF_PageAttr>(page->attr);
+        if (HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE *>(content.constData()),
+                              static_cast<HPDF_UINT>(content.size())) != HPDF_OK && error == HPDF_OK)
+            error = HPDF_FAILD_TO_ALLOC_MEM;
+        content.resize(0);
+    }
+
+    void op(const char *text) { content.append(text); }
+    void num(double value)
+    {
+        appendReal(content, value);
+        content.append(' ');
+    }
+    void rectangle(double x0, double y0, double w, double h)
+    {
+        num(x0);
+        num(y0);
+        num(w);
+        appendReal(content, h);
+        op(" re\n");
+    }
+    void point(double px, double py, const char *what)
+    {
+        num(px);
+        appendReal(content, py);
+        op(what);
+    }
+
     void packPage()
     {
         if (!page)
             return;
+        flush();
         auto *attr = static_cast<HPDF_PageAttr>(page->attr);
         HPDF_Dict contents = attr ? attr->contents : nullptr;
         if (!contents || !contents->stream || contents->stream->type != HPDF_STREAM_MEMORY || contents->write_fn
@@ -289,20 +385,27 @@ struct TReportPdfDocument::Estado
         const Rgb rgb = Rgb::of(c);
         if (rgb == state.fill)
             return;
-        HPDF_Page_SetRGBFill(page, rgb.r, rgb.g, rgb.b);
+        num(rgb.r);
+        num(rgb.g);
+        appendReal(content, rgb.b);
+        op(" rg\n");
         state.fill = rgb;
     }
     void setStroke(const QColor &c, double widthMm)
     {
         const Rgb rgb = Rgb::of(c);
         if (!(rgb == state.stroke)) {
-            HPDF_Page_SetRGBStroke(page, rgb.r, rgb.g, rgb.b);
+            num(rgb.r);
+            num(rgb.g);
+            appendReal(content, rgb.b);
+            op(" RG\n");
             state.stroke = rgb;
         }
         // As Qt drew it: never thinner than half a device dot.
         const double width = std::max(widthMm * kPt, pxToPt(0.5));
         if (std::abs(width - state.lineWidth) > 1e-6) {
-            HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(width));
+            appendReal(content, width);
+            op(" w\n");
             state.lineWidth = width;
         }
     }
@@ -310,6 +413,8 @@ struct TReportPdfDocument::Estado
     {
         if (font == state.font && std::abs(size - state.fontSize) < 1e-6)
             return;
+        // libharu names the font in the page's resources and keeps it for the text it encodes.
+        flush();
         HPDF_Page_SetFontAndSize(page, font, static_cast<HPDF_REAL>(size));
         state.font = font;
         state.fontSize = size;
@@ -318,13 +423,12 @@ struct TReportPdfDocument::Estado
     template<typename F>
     void clipped(const QRectF &rectMm, F &&paint)
     {
-        HPDF_Page_GSave(page);
-        HPDF_Page_Rectangle(page, x(rectMm.left()), y(rectMm.bottom()), rectMm.width() * kPt, rectMm.height() * kPt);
-        HPDF_Page_Clip(page);
-        HPDF_Page_EndPath(page);
+        op("q\n");
+        rectangle(x(rectMm.left()), y(rectMm.bottom()), rectMm.width() * kPt, rectMm.height() * kPt);
+        op("W\nn\n");
         const PageState before = state;
         paint();
-        HPDF_Page_GRestore(page);
+        op("Q\n");
         state = before;
     }
 
@@ -460,20 +564,34 @@ struct TReportPdfDocument::Estado
             spacing = (widthPt - design.width * font.size / 1000.0) / design.numchars;
         if (std::abs(spacing) > 0.05)
             spacing = 0;  // not a rounding difference: a sign the font lacks; leave its width alone
-        HPDF_Page_BeginText(page);
-        if (std::abs(spacing - state.charSpace) > 1e-5) {
-            HPDF_Page_SetCharSpace(page, static_cast<HPDF_REAL>(spacing));
-            state.charSpace = spacing;
+        const bool charSpaceChanges = std::abs(spacing - state.charSpace) > 1e-5;
+        if (pdfFont == f.single) {
+            op("BT\n");
+            if (charSpaceChanges) {
+                appendReal(content, spacing);
+                op(" Tc\n");
+            }
+            point(xPt, baselinePt, " Td\n");
+            // libharu shows at most this many bytes of one string.
+            appendText(content, bytes.left(65535));
+            op(" Tj\nET\n");
+        } else {
+            // Text in the UTF-8 font: libharu turns it into the embedded font's glyph codes.
+            flush();
+            HPDF_Page_BeginText(page);
+            if (charSpaceChanges)
+                HPDF_Page_SetCharSpace(page, static_cast<HPDF_REAL>(spacing));
+            HPDF_Page_MoveTextPos(page, static_cast<HPDF_REAL>(xPt), static_cast<HPDF_REAL>(baselinePt));
+            HPDF_Page_ShowText(page, bytes.constData());
+            HPDF_Page_EndText(page);
         }
-        HPDF_Page_MoveTextPos(page, static_cast<HPDF_REAL>(xPt), static_cast<HPDF_REAL>(baselinePt));
-        HPDF_Page_ShowText(page, bytes.constData());
-        HPDF_Page_EndText(page);
+        if (charSpaceChanges)
+            state.charSpace = spacing;
         if (font.underline) {
             const double thickness = std::max(f.lineWidth, pxToPt(1.0));
             const double under = baselinePt - f.underlinePos;
-            HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(xPt), static_cast<HPDF_REAL>(under - thickness / 2),
-                                static_cast<HPDF_REAL>(widthPt), static_cast<HPDF_REAL>(thickness));
-            HPDF_Page_Fill(page);
+            rectangle(xPt, under - thickness / 2, widthPt, thickness);
+            op("f\n");
         }
     }
 
@@ -481,8 +599,8 @@ struct TReportPdfDocument::Estado
     void fillRect(const QRectF &r, const QColor &color)
     {
         setFill(color);
-        HPDF_Page_Rectangle(page, x(r.left()), y(r.bottom()), r.width() * kPt, r.height() * kPt);
-        HPDF_Page_Fill(page);
+        rectangle(x(r.left()), y(r.bottom()), r.width() * kPt, r.height() * kPt);
+        op("f\n");
     }
 
     void frame(const TPreparedItem &item)
@@ -494,7 +612,7 @@ struct TReportPdfDocument::Estado
         const QRectF &r = item.rect;
         const double l = x(r.left()), t = y(r.top()), rr = x(r.right()), b = y(r.bottom());
         if (sides == FrameAll) {
-            HPDF_Page_Rectangle(page, l, b, rr - l, t - b);
+            rectangle(l, b, rr - l, t - b);
         } else {
             // The sides as one path, each a segment of its own.
             const struct { TFrameSide side; double x1, y1, x2, y2; } segments[] = {
@@ -502,11 +620,11 @@ struct TReportPdfDocument::Estado
             for (const auto &s : segments) {
                 if (!(sides & s.side))
                     continue;
-                HPDF_Page_MoveTo(page, s.x1, s.y1);
-                HPDF_Page_LineTo(page, s.x2, s.y2);
+                point(s.x1, s.y1, " m\n");
+                point(s.x2, s.y2, " l\n");
             }
         }
-        HPDF_Page_Stroke(page);
+        op("S\n");
     }
 
     void text(const TPreparedItem &item)
@@ -631,6 +749,8 @@ struct TReportPdfDocument::Estado
         const QRectF target = PictureTarget(item);
         HPDF_Image img = image(item.image);
         auto paint = [&] {
+            // libharu names the picture in the page's resources.
+            flush();
             HPDF_Page_DrawImage(page, img, x(target.left()), y(target.bottom()), target.width() * kPt, target.height() * kPt);
         };
         const QRectF box = item.rect.adjusted(-1e-6, -1e-6, 1e-6, 1e-6);
@@ -643,9 +763,9 @@ struct TReportPdfDocument::Estado
     void line(const TPreparedItem &item)
     {
         setStroke(item.color, item.penWidth);
-        HPDF_Page_MoveTo(page, x(item.line.x1()), y(item.line.y1()));
-        HPDF_Page_LineTo(page, x(item.line.x2()), y(item.line.y2()));
-        HPDF_Page_Stroke(page);
+        point(x(item.line.x1()), y(item.line.y1()), " m\n");
+        point(x(item.line.x2()), y(item.line.y2()), " l\n");
+        op("S\n");
     }
 
     void newPage(const QSizeF &sizeMm)

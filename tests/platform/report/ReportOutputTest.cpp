@@ -290,7 +290,7 @@ TEST(ReportOutput, PdfWriterStopsAtAPageTheLibraryRefusesAndLeavesTheOldFile)
     const auto prepared = threePages();
     TPreparedPage refused = prepared->pages[1];
     refused.size = QSizeF(0.5, 0.5);
-    for (int at : {0, 1, 2}) {
+    for (int at : {0, 1, 3}) {  // first, between, last (Finish hears it)
         SCOPED_TRACE(at);
         const QString fileName = QDir(privateRoot()).filePath(QStringLiteral("rechazada%1.pdf").arg(at));
         writeFile(fileName, "el de antes");

@@ -17,6 +17,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zelto {
 
@@ -71,12 +72,15 @@ public:
     //! so the copy costs no memory); waits while the queue is full.
     void Add(const TPreparedPage &page)
     {
+        std::vector<TPreparedPage> written;
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_error || m_ended || m_queue.size() < kQueued; });
         throwError();
         m_queue.push_back(page);
+        written.swap(m_written);
         lock.unlock();
         m_changed.notify_all();
+        // The pages written so far go here, on the thread that made them (it frees them fastest).
     }
 
     //! Writes what is queued and the file's end; rethrows the thread's error.
@@ -127,6 +131,8 @@ private:
                 }
                 m_changed.notify_all();
                 document.AddPage(page);
+                const std::lock_guard lock(m_mutex);
+                m_written.push_back(std::move(page));
             }
         } catch (...) {
             const std::lock_guard lock(m_mutex);
@@ -146,6 +152,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<TPreparedPage> m_queue;
+    std::vector<TPreparedPage> m_written;  //!< written, to be let go by the caller at its next Add
     bool m_finish = false;
     bool m_stop = false;
     bool m_ended = false;

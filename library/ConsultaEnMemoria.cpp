@@ -123,6 +123,11 @@ void TConsultaEnMemoria::CargarDeFilas(const Variant &empresa, TDataSet &filas)
     }
     datos->LoadFromPacket(packet);
     indexar(std::move(datos), empresa);
+    // The rows read are the keys the text covers: another key is left to the lookup.
+    m_cubiertas.reserve(m_filas.size());
+    for (auto it = m_filas.cbegin(); it != m_filas.cend(); ++it)
+        m_cubiertas.insert(it.key());
+    m_conCobertura = true;
 }
 
 void TConsultaEnMemoria::indexar(std::unique_ptr<SClientDataSet> datos, const Variant &empresa)

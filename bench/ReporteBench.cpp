@@ -155,7 +155,10 @@ void BM_Informe1Filas(benchmark::State &state)
             }
         }
         m.segundos = reloj.nsecsElapsed() / 1e9;
-        g_filas[enMemoria ? 1 : 0] = m;
+        // The fastest of the runs, as for the floor.
+        Medida &mejor = g_filas[enMemoria ? 1 : 0];
+        if (mejor.segundos == 0.0 || m.segundos < mejor.segundos)
+            mejor = m;
     }
     state.counters["filas"] = g_filas[enMemoria ? 1 : 0].filas;
     state.counters["cumplen"] = g_filas[enMemoria ? 1 : 0].cumplen;
@@ -175,7 +178,10 @@ void BM_Informe1Completo(benchmark::State &state)
         QElapsedTimer reloj;
         reloj.start();
         const TResumenReporte r = EjecutarReporteSinPantalla(o);
-        g_informe = {reloj.nsecsElapsed() / 1e9, r.filas, r.cumplen};
+        // The fastest of the runs, as for the floor.
+        const Medida m{reloj.nsecsElapsed() / 1e9, r.filas, r.cumplen};
+        if (g_informe.segundos == 0.0 || m.segundos < g_informe.segundos)
+            g_informe = m;
     }
     state.counters["filas"] = g_informe.filas;
     state.counters["cumplen"] = g_informe.cumplen;
@@ -340,8 +346,9 @@ void BM_UnaSentenciaSql(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Informe1Completo)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Informe1Filas)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Informe1Completo)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+// The rows the way zelto-report reads them first, before the run that asks each row's lookups churns the heap.
+BENCHMARK(BM_Informe1Filas)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UnaSentenciaSql)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaquetaYPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MaquetaConPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -14,24 +14,34 @@ const QChar kSeparador(0x1f);
 
 //! The value as the parameter holds it once bound (same conversion, same truncation), as text; a
 //! number by its bits (0 and -0 alike), which is what "=" compares.
+QString bitsDe(double d, char16_t marca)
+{
+    if (d == 0.0)
+        d = 0.0;
+    char16_t bits[4];
+    static_assert(sizeof bits == sizeof d);
+    std::memcpy(bits, &d, sizeof d);
+    QString k(marca);
+    k.append(reinterpret_cast<const QChar *>(bits), 4);
+    return k;
+}
+
 QString parteClave(TFieldType tipo, const Variant &valor)
 {
+    // A text for a text parameter, a number for a number one: what binding gives is the value itself.
+    const bool texto = tipo == TFieldType::ftString || tipo == TFieldType::ftFixedChar || tipo == TFieldType::ftWideString
+                       || tipo == TFieldType::ftFixedWideChar;
+    if (texto && valor.IsString())
+        return QStringLiteral("s") + valor.ToString();
+    if (tipo == TFieldType::ftFloat && valor.IsNumeric() && !valor.IsDate())
+        return bitsDe(valor.ToDouble(), u'n');
     TParam p(QString(), tipo);
     gnlibre::AsignarParametro(p, valor);
     const Variant v = p.GetValue();
     if (v.IsClear())
         return QString();
-    if (v.IsNumeric() || v.IsDate()) {
-        double d = v.IsDate() ? v.ToDateTime() : v.ToDouble();
-        if (d == 0.0)
-            d = 0.0;
-        char16_t bits[4];
-        static_assert(sizeof bits == sizeof d);
-        std::memcpy(bits, &d, sizeof d);
-        QString k(v.IsDate() ? u'd' : u'n');
-        k.append(reinterpret_cast<const QChar *>(bits), 4);
-        return k;
-    }
+    if (v.IsNumeric() || v.IsDate())
+        return bitsDe(v.IsDate() ? v.ToDateTime() : v.ToDouble(), v.IsDate() ? u'd' : u'n');
     return QStringLiteral("s") + v.ToString();
 }
 
@@ -113,6 +123,11 @@ void TConsultaEnMemoria::CargarDeFilas(const Variant &empresa, TDataSet &filas)
     }
     datos->LoadFromPacket(packet);
     indexar(std::move(datos), empresa);
+    // The rows read are the keys the text covers: another key is left to the lookup.
+    m_cubiertas.reserve(m_filas.size());
+    for (auto it = m_filas.cbegin(); it != m_filas.cend(); ++it)
+        m_cubiertas.insert(it.key());
+    m_conCobertura = true;
 }
 
 void TConsultaEnMemoria::indexar(std::unique_ptr<SClientDataSet> datos, const Variant &empresa)

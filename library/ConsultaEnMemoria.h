@@ -34,7 +34,7 @@ public:
     void Cargar(const Variant &empresa);
     //! Takes the rows of `filas` (a block of a report whose rows are the lookup's own, by the same key)
     //! in place of a query: each column of the lookup from the rows' column of that name, empty where
-    //! the rows have none.
+    //! the rows have none. A key outside the rows is left to the lookup (as after Cubrir).
     void CargarDeFilas(const Variant &empresa, TDataSet &filas);
     //! Another text for the next Cargar (the same columns and parameter, other rows: a block of a report).
     void CambiarTexto(const QString &texto) { m_texto = texto; }

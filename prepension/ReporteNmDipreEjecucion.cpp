@@ -446,7 +446,8 @@ void TDtmNmDipre::cargarBusquedas(const QString &deLasFilas, bool cubrir, bool b
             bContratos.CargarDeFilas(empresa, rpt);
         if (cubrir) {
             bEmpleados.Cubrir(rpt, {"COD_EMPL"});
-            bContratos.Cubrir(rpt, {"COD_EMPL", "NRO_CONT"});
+            if (!bloque)
+                bContratos.Cubrir(rpt, {"COD_EMPL", "NRO_CONT"});
             bCuentas.Cubrir(rpt, {"COD_EMPL", "NRO_CONT"});
         }
     } catch (const Exception &) {

@@ -102,8 +102,13 @@ TDateTime FromQDateTime(const QDateTime &dt)
 {
     if (!dt.isValid())
         return 0.0;
-    const double days = FromQDate(dt.date());
-    const double frac = dt.time().msecsSinceStartOfDay() / kMsPerDay;
+    return FromDateAndTime(dt.date(), dt.time().msecsSinceStartOfDay());
+}
+
+TDateTime FromDateAndTime(const QDate &date, int msecsSinceStartOfDay)
+{
+    const double days = FromQDate(date);
+    const double frac = msecsSinceStartOfDay / kMsPerDay;
     return days >= 0 ? days + frac : days - frac;
 }
 

@@ -36,6 +36,8 @@ double TimeOf(TDateTime dt);
 
 QDateTime ToQDateTime(TDateTime dt);
 TDateTime FromQDateTime(const QDateTime &dt);
+//! The same for a date and a time of day given as milliseconds since midnight (no QDateTime made).
+TDateTime FromDateAndTime(const QDate &date, int msecsSinceStartOfDay);
 QDate ToQDate(TDateTime dt);
 TDateTime FromQDate(const QDate &d);
 

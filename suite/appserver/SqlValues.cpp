@@ -113,7 +113,7 @@ bool readIsoText(const QString &value, TDateTime &out)
         return false;
     // In UTC nothing is moved: the date and time are those of the text, as local time gives them
     // away from a change of offset.
-    out = FromQDateTime(QDateTime(date, QTime(hour, minute, second, msec), Qt::UTC));
+    out = FromDateAndTime(date, ((hour * 60 + minute) * 60 + second) * 1000 + msec);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/data/Field.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportTestSupport.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "suite/db/DemoFixture.h"
 #include "suite/db/PostgresTestServer.h"
@@ -27,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -686,3 +688,50 @@ TEST_F(AvisosEjecucion, TheProgramExitsNonZeroWhenItCannotSend)
 }
 
 } // namespace
+
+namespace {
+
+//! zelto-report's report 1 on a site, a given number of rows at a time: its summary and the lines of
+//! its rows as the PDF shows them (an identification first).
+QStringList informeUno(Sitio &sitio, int filasPorBloque, const QString &nombre)
+{
+    TOpcionesAvisos a;
+    sitio.Preparar(a);
+    TOpcionesReporteSinPantalla o;
+    o.baseDatos = a.baseDatos;
+    o.equipo = a.equipo;
+    o.usuario = QStringLiteral("DEMO");
+    o.clave = kClave;
+    o.empresa = 1;
+    o.reporte = TTipoReporteNmDipre::Prepension;
+    o.corte = kCorte;
+    o.filasPorBloque = filasPorBloque;
+    o.salida = QDir(test::privateRoot()).filePath(nombre);
+    const TResumenReporte r = EjecutarReporteSinPantalla(o);
+    QStringList lineas{QStringLiteral("%1 filas, %2 cumplen, %3 páginas").arg(r.filas).arg(r.cumplen).arg(r.paginas)};
+    static const QRegularExpression fila(QStringLiteral("^\\s*\\d{4,}\\s"));
+    for (const QString &linea : test::PdfText(r.archivo).split(QLatin1Char('\n')))
+        if (fila.match(linea).hasMatch())
+            lineas << linea.simplified();
+    return lineas;
+}
+
+} // namespace
+
+//! The report's rows read in blocks by their key: PostgreSQL through the network server gives the same
+//! rows, in the same order, with the same decisions and pages as SQLite in process, whatever the size of
+//! the blocks.
+TEST(InformeEnBloques, ReportOneIsTheSameOnPostgresThroughTheNetworkAsOnSqlite)
+{
+    SitioPostgres pg;
+    if (!pg.Iniciar())
+        GTEST_SKIP() << "PostgreSQL not available: " << test::PostgresTestServer::instance().skipReason().toStdString();
+    SitioSqlite sqlite;
+    const QStringList enSqlite = informeUno(sqlite, 0, QStringLiteral("bloques-sqlite.pdf"));
+    ASSERT_GT(enSqlite.size(), 8) << enSqlite.join('\n').toStdString();
+    for (int filas : {0, 7}) {
+        SCOPED_TRACE(filas);
+        EXPECT_EQ(informeUno(pg, filas, QStringLiteral("bloques-pg.pdf")), enSqlite);
+        EXPECT_EQ(informeUno(sqlite, filas, QStringLiteral("bloques-sqlite.pdf")), enSqlite);
+    }
+}

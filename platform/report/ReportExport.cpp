@@ -182,20 +182,23 @@ TPdfPageWriter::~TPdfPageWriter() = default;
 
 void TPdfPageWriter::empezar(const TPreparedReport &report, const TPreparedPage *first)
 {
-    m_estado = std::make_unique<Estado>(m_fileName);
+    // Kept only once it is whole: a writer that could not start fails again at the next call.
+    auto estado = std::make_unique<Estado>(m_fileName);
     if (m_kind == TPdfWriterKind::Library) {
-        m_estado->library = std::make_unique<TPdfPageWriterThread>(report.name, m_fileName, m_estado->file.Dispositivo());
+        estado->library = std::make_unique<TPdfPageWriterThread>(report.name, m_fileName, estado->file.Dispositivo());
+        m_estado = std::move(estado);
         return;
     }
-    m_estado->writer = std::make_unique<QPdfWriter>(&m_estado->file.Dispositivo());
-    QPdfWriter &writer = *m_estado->writer;
+    estado->writer = std::make_unique<QPdfWriter>(&estado->file.Dispositivo());
+    QPdfWriter &writer = *estado->writer;
     writer.setResolution(600);
     writer.setTitle(report.name);
     writer.setCreator(QStringLiteral("Zelto"));
     if (first)
         writer.setPageLayout(layoutOf(*first));
-    if (!m_estado->painter.begin(&writer))
+    if (!estado->painter.begin(&writer))
         throw EInOutError(MensajeEscrituraFallida(m_fileName, QStringLiteral("no se pudo iniciar el documento PDF")));
+    m_estado = std::move(estado);
 }
 
 void TPdfPageWriter::Add(const TPreparedReport &report, const TPreparedPage &page)

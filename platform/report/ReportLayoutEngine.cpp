@@ -489,13 +489,10 @@ void TReportLayoutEngine::handOverPages(bool all)
     if (!m_sink)
         return;
     const auto waits = [](const TPreparedPage &page) {
-        for (const TPreparedItem &item : page.items) {
-            if (item.text.contains(kTotalPagesMark))
+        // A text's lines and runs are pieces of it: the text alone tells.
+        for (const TPreparedItem &item : page.items)
+            if (item.kind == TPreparedItem::Kind::Text && item.text.contains(kTotalPagesMark))
                 return true;
-            for (const QString &line : item.lines)
-                if (line.contains(kTotalPagesMark))
-                    return true;
-        }
         return false;
     };
     int done = 0;

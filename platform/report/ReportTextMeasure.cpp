@@ -36,6 +36,22 @@ struct Measured
     double lineSpacing = 0;
 };
 
+//! A paragraph broken into lines in one font and width (the font's colour does not change the breaks).
+struct BrokenKey
+{
+    QString paragraph;
+    QString family;
+    double size = 0;
+    double width = 0;
+    int style = 0;
+    bool operator==(const BrokenKey &) const = default;
+};
+
+size_t qHash(const BrokenKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.paragraph, key.family, key.size, key.width, key.style);
+}
+
 struct MeasuredFonts
 {
     std::mutex mutex;
@@ -43,7 +59,7 @@ struct MeasuredFonts
     std::size_t last = 0;
     //! Paragraphs Qt's line layout broke, by font, width and text: a column's values repeat (a
     //! position, a fund, a regime), and Qt's layout is the dearest part of the layout pass.
-    QHash<QString, QStringList> broken;
+    QHash<BrokenKey, QStringList> broken;
 };
 
 //! At most this many paragraphs kept, each of at most kBrokenLength characters (a cell's value, not a
@@ -51,11 +67,9 @@ struct MeasuredFonts
 constexpr qsizetype kBrokenKept = 4096;
 constexpr qsizetype kBrokenLength = 200;
 
-QString brokenKey(const QString &paragraph, const TReportFont &font, double width)
+BrokenKey brokenKey(const QString &paragraph, const TReportFont &font, double width)
 {
-    return paragraph + QChar(0) + font.name + QChar(0) + QString::number(font.size, 'g', 17) + QChar(0)
-           + QString::number(width, 'g', 17) + QChar(font.bold ? u'b' : u'-') + QChar(font.italic ? u'i' : u'-')
-           + QChar(font.underline ? u'u' : u'-');
+    return {paragraph, font.name, font.size, width, (font.bold ? 1 : 0) | (font.italic ? 2 : 0) | (font.underline ? 4 : 0)};
 }
 
 //! The table lives as long as the application's font database: a library unloaded while the
@@ -149,9 +163,16 @@ bool TReportCharWidths::Simple(QStringView text)
 
 QStringList TReportTextMeasure::BreakLines(const QString &text, const TReportFont &font, double widthMm, bool wordWrap)
 {
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList paragraphs = normalised.split(QLatin1Char('\n'));
+    // Most cells are one paragraph: no copy, no split for them.
+    const bool oneParagraph = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+    QStringList paragraphs;
+    if (oneParagraph) {
+        paragraphs.append(text);
+    } else {
+        QString normalised = text;
+        normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        paragraphs = normalised.split(QLatin1Char('\n'));
+    }
     if (!wordWrap)
         return paragraphs;
 
@@ -171,7 +192,7 @@ QStringList TReportTextMeasure::BreakLines(const QString &text, const TReportFon
         }
         MeasuredFonts &table = measuredFonts();
         const bool keep = paragraph.size() <= kBrokenLength;
-        const QString key = keep ? brokenKey(paragraph, font, width) : QString();
+        const BrokenKey key = keep ? brokenKey(paragraph, font, width) : BrokenKey();
         if (keep) {
             const std::lock_guard lock(table.mutex);
             const auto known = table.broken.constFind(key);

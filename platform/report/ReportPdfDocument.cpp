@@ -238,6 +238,16 @@ struct TReportPdfDocument::Estado
     QHash<QByteArray, QByteArray> fileFontNames;
     QHash<qint64, HPDF_Image> imagesByKey;
     QHash<QByteArray, HPDF_Image> imagesByContent;
+    //! A text run where it goes (the runs of one text item; kept to reuse its room).
+    struct Placed
+    {
+        Face *face;
+        const TReportFont *font;
+        TReportFont own;
+        QString text;
+        double x, baseline, width;
+    };
+    std::vector<Placed> placedRuns;
     //! The page's content written here (most of it: paths, colours, text runs) until it is handed to
     //! libharu's page before an operator only libharu can write (a font, a picture) and at the page's end.
     QByteArray content;
@@ -634,8 +644,8 @@ struct TReportPdfDocument::Estado
         const double textHeight = item.lines.size() * item.lineHeight;
         const double top = TextTop(item);
 
-        struct Placed { Face *face; const TReportFont *font; TReportFont own; QString text; double x, baseline, width; };
-        std::vector<Placed> placed;
+        std::vector<Placed> &placed = placedRuns;
+        placed.clear();
         const double left = item.rect.left() + item.gapX;
         const double innerWidth = item.rect.width() - 2 * item.gapX;
         bool overflows = top < item.rect.top() - 1e-6 || top + textHeight > item.rect.bottom() + 1e-6;

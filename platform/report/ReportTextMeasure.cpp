@@ -130,22 +130,38 @@ constexpr double kSureFit = 0.995;
 
 } // namespace
 
-TReportCharWidths::TReportCharWidths(const QFont &font, const QPaintDevice *device) : m_metrics(font, device) {}
+TReportCharWidths::TReportCharWidths(const QFont &font, const QPaintDevice *device) : m_metrics(font, device)
+{
+    m_latin1.fill(-1.0);
+}
+
+double TReportCharWidths::measure(char32_t code, QStringView sign)
+{
+    auto found = m_widths.constFind(code);
+    if (found == m_widths.constEnd())
+        found = m_widths.insert(code, m_metrics.horizontalAdvance(sign.toString()));
+    return *found;
+}
 
 double TReportCharWidths::Width(QStringView text)
 {
     double total = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t code = text[i].unicode();
+        const char16_t unit = text[i].unicode();
+        if (unit < 256) {
+            double &known = m_latin1[unit];
+            if (known < 0)
+                known = m_metrics.horizontalAdvance(QString(QChar(unit)));
+            total += known;
+            continue;
+        }
+        char32_t code = unit;
         qsizetype length = 1;
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             code = QChar::surrogateToUcs4(text[i], text[i + 1]);
             length = 2;
         }
-        auto found = m_widths.constFind(code);
-        if (found == m_widths.constEnd())
-            found = m_widths.insert(code, m_metrics.horizontalAdvance(text.mid(i, length).toString()));
-        total += *found;
+        total += measure(code, text.mid(i, length));
         i += length - 1;
     }
     return total;

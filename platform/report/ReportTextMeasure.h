@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 namespace zelto {
 
 //! The advances of one font's characters on one device, each character measured once: the width of a
@@ -27,7 +29,10 @@ public:
     const QFontMetricsF &Metrics() const { return m_metrics; }
 
 private:
+    double measure(char32_t code, QStringView sign);
     QFontMetricsF m_metrics;
+    //! Latin-1's advances in a flat table (negative: not measured yet), the rest by code.
+    std::array<double, 256> m_latin1;
     QHash<char32_t, double> m_widths;
 };
 

@@ -53,18 +53,18 @@
 // The engine now (the PDF written on a thread of its own while the layout goes on, each finished page's
 // content held deflated, paths and text runs written into the content directly, the layout's cheap
 // parts taken off; three runs, the machine at load ~2):
-//   layout alone (Prepare, pages held)   0.27 s for 1,084 pages, ~4,000 pages/s (was 0.46-0.53 s).
-//   PDF alone (the same pages)           0.26-0.28 s, ~4,000 pages/s, 5.6 MB (was 0.49-0.51 s, 4.8 MB;
+//   layout alone (Prepare, pages held)   0.20 s for 1,084 pages, ~5,400 pages/s (was 0.46-0.53 s).
+//   PDF alone (the same pages)           0.26 s, ~4,150 pages/s, 5.6 MB (was 0.49-0.51 s, 4.8 MB;
 //                                        deflated at zlib's fastest level); Qt's 3.3 s, 14.5 MB.
-//   layout and PDF at once (the pages    2,760-2,870 pages/s (BM_MaquetaConPdf, the way zelto-report
-//   handed over as laid out)             writes) against the 1,000 pages/s goal (was 1,106-1,245).
-//   whole run                            0.53-0.64 s, 3.3-3.9× the floor (0.162 s): meets the 5×, with
-//                                        the rows read a block at a time on their own thread (0.36 s).
+//   layout and PDF at once (the pages    3,740-3,840 pages/s (BM_MaquetaConPdf, the way zelto-report
+//   handed over as laid out)             writes) against the 1,000 pages/s goal (was 1,231-1,245).
+//   whole run                            0.50-0.55 s, 3.1-3.4× the floor (0.162 s): meets the 5×, with
+//                                        the rows read a block at a time on their own thread (0.34 s).
 //   the writer's memory                  BM_MaquetaConPdf alone at 74,700 rows (3,248 pages, the size of
 //                                        report 1 at 300,000 employees): peak RSS 222 -> 133 MB; in
 //                                        heaptrack libharu's document 126 -> 32 MB at its peak, of which
 //                                        the pages' deflated content 15 MB (~4.7 KB a page).
-//   resident memory                      bench/run_report_memory.sh, report 1 to PDF: 101 / 101 / 136 MB
+//   resident memory                      bench/run_report_memory.sh, report 1 to PDF: 101 / 101 / 127 MB
 //                                        at 10,000 / 100,000 / 300,000 employees (the same run without
 //                                        this engine work: 101 / 121 / 222 MB): under the 150 MB goal.
 #include "platform/ui/SinDialogos.h"

@@ -418,7 +418,90 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
     };
     QSqlRecord record;
     QVector<QVector<QVariant>> raw;
+    DataPacket packet;
+    bool rowsConverted = false;   // the rows went straight into the packet as they were read
     ResultMeter meter(QStringLiteral("La consulta del proveedor %1").arg(provider->name), m_resultLimits.rows, m_resultLimits.bytes);
+
+    // Rows are stored to the provider's table; a free query stores to the first table it reads.
+    const QString target = provider->table.isEmpty() ? text.firstTable : provider->table;
+    const QStringList &tables = text.tables;
+    // The packet's fields from the record: each column found in the catalog as the catalog describes
+    // it, the others typed from their values (`values`, null before the rows are read: false then, and
+    // nothing described). Columns all found in the catalog describe the same way every time the text
+    // gives the same record; only columns typed from their values must be looked at again.
+    const auto describe = [&](const QVector<QVector<QVariant>> *values) -> bool {
+        packet.fields.clear();
+        const QString fieldsKey = provider->name + QChar(0) + commandText;
+        QStringList origins;
+        origins.reserve(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            origins << record.fieldName(i) + QChar(0) + record.field(i).tableName();
+        QHash<QString, SessionConnection::PacketFields> &descriptions = c.packetFields();
+        const auto known = descriptions.constFind(fieldsKey);
+        if (known != descriptions.cend() && known->origins == origins) {
+            packet.fields = known->fields;
+            return true;
+        }
+        bool allFromCatalog = true;
+        for (int i = 0; i < record.count(); ++i) {
+            const QSqlField f = record.field(i);
+            FieldDef def;
+            def.name = f.name();
+            def.flags = ProviderFlag::pfNone;
+            const TableInfo *origin = nullptr;
+            const ColumnInfo *column = nullptr;
+            if (!f.tableName().isEmpty()) {
+                origin = c.catalog().table(f.tableName());
+                column = origin ? origin->column(f.name()) : nullptr;
+            } else {
+                // The driver does not say where a column comes from (PostgreSQL): the first table of the
+                // statement, the stored one first, that has a column of that name.
+                for (const QString &name : QStringList{target} + tables) {
+                    origin = name.isEmpty() ? nullptr : c.catalog().table(name);
+                    column = origin ? origin->column(f.name()) : nullptr;
+                    if (column)
+                        break;
+                }
+            }
+            if (column) {
+                def.type = column->type;
+                def.size = column->size;
+                // Catalog columns are named as the schema declares them, whatever case the engine folds to.
+                if (def.name == column->name && def.name == def.name.toLower())
+                    def.name = def.name.toUpper();
+                const QStringList keys = !provider->table.isEmpty() && !provider->keyColumns.isEmpty() ? provider->keyColumns : origin->keyColumns;
+                if (origin->name == target) {
+                    def.required = column->required;
+                    def.flags = ProviderFlag::pfInUpdate;
+                    if (keys.contains(column->name, Qt::CaseInsensitive))
+                        def.flags |= ProviderFlags(ProviderFlag::pfInWhere) | ProviderFlag::pfInKey;
+                }
+            } else {
+                allFromCatalog = false;
+                int size = 0;
+                TFieldType type = m_settings.engine == SqlEngine::PostgreSQL ? postgresResultType(f, size) : TFieldType::ftUnknown;
+                if (type == TFieldType::ftUnknown || ((type == TFieldType::ftString || type == TFieldType::ftFixedChar) && size == 0)) {
+                    if (!values) {
+                        packet.fields.clear();
+                        return false;
+                    }
+                    const TFieldType fromValues = typeFromValues(*values, i, size);
+                    if (type == TFieldType::ftUnknown)
+                        type = fromValues;
+                }
+                def.type = type;
+                def.size = size;
+            }
+            packet.fields << def;
+        }
+        if (allFromCatalog) {
+            if (descriptions.size() >= 256)
+                descriptions.clear();
+            descriptions.insert(fieldsKey, {origins, packet.fields});
+        }
+        return true;
+    };
+
     if (m_settings.engine == SqlEngine::PostgreSQL) {
         // PostgreSQL's parser and the extended protocol: one query, nothing else.
         // Timestamps as the server sent them: VariantFromSql reads them without local time.
@@ -436,9 +519,24 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
             if (!q.exec())
                 throw EDatabaseError(SqlErrorText(q.lastError()));
             record = q.record();
+            const int columns = record.count();
+            // Columns the catalog describes: each value goes into the packet as it is read.
+            rowsConverted = describe(nullptr);
             while (q.next()) {
-                QVector<QVariant> row(record.count());
-                for (int i = 0; i < record.count(); ++i)
+                if (rowsConverted) {
+                    QVector<Variant> row(columns);
+                    qint64 payload = 0;
+                    for (int i = 0; i < columns; ++i) {
+                        const QVariant v = q.value(i);
+                        payload += ResultMeter::PayloadOf(v);
+                        row[i] = VariantFromSql(v, packet.fields.at(i).type);
+                    }
+                    meter.addRow(columns, payload);
+                    packet.rows << std::move(row);
+                    continue;
+                }
+                QVector<QVariant> row(columns);
+                for (int i = 0; i < columns; ++i)
                     row[i] = q.value(i);
                 meter.add(row);
                 raw << row;
@@ -453,82 +551,16 @@ DataPacket AppServerSession::openChecked(const ProviderDef &providerDef, const Q
         }
     }
 
-    // Rows are stored to the provider's table; a free query stores to the first table it reads.
-    const QString target = provider->table.isEmpty() ? text.firstTable : provider->table;
-    const QStringList &tables = text.tables;
-    DataPacket packet;
-    // Columns all found in the catalog describe the same way every time the text gives the same
-    // record; only columns typed from their values must be looked at again.
-    const QString fieldsKey = provider->name + QChar(0) + commandText;
-    QStringList origins;
-    origins.reserve(record.count());
-    for (int i = 0; i < record.count(); ++i)
-        origins << record.fieldName(i) + QChar(0) + record.field(i).tableName();
-    QHash<QString, SessionConnection::PacketFields> &descriptions = c.packetFields();
-    const auto known = descriptions.constFind(fieldsKey);
-    const bool described = known != descriptions.cend() && known->origins == origins;
-    if (described)
-        packet.fields = known->fields;
-    bool allFromCatalog = true;
-    for (int i = 0; !described && i < record.count(); ++i) {
-        const QSqlField f = record.field(i);
-        FieldDef def;
-        def.name = f.name();
-        def.flags = ProviderFlag::pfNone;
-        const TableInfo *origin = nullptr;
-        const ColumnInfo *column = nullptr;
-        if (!f.tableName().isEmpty()) {
-            origin = c.catalog().table(f.tableName());
-            column = origin ? origin->column(f.name()) : nullptr;
-        } else {
-            // The driver does not say where a column comes from (PostgreSQL): the first table of the
-            // statement, the stored one first, that has a column of that name.
-            for (const QString &name : QStringList{target} + tables) {
-                origin = name.isEmpty() ? nullptr : c.catalog().table(name);
-                column = origin ? origin->column(f.name()) : nullptr;
-                if (column)
-                    break;
-            }
+    if (!rowsConverted) {
+        describe(&raw);
+        packet.rows.reserve(raw.size());
+        for (QVector<QVariant> &row : raw) {
+            QVector<Variant> values(row.size());
+            for (int i = 0; i < row.size(); ++i)
+                values[i] = VariantFromSql(row.at(i), packet.fields.at(i).type);
+            packet.rows << values;
+            row = QVector<QVariant>();  // a large result is not held twice
         }
-        if (column) {
-            def.type = column->type;
-            def.size = column->size;
-            // Catalog columns are named as the schema declares them, whatever case the engine folds to.
-            if (def.name == column->name && def.name == def.name.toLower())
-                def.name = def.name.toUpper();
-            const QStringList keys = !provider->table.isEmpty() && !provider->keyColumns.isEmpty() ? provider->keyColumns : origin->keyColumns;
-            if (origin->name == target) {
-                def.required = column->required;
-                def.flags = ProviderFlag::pfInUpdate;
-                if (keys.contains(column->name, Qt::CaseInsensitive))
-                    def.flags |= ProviderFlags(ProviderFlag::pfInWhere) | ProviderFlag::pfInKey;
-            }
-        } else {
-            allFromCatalog = false;
-            int size = 0;
-            TFieldType type = m_settings.engine == SqlEngine::PostgreSQL ? postgresResultType(f, size) : TFieldType::ftUnknown;
-            if (type == TFieldType::ftUnknown || ((type == TFieldType::ftString || type == TFieldType::ftFixedChar) && size == 0)) {
-                const TFieldType fromValues = typeFromValues(raw, i, size);
-                if (type == TFieldType::ftUnknown)
-                    type = fromValues;
-            }
-            def.type = type;
-            def.size = size;
-        }
-        packet.fields << def;
-        if (i + 1 == record.count() && allFromCatalog) {
-            if (descriptions.size() >= 256)
-                descriptions.clear();
-            descriptions.insert(fieldsKey, {origins, packet.fields});
-        }
-    }
-    packet.rows.reserve(raw.size());
-    for (QVector<QVariant> &row : raw) {
-        QVector<Variant> values(row.size());
-        for (int i = 0; i < row.size(); ++i)
-            values[i] = VariantFromSql(row.at(i), packet.fields.at(i).type);
-        packet.rows << values;
-        row = QVector<QVariant>();  // a large result is not held twice
     }
     m_lastCommand.insert(provider->name.toUpper(), commandText);
     return packet;

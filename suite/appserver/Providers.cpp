@@ -70,16 +70,27 @@ bool IsUnwritableTable(const QString &upperName)
     return tables.contains(upperName);
 }
 
+qint64 ResultMeter::PayloadOf(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QString)
+        return static_cast<qint64>(static_cast<const QString *>(v.constData())->size()) * 2;
+    if (v.metaType().id() == QMetaType::QByteArray)
+        return static_cast<const QByteArray *>(v.constData())->size();
+    return 0;
+}
+
 void ResultMeter::add(const QVector<QVariant> &row)
 {
+    qint64 payload = 0;
+    for (const QVariant &v : row)
+        payload += PayloadOf(v);
+    addRow(row.size(), payload);
+}
+
+void ResultMeter::addRow(qsizetype columns, qint64 payload)
+{
     // What the row holds in memory: a value's own size, and the characters or bytes of a text or blob.
-    qint64 size = static_cast<qint64>(sizeof(QVector<QVariant>)) + row.size() * static_cast<qint64>(sizeof(QVariant));
-    for (const QVariant &v : row) {
-        if (v.metaType().id() == QMetaType::QString)
-            size += static_cast<qint64>(v.toString().size()) * 2;
-        else if (v.metaType().id() == QMetaType::QByteArray)
-            size += v.toByteArray().size();
-    }
+    const qint64 size = static_cast<qint64>(sizeof(QVector<QVariant>)) + columns * static_cast<qint64>(sizeof(QVariant)) + payload;
     ++m_rows;
     m_bytes += size;
     if (m_maxRows > 0 && m_rows > m_maxRows)

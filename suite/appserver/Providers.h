@@ -47,6 +47,10 @@ public:
     ResultMeter(const QString &query, qint64 rows, qint64 bytes) : m_query(query), m_maxRows(rows), m_maxBytes(bytes) {}
     //! One more row read; fails when it is one too many.
     void add(const QVector<QVariant> &row);
+    //! The same for a row of `columns` values whose texts and blobs hold `payload` bytes (PayloadOf).
+    void addRow(qsizetype columns, qint64 payload);
+    //! The bytes a value's text or blob holds (0 for any other value).
+    static qint64 PayloadOf(const QVariant &value);
     qint64 bytes() const { return m_bytes; }
 
 private:

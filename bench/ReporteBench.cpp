@@ -346,9 +346,10 @@ void BM_UnaSentenciaSql(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Informe1Completo)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
-// The rows the way zelto-report reads them first, before the run that asks each row's lookups churns the heap.
+// The rows the way zelto-report reads them first, in a heap as fresh as zelto-report's own, before the
+// runs that ask each row's lookups or write whole reports have churned it.
 BENCHMARK(BM_Informe1Filas)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Informe1Completo)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UnaSentenciaSql)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaquetaYPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MaquetaConPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

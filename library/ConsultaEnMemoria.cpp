@@ -121,7 +121,7 @@ void TConsultaEnMemoria::CargarDeFilas(const Variant &empresa, TDataSet &filas)
                 valores[i] = filas.RowValue(fila, origen[i]);
         packet.rows.append(std::move(valores));
     }
-    datos->LoadFromPacket(packet);
+    datos->LoadFromPacket(std::move(packet));
     indexar(std::move(datos), empresa);
     // The rows read are the keys the text covers: another key is left to the lookup.
     m_cubiertas.reserve(m_filas.size());

@@ -269,8 +269,13 @@ void TClientDataSet::SetXMLData(const QByteArray &xml)
 
 void TClientDataSet::LoadFromPacket(const DataPacket &packet)
 {
+    LoadFromPacket(DataPacket(packet));
+}
+
+void TClientDataSet::LoadFromPacket(DataPacket &&packet)
+{
     Close();
-    m_pendingPacket = packet;
+    m_pendingPacket = std::move(packet);
     m_hasPendingPacket = true;
     m_inMemory = true;
     try {

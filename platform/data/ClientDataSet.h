@@ -97,6 +97,8 @@ public:
     void SetXMLData(const QByteArray &xml);
     //! Same as LoadFromStream on a packet already parsed.
     void LoadFromPacket(const DataPacket &packet);
+    //! The same, letting go of the packet's rows as they are loaded.
+    void LoadFromPacket(DataPacket &&packet);
 
 protected:
     void InternalOpen() override;

@@ -202,12 +202,12 @@ void TDataSet::LoadPacket(DataPacket &&packet)
             const int c = columns[j];
             if (c < 0 || c >= src.size())
                 continue;
-            const Variant &v = src[c];
+            Variant &v = src[c];
             if (v.IsClear())
                 continue;
             Variant &slot = r.values[m_dataFieldIndexes[j]];
             if (expected[j] == varVariant || v.VarType() == expected[j]) {
-                slot = v;
+                slot = std::move(v);   // the packet's row is let go below: each column feeds one field
             } else {
                 try {
                     slot = ConvertToFieldType(v, m_dataFields[j]->DataType(), 0, m_dataFields[j]->FieldName());

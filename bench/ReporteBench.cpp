@@ -2,9 +2,10 @@
 // (login, report query, row calculation with its lookups, layout, PDF) beside one SQL statement on
 // the same SQLite file that computes the same age, total weeks and decision, the floor no client can
 // beat. Prints both and their ratio; asserts nothing. The rows alone (report query, lookups, age, weeks,
-// decision, no layout) are measured both ways: one query per lookup and row, and the lookups held in
-// memory for the run. A last run lays out and writes the same number of rows from memory, to tell the
-// engine's share from the data's. Every figure is printed beside its target.
+// decision, no layout) are measured both ways: one query per lookup and row, and a block of rows at a
+// time with the block's lookups held in memory, as zelto-report reads them. The whole run and the rows
+// are the fastest of three runs, as the floor is. A last run lays out and writes the same number of rows
+// from memory, to tell the engine's share from the data's. Every figure is printed beside its target.
 //
 // The database: $ZELTO_BENCH_DB (made by `zelto-demodb --bench 100000 --password <clave>`, the
 // password in $ZELTO_BENCH_CLAVE), else one made here once under $TMPDIR/zelto-bench with
@@ -67,6 +68,17 @@
 //   resident memory                      bench/run_report_memory.sh, report 1 to PDF: 101 / 101 / 127 MB
 //                                        at 10,000 / 100,000 / 300,000 employees (the same run without
 //                                        this engine work: 101 / 121 / 222 MB): under the 150 MB goal.
+//
+// The rows now (zelto-report reads reports 1 and 2 a block of 2,000 rows at a time in key order, each
+// block with the lookups of its own employees and its contracts taken from its own rows; the rows are
+// read and computed on the session's thread while another lays out and writes the pages; a SQLite open
+// converts each value into the packet as it reads it; two full runs, the machine at load ~2):
+//   rows alone                           0.30 s, 1.9× the floor (0.161-0.162 s): meets the 2×. About a
+//                                        third is SQLite's own stepping and text conversion, a fifth the
+//                                        rows' calculation, the rest the packets and the lookups' keys.
+//   whole run                            0.48-0.51 s, 3.0-3.2× the floor: meets the 5×.
+//   resident memory                      report 1 to PDF 101 / 101 / 123 MB, to .xlsx 101 / 101 / 101 MB
+//                                        at 10,000 / 100,000 / 300,000 employees: under the 150 MB goal.
 #include "platform/ui/SinDialogos.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
